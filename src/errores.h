@@ -1,0 +1,40 @@
+#pragma once
+// The error families of the program: broken business rules and failures of the database.
+
+#include <QString>
+#include <stdexcept>
+
+// A business rule was broken; carries the finished Spanish sentence that screens show unchanged.
+class ErrorValidacion : public std::runtime_error
+{
+public:
+    explicit ErrorValidacion(const QString &mensaje)
+        : std::runtime_error(mensaje.toStdString())
+    {}
+    QString mensaje() const { return QString::fromUtf8(what()); }
+};
+
+// A debt changed while someone had it open for correction.
+class DeudaCambiada : public ErrorValidacion
+{
+public:
+    using ErrorValidacion::ErrorValidacion;
+};
+
+// A failure of SQLite itself; `codigo()` is SQLite's extended result code.
+class ErrorBaseDatos : public std::runtime_error
+{
+public:
+    ErrorBaseDatos(const QString &mensaje, int codigo)
+        : std::runtime_error(mensaje.toStdString())
+        , codigo_(codigo)
+    {}
+    int codigo() const { return codigo_; }
+    QString mensaje() const { return QString::fromUtf8(what()); }
+    bool es_unicidad() const;
+    bool es_llave_foranea() const;
+    bool es_bloqueo() const;
+
+private:
+    int codigo_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Exact decimal rounding and the texts of numbers and money, shared by every module.
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// `x` rounded to `decimales` places from its exact binary value, exact ties to even
+// (2.675 → 2.67, 12.125 → 12.12, 0.125 → 0.12).
+double redondear_decimales(double x, int decimales);
+inline double redondear2(double x) { return redondear_decimales(x, 2); }
+
+// Integer cents of an amount, as the cent splits count them (150.005 → 15000).
+qint64 a_centavos(double pesos);
+
+// Fixed text with `decimales` places, locale-free, rounded as `redondear_decimales`.
+QString texto_fijo(double x, int decimales);
+
+// Shortest text that reads back as the same double ("0.1", "47.5", "3"); with
+// `punto_en_enteros` a whole value keeps ".0" ("3.0").
+QString texto_corto(double x, bool punto_en_enteros = false);
+
+// Money as the shop shows it: "$1,234.50", "-$5.00".
+QString formato_dinero(double monto);
+
+// A number read from a QVariant (int, real or numeric text); nothing when it is not a number.
+std::optional<double> a_numero(const QVariant &v);
+// The same for text: trimmed, a decimal comma accepted when `coma_decimal`.
+std::optional<double> leer_numero(const QString &texto, bool coma_decimal = false);

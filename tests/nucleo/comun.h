@@ -1,0 +1,24 @@
+#pragma once
+// Shared fixtures of the core tests: a fresh database file in its own temporary folder.
+
+#include "database/database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ConBaseDatos : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(carpeta.isValid());
+        ruta = carpeta.filePath(QStringLiteral("prueba.db"));
+        db = std::make_unique<Database>(ruta);
+    }
+    void TearDown() override { db.reset(); }
+
+    QTemporaryDir carpeta;
+    QString ruta;
+    std::unique_ptr<Database> db;
+};

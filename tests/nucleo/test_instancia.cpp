@@ -65,8 +65,11 @@ TEST(Instancia, ContenidoExistenteSeRespeta)
     instancia::soltar();
 }
 
-TEST(Instancia, CarpetaDeSoloLecturaAdmite)
+TEST(Instancia, UnCandadoImposibleDeCrearAdmite)
 {
+    QTemporaryDir dir;
+    EXPECT_TRUE(instancia::adquirir(dir.filePath("no_existe/datos.db")));
+    instancia::soltar();
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes in read-only folders";
     QTemporaryDir solo_lectura;

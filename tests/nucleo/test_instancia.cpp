@@ -71,7 +71,7 @@ TEST(Instancia, UnCandadoImposibleDeCrearAdmite)
     EXPECT_TRUE(instancia::adquirir(dir.filePath("no_existe/datos.db")));
     instancia::soltar();
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes in read-only folders";
+        return; // root writes in read-only folders
     QTemporaryDir solo_lectura;
     chmod(QFile::encodeName(solo_lectura.path()).constData(), 0555);
     EXPECT_TRUE(instancia::adquirir(solo_lectura.filePath("datos.db")));

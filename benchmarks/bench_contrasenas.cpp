@@ -15,7 +15,8 @@ static void VerificarUnaContrasena(benchmark::State &estado)
 {
     const QString guardada = _hash_password(QStringLiteral("contraseña de caja"));
     for (auto _ : estado)
-        benchmark::DoNotOptimize(_verificar_password(QStringLiteral("contraseña de caja"), guardada));
+        benchmark::DoNotOptimize(
+            _verificar_password(QStringLiteral("contraseña de caja"), guardada));
 }
 BENCHMARK(VerificarUnaContrasena)->Unit(benchmark::kMillisecond);
 

@@ -36,12 +36,13 @@ inline constexpr std::array<EntradaCatalogoSat, 4> USOS_CFDI{{
 // What a chooser shows and holds for each entry, in catalogue order: ("616 - Sin obligaciones
 // fiscales", "616").
 template <size_t N>
-QList<QPair<QString, QString>> opciones_de_catalogo(const std::array<EntradaCatalogoSat, N> &catalogo)
+QList<QPair<QString, QString>>
+opciones_de_catalogo(const std::array<EntradaCatalogoSat, N> &catalogo)
 {
     QList<QPair<QString, QString>> opciones;
     for (const EntradaCatalogoSat &e : catalogo)
-        opciones.append({QString::fromUtf8(e.codigo) + QStringLiteral(" - ")
-                             + QString::fromUtf8(e.nombre),
-                         QString::fromUtf8(e.codigo)});
+        opciones.append(
+            {QString::fromUtf8(e.codigo) + QStringLiteral(" - ") + QString::fromUtf8(e.nombre),
+             QString::fromUtf8(e.codigo)});
     return opciones;
 }

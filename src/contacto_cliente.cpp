@@ -38,8 +38,8 @@ QList<QPair<QString, QString>> opciones_de_pais()
 {
     QList<QPair<QString, QString>> opciones;
     for (const PaisTelefono &p : PAISES_TELEFONO)
-        opciones.append({QStringLiteral("%1 (+%2)").arg(QString::fromUtf8(p.nombre),
-                                                        QString::fromLatin1(p.codigo)),
+        opciones.append({QStringLiteral("%1 (+%2)")
+                             .arg(QString::fromUtf8(p.nombre), QString::fromLatin1(p.codigo)),
                          QString::fromLatin1(p.clave)});
     return opciones;
 }

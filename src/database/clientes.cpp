@@ -81,16 +81,18 @@ std::optional<QString> pais_telefono_valido(const QString &pais)
 
 Filas Database::listar_clientes()
 {
-    return conn->consultar(QStringLiteral("SELECT * FROM clientes WHERE activo = 1") + ORDEN_CLIENTES);
+    return conn->consultar(QStringLiteral("SELECT * FROM clientes WHERE activo = 1") +
+                           ORDEN_CLIENTES);
 }
 
 Filas Database::buscar_clientes(const QString &texto)
 {
     const QString patron = QLatin1Char('%') + texto.trimmed() + QLatin1Char('%');
-    return conn->consultar(QStringLiteral("SELECT * FROM clientes WHERE activo = 1 AND (nombre LIKE ? "
-                                          "OR telefono LIKE ? OR correo LIKE ?)")
-                               + ORDEN_CLIENTES,
-                           {patron, patron, patron});
+    return conn->consultar(
+        QStringLiteral("SELECT * FROM clientes WHERE activo = 1 AND (nombre LIKE ? "
+                       "OR telefono LIKE ? OR correo LIKE ?)") +
+            ORDEN_CLIENTES,
+        {patron, patron, patron});
 }
 
 std::optional<Fila> Database::obtener_cliente(qint64 cliente_id)
@@ -112,7 +114,8 @@ std::optional<Fila> Database::cliente_duplicado(const QString &nombre, const QSt
                                                 std::optional<qint64> excluir_id)
 {
     // Deactivated customers count too: a returning customer is reactivated, not created again.
-    Filas todos = conn->consultar(QStringLiteral("SELECT * FROM clientes ORDER BY activo DESC, id"));
+    Filas todos =
+        conn->consultar(QStringLiteral("SELECT * FROM clientes ORDER BY activo DESC, id"));
     if (excluir_id) {
         todos.removeIf([&](const Fila &f) { return f.entero("id") == *excluir_id; });
     }
@@ -137,14 +140,16 @@ QString Database::_quejarse_del_duplicado(const Fila &repetido, const QString &n
     Q_UNUSED(nombre);
     const QString tel = telefono.trimmed();
     const bool por_telefono = !tel.isEmpty() && repetido.texto("telefono").trimmed() == tel;
-    const QString baja = repetido.entero("activo", 1) == 0
-                             ? QStringLiteral(" Está dado de baja: reactívalo desde Clientes en vez "
-                                              "de crear otro.")
-                             : QString();
+    const QString baja =
+        repetido.entero("activo", 1) == 0
+            ? QStringLiteral(" Está dado de baja: reactívalo desde Clientes en vez "
+                             "de crear otro.")
+            : QString();
     return QStringLiteral("«%1» (teléfono %2) %3. El mismo cliente no puede estar dos veces: "
                           "búscalo en la lista y edítalo.%4")
         .arg(repetido.texto("nombre"), repetido.texto("telefono"),
-             por_telefono ? QStringLiteral("ya tiene ese teléfono") : QStringLiteral("ya se llama así"),
+             por_telefono ? QStringLiteral("ya tiene ese teléfono")
+                          : QStringLiteral("ya se llama así"),
              baja);
 }
 
@@ -152,16 +157,16 @@ qint64 Database::agregar_cliente(const QString &nombre, const QString &telefono,
                                  const QString &correo, const QString &direccion, double descuento,
                                  bool tiene_tarjeta, const QString &numero_tarjeta, bool es_ejemplo,
                                  const QString &rfc, const QString &uso_cfdi,
-                                 const QString &regimen_fiscal,
-                                 const QString &codigo_postal_fiscal, double limite_credito,
-                                 const QString &telefono_pais)
+                                 const QString &regimen_fiscal, const QString &codigo_postal_fiscal,
+                                 double limite_credito, const QString &telefono_pais)
 {
     const QString n = nombre.trimmed();
     const QString tel = telefono.trimmed();
     const QString tarjeta = numero_tarjeta.trimmed();
-    const QString pais_dado = telefono_pais.isNull() ? QString::fromLatin1(PAIS_TELEFONO_POR_OMISION)
-                                                     : telefono_pais;
-    const QString pais = validar_cliente(n, tel, &pais_dado, tiene_tarjeta, tarjeta, limite_credito);
+    const QString pais_dado =
+        telefono_pais.isNull() ? QString::fromLatin1(PAIS_TELEFONO_POR_OMISION) : telefono_pais;
+    const QString pais =
+        validar_cliente(n, tel, &pais_dado, tiene_tarjeta, tarjeta, limite_credito);
 
     // The duplicate test and the insert share the write lock: a phone adding the same customer
     // at the same moment waits for this one and then finds it.
@@ -169,10 +174,11 @@ qint64 Database::agregar_cliente(const QString &nombre, const QString &telefono,
     if (const auto repetido = cliente_duplicado(n, tel))
         throw ErrorValidacion(_quejarse_del_duplicado(*repetido, n, tel));
     w.cur().ejecutar(
-        QStringLiteral("INSERT INTO clientes (nombre, telefono, correo, direccion, descuento, activo, "
-                       "tiene_tarjeta, numero_tarjeta, es_ejemplo, rfc, uso_cfdi, regimen_fiscal, "
-                       "codigo_postal_fiscal, limite_credito, telefono_pais) "
-                       "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO clientes (nombre, telefono, correo, direccion, descuento, activo, "
+            "tiene_tarjeta, numero_tarjeta, es_ejemplo, rfc, uso_cfdi, regimen_fiscal, "
+            "codigo_postal_fiscal, limite_credito, telefono_pais) "
+            "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {n, tel, correo, direccion, descuento, tiene_tarjeta ? 1 : 0, nulo_si_vacio(tarjeta),
          es_ejemplo ? 1 : 0, nulo_si_vacio(rfc), nulo_si_vacio(uso_cfdi),
          nulo_si_vacio(regimen_fiscal), nulo_si_vacio(codigo_postal_fiscal), limite_credito, pais});
@@ -207,13 +213,15 @@ void Database::editar_cliente(qint64 cliente_id, const QString &nombre, const QS
         const QString buscar_nombre = cambia_nombre ? n : QString();
         const QString buscar_telefono = cambia_telefono ? tel : QString();
         if (const auto repetido = cliente_duplicado(buscar_nombre, buscar_telefono, cliente_id))
-            throw ErrorValidacion(_quejarse_del_duplicado(*repetido, buscar_nombre, buscar_telefono));
+            throw ErrorValidacion(
+                _quejarse_del_duplicado(*repetido, buscar_nombre, buscar_telefono));
     }
     w.cur().ejecutar(
-        QStringLiteral("UPDATE clientes SET nombre = ?, telefono = ?, correo = ?, direccion = ?, "
-                       "descuento = ?, tiene_tarjeta = ?, numero_tarjeta = ?, rfc = ?, uso_cfdi = ?, "
-                       "regimen_fiscal = ?, codigo_postal_fiscal = ?, limite_credito = ?, "
-                       "telefono_pais = COALESCE(?, telefono_pais) WHERE id = ?"),
+        QStringLiteral(
+            "UPDATE clientes SET nombre = ?, telefono = ?, correo = ?, direccion = ?, "
+            "descuento = ?, tiene_tarjeta = ?, numero_tarjeta = ?, rfc = ?, uso_cfdi = ?, "
+            "regimen_fiscal = ?, codigo_postal_fiscal = ?, limite_credito = ?, "
+            "telefono_pais = COALESCE(?, telefono_pais) WHERE id = ?"),
         {n, tel, correo, direccion, descuento, tiene_tarjeta ? 1 : 0, nulo_si_vacio(tarjeta),
          nulo_si_vacio(rfc), nulo_si_vacio(uso_cfdi), nulo_si_vacio(regimen_fiscal),
          nulo_si_vacio(codigo_postal_fiscal), limite_credito,
@@ -222,8 +230,7 @@ void Database::editar_cliente(qint64 cliente_id, const QString &nombre, const QS
 }
 
 QList<Registro> Database::editar_contacto_cliente(qint64 cliente_id, const QString &nombre,
-                                                  const QString &telefono,
-                                                  const QString &direccion,
+                                                  const QString &telefono, const QString &direccion,
                                                   const QString &telefono_pais,
                                                   const QString &empleado_usuario,
                                                   const QString &origen,
@@ -235,9 +242,10 @@ QList<Registro> Database::editar_contacto_cliente(qint64 cliente_id, const QStri
         throw ErrorValidacion(
             QStringLiteral("El cliente #%1 ya no existe en la tienda.").arg(cliente_id));
     if (actual->entero("activo", 1) == 0)
-        throw ErrorValidacion(QStringLiteral("«%1» está dado de baja en la tienda: reactívalo antes "
-                                             "de corregirle los datos.")
-                                  .arg(actual->texto("nombre")));
+        throw ErrorValidacion(
+            QStringLiteral("«%1» está dado de baja en la tienda: reactívalo antes "
+                           "de corregirle los datos.")
+                .arg(actual->texto("nombre")));
 
     const QString pais_antes = pais_guardado(*actual);
     QString pais_nuevo = telefono_pais.trimmed().toUpper();
@@ -276,13 +284,14 @@ QList<Registro> Database::editar_contacto_cliente(qint64 cliente_id, const QStri
     const bool cambia_clave = _clave_de_nombre(antes[0]) != _clave_de_nombre(despues[0]);
     if (cambia_clave || cambia_telefono) {
         const QString buscar_telefono = cambia_telefono ? despues[1] : QString();
-        const auto repetido = cliente_duplicado(cambia_clave ? despues[0] : QString(),
-                                                buscar_telefono, cliente_id);
+        const auto repetido =
+            cliente_duplicado(cambia_clave ? despues[0] : QString(), buscar_telefono, cliente_id);
         if (repetido) {
-            const bool por_telefono = cambia_telefono
-                                      && repetido->texto("telefono").trimmed() == despues[1];
+            const bool por_telefono =
+                cambia_telefono && repetido->texto("telefono").trimmed() == despues[1];
             throw ErrorValidacion(
-                QStringLiteral("«%1» (#%2, teléfono %3) %4: el mismo cliente no puede estar dos veces.")
+                QStringLiteral(
+                    "«%1» (#%2, teléfono %3) %4: el mismo cliente no puede estar dos veces.")
                     .arg(repetido->texto("nombre"), repetido->texto("id"),
                          repetido->texto("telefono"),
                          por_telefono ? QStringLiteral("ya tiene ese teléfono")
@@ -315,7 +324,8 @@ QList<Registro> Database::editar_contacto_cliente(qint64 cliente_id, const QStri
 
 Filas Database::listar_clientes_inactivos()
 {
-    return conn->consultar(QStringLiteral("SELECT * FROM clientes WHERE activo = 0") + ORDEN_CLIENTES);
+    return conn->consultar(QStringLiteral("SELECT * FROM clientes WHERE activo = 0") +
+                           ORDEN_CLIENTES);
 }
 
 void Database::reactivar_cliente(qint64 cliente_id, const QString &empleado_usuario)
@@ -335,8 +345,8 @@ void Database::eliminar_cliente(qint64 cliente_id, const QString &empleado_usuar
 {
     // Whatever the customer owes stays: its sales and debts come back with a reactivation.
     const auto cliente = obtener_cliente(cliente_id);
-    const QString nombre = cliente ? cliente->texto("nombre")
-                                   : QStringLiteral("id %1").arg(cliente_id);
+    const QString nombre =
+        cliente ? cliente->texto("nombre") : QStringLiteral("id %1").arg(cliente_id);
     UnidadDeTrabajo t(*this);
     t.cur().ejecutar(QStringLiteral("UPDATE clientes SET activo = 0 WHERE id = ?"), {cliente_id});
     _registrar_auditoria(t.cur(), empleado_usuario, QStringLiteral("ELIMINAR_CLIENTE"),

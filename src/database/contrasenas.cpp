@@ -16,7 +16,8 @@ bool es_hexadecimal(const QString &texto)
         return false;
     for (QChar c : texto) {
         const char16_t u = c.unicode();
-        const bool digito = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        const bool digito =
+            (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
         if (!digito)
             return false;
     }
@@ -42,12 +43,11 @@ QString _hash_password(const QString &password, const QString &salt_hex)
     unsigned char hash[BYTES_HASH_PASSWORD];
     if (PKCS5_PBKDF2_HMAC(clave.constData(), int(clave.size()),
                           reinterpret_cast<const unsigned char *>(sal.constData()), int(sal.size()),
-                          ITERACIONES_PASSWORD, EVP_sha256(), BYTES_HASH_PASSWORD, hash)
-        != 1)
+                          ITERACIONES_PASSWORD, EVP_sha256(), BYTES_HASH_PASSWORD, hash) != 1)
         throw std::runtime_error("No se pudo calcular el hash de la contraseña.");
 
-    const QByteArray hash_hex
-        = QByteArray(reinterpret_cast<const char *>(hash), BYTES_HASH_PASSWORD).toHex();
+    const QByteArray hash_hex =
+        QByteArray(reinterpret_cast<const char *>(hash), BYTES_HASH_PASSWORD).toHex();
     OPENSSL_cleanse(hash, sizeof hash);
     return QString::fromLatin1(sal.toHex()) + QLatin1Char('$') + QString::fromLatin1(hash_hex);
 }

@@ -163,7 +163,8 @@ public:
                            const QString &regimen_fiscal = QString(),
                            const QString &codigo_postal_fiscal = QString(),
                            double limite_credito = 0,
-                           const QString &telefono_pais = QString::fromLatin1(PAIS_TELEFONO_POR_OMISION));
+                           const QString &telefono_pais
+                           = QString::fromLatin1(PAIS_TELEFONO_POR_OMISION));
     // A null `telefono_pais` keeps the stored country.
     void editar_cliente(qint64 cliente_id, const QString &nombre, const QString &telefono,
                         const QString &correo, const QString &direccion, double descuento,

@@ -7,8 +7,8 @@
 namespace {
 
 // Every column of `empleados` except the password hash, which never leaves this file.
-const QString COLUMNAS_EMPLEADO = QStringLiteral(
-    "id, usuario, nombre_completo, es_admin, activo, permisos_json");
+const QString COLUMNAS_EMPLEADO =
+    QStringLiteral("id, usuario, nombre_completo, es_admin, activo, permisos_json");
 
 const QString ORDEN_EMPLEADOS = QStringLiteral(" ORDER BY nombre_completo COLLATE NOCASE, id");
 
@@ -82,7 +82,8 @@ bool es_verdadero_json(const Registro &valor)
 
 bool Database::hay_empleados()
 {
-    return conn->escalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM empleados)")).toLongLong() != 0;
+    return conn->escalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM empleados)")).toLongLong() !=
+           0;
 }
 
 qint64 Database::crear_empleado(const QString &usuario, const QString &password,
@@ -98,9 +99,10 @@ qint64 Database::crear_empleado(const QString &usuario, const QString &password,
 
     const QString guardada = _hash_password(password);
     UnidadDeTrabajo t(*this);
-    t.cur().ejecutar(QStringLiteral("INSERT INTO empleados (usuario, password_hash, nombre_completo, "
-                                    "es_admin, activo) VALUES (?, ?, ?, ?, 1)"),
-                     {u, guardada, nombre, es_admin ? 1 : 0});
+    t.cur().ejecutar(
+        QStringLiteral("INSERT INTO empleados (usuario, password_hash, nombre_completo, "
+                       "es_admin, activo) VALUES (?, ?, ?, ?, 1)"),
+        {u, guardada, nombre, es_admin ? 1 : 0});
     const qint64 id = t.cur().ultimo_id();
     t.commit();
     return id;
@@ -112,10 +114,11 @@ void Database::_exigir_otro_administrador(Conexion &cur, const Fila &empleado, b
     const bool es_admin_activo = empleado.entero("es_admin") != 0 && empleado.entero("activo") != 0;
     if (!es_admin_activo || (seguira_admin && seguira_activo))
         return;
-    const qint64 otros = cur.escalar(QStringLiteral("SELECT COUNT(*) FROM empleados "
-                                                    "WHERE es_admin = 1 AND activo = 1 AND id <> ?"),
-                                     {empleado["id"]})
-                             .toLongLong();
+    const qint64 otros =
+        cur.escalar(QStringLiteral("SELECT COUNT(*) FROM empleados "
+                                   "WHERE es_admin = 1 AND activo = 1 AND id <> ?"),
+                    {empleado["id"]})
+            .toLongLong();
     if (otros == 0)
         throw ErrorValidacion(ADMIN_OBLIGATORIO);
 }
@@ -131,8 +134,8 @@ void Database::editar_empleado(qint64 empleado_id, const QString &nombre_complet
     // The write lock comes before the administrator count, so two screens taking away the last
     // two administrators at once cannot both see "another one is left".
     auto w = _escritura_inmediata();
-    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO
-                                        + QStringLiteral(" FROM empleados WHERE id = ?"),
+    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                                        QStringLiteral(" FROM empleados WHERE id = ?"),
                                     {empleado_id});
     if (!actual)
         throw ErrorValidacion(EMPLEADO_NO_EXISTE);
@@ -168,8 +171,8 @@ void Database::editar_empleado(qint64 empleado_id, const QString &nombre_complet
 void Database::eliminar_empleado(qint64 empleado_id, const QString &empleado_usuario)
 {
     auto w = _escritura_inmediata();
-    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO
-                                        + QStringLiteral(" FROM empleados WHERE id = ?"),
+    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                                        QStringLiteral(" FROM empleados WHERE id = ?"),
                                     {empleado_id});
     if (!actual)
         throw ErrorValidacion(EMPLEADO_NO_EXISTE);
@@ -185,8 +188,8 @@ void Database::eliminar_empleado(qint64 empleado_id, const QString &empleado_usu
 void Database::eliminar_empleado_permanente(qint64 empleado_id, const QString &empleado_usuario)
 {
     auto w = _escritura_inmediata();
-    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO
-                                        + QStringLiteral(" FROM empleados WHERE id = ?"),
+    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                                        QStringLiteral(" FROM empleados WHERE id = ?"),
                                     {empleado_id});
     if (!actual)
         throw ErrorValidacion(EMPLEADO_NO_EXISTE);
@@ -204,20 +207,20 @@ void Database::eliminar_empleado_permanente(qint64 empleado_id, const QString &e
 
 Filas Database::listar_empleados()
 {
-    return conn->consultar(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO
-                           + QStringLiteral(" FROM empleados") + ORDEN_EMPLEADOS);
+    return conn->consultar(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                           QStringLiteral(" FROM empleados") + ORDEN_EMPLEADOS);
 }
 
 Filas Database::listar_empleados_activos()
 {
-    return conn->consultar(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO
-                           + QStringLiteral(" FROM empleados WHERE activo = 1") + ORDEN_EMPLEADOS);
+    return conn->consultar(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                           QStringLiteral(" FROM empleados WHERE activo = 1") + ORDEN_EMPLEADOS);
 }
 
 std::optional<Fila> Database::obtener_empleado(qint64 empleado_id)
 {
-    return conn->uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO
-                         + QStringLiteral(" FROM empleados WHERE id = ?"),
+    return conn->uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                         QStringLiteral(" FROM empleados WHERE id = ?"),
                      {empleado_id});
 }
 

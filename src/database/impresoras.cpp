@@ -15,9 +15,10 @@ qint64 Database::agregar_impresora(const QString &alias, const QString &nombre_s
     if (predeterminada)
         t.cur().ejecutar(QStringLiteral("UPDATE impresoras SET predeterminada = 0 "
                                         "WHERE predeterminada <> 0"));
-    t.cur().ejecutar(QStringLiteral("INSERT INTO impresoras (alias, nombre_sistema, predeterminada) "
-                                    "VALUES (?, ?, ?)"),
-                     {a, sistema, predeterminada ? 1 : 0});
+    t.cur().ejecutar(
+        QStringLiteral("INSERT INTO impresoras (alias, nombre_sistema, predeterminada) "
+                       "VALUES (?, ?, ?)"),
+        {a, sistema, predeterminada ? 1 : 0});
     const qint64 id = t.cur().ultimo_id();
     t.commit();
     return id;

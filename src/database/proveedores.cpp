@@ -23,8 +23,8 @@ QString nombre_de_proveedor(const QString &nombre)
 
 Filas Database::listar_proveedores()
 {
-    return conn->consultar(QStringLiteral("SELECT * FROM proveedores WHERE activo = 1")
-                           + ORDEN_PROVEEDORES);
+    return conn->consultar(QStringLiteral("SELECT * FROM proveedores WHERE activo = 1") +
+                           ORDEN_PROVEEDORES);
 }
 
 Filas Database::buscar_proveedores(const QString &texto)
@@ -32,8 +32,8 @@ Filas Database::buscar_proveedores(const QString &texto)
     const QString patron = QLatin1Char('%') + texto.trimmed() + QLatin1Char('%');
     return conn->consultar(QStringLiteral("SELECT * FROM proveedores WHERE activo = 1 AND "
                                           "(nombre LIKE ? OR contacto LIKE ? OR telefono LIKE ? "
-                                          "OR correo LIKE ?)")
-                               + ORDEN_PROVEEDORES,
+                                          "OR correo LIKE ?)") +
+                               ORDEN_PROVEEDORES,
                            {patron, patron, patron, patron});
 }
 
@@ -64,10 +64,11 @@ void Database::editar_proveedor(qint64 proveedor_id, const QString &nombre, cons
 {
     const QString n = nombre_de_proveedor(nombre);
     UnidadDeTrabajo t(*this);
-    t.cur().ejecutar(QStringLiteral("UPDATE proveedores SET nombre = ?, contacto = ?, telefono = ?, "
-                                    "correo = ?, direccion = ?, notas = ? WHERE id = ?"),
-                     {n, o_vacio(contacto), o_vacio(telefono), o_vacio(correo), o_vacio(direccion),
-                      o_vacio(notas), proveedor_id});
+    t.cur().ejecutar(
+        QStringLiteral("UPDATE proveedores SET nombre = ?, contacto = ?, telefono = ?, "
+                       "correo = ?, direccion = ?, notas = ? WHERE id = ?"),
+        {n, o_vacio(contacto), o_vacio(telefono), o_vacio(correo), o_vacio(direccion),
+         o_vacio(notas), proveedor_id});
     t.commit();
 }
 
@@ -75,10 +76,11 @@ void Database::eliminar_proveedor(qint64 proveedor_id, const QString &empleado_u
 {
     // The row stays: its products and purchases keep pointing to it.
     const auto proveedor = obtener_proveedor(proveedor_id);
-    const QString nombre = proveedor ? proveedor->texto("nombre")
-                                     : QStringLiteral("id %1").arg(proveedor_id);
+    const QString nombre =
+        proveedor ? proveedor->texto("nombre") : QStringLiteral("id %1").arg(proveedor_id);
     UnidadDeTrabajo t(*this);
-    t.cur().ejecutar(QStringLiteral("UPDATE proveedores SET activo = 0 WHERE id = ?"), {proveedor_id});
+    t.cur().ejecutar(QStringLiteral("UPDATE proveedores SET activo = 0 WHERE id = ?"),
+                     {proveedor_id});
     _registrar_auditoria(t.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PROVEEDOR"),
                          QStringLiteral("proveedor"), proveedor_id,
                          QStringLiteral("Eliminó al proveedor '%1'").arg(nombre));
@@ -88,13 +90,15 @@ void Database::eliminar_proveedor(qint64 proveedor_id, const QString &empleado_u
 Registro Database::historial_compras_proveedor(qint64 proveedor_id, int limite)
 {
     Registro compras = Registro::array();
-    for (const Fila &f : conn->consultar(QStringLiteral("SELECT * FROM compras WHERE proveedor_id = ? "
-                                                        "ORDER BY fecha DESC, id DESC LIMIT ?"),
-                                         {proveedor_id, limite}))
+    for (const Fila &f :
+         conn->consultar(QStringLiteral("SELECT * FROM compras WHERE proveedor_id = ? "
+                                        "ORDER BY fecha DESC, id DESC LIMIT ?"),
+                         {proveedor_id, limite}))
         compras.push_back(f.a_registro());
-    const auto resumen = conn->uno(QStringLiteral("SELECT COUNT(*) AS num, COALESCE(SUM(total), 0.0) "
-                                                  "AS suma FROM compras WHERE proveedor_id = ?"),
-                                   {proveedor_id});
+    const auto resumen =
+        conn->uno(QStringLiteral("SELECT COUNT(*) AS num, COALESCE(SUM(total), 0.0) "
+                                 "AS suma FROM compras WHERE proveedor_id = ?"),
+                  {proveedor_id});
     Registro r = Registro::object();
     r["compras"] = compras;
     r["num_compras"] = resumen ? resumen->entero("num") : 0;

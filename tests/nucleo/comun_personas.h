@@ -9,11 +9,11 @@
 #include <vector>
 
 // Expects `accion` to be refused with exactly `frase`.
-#define EXPECT_RECHAZO(accion, frase)                                                             \
+#define EXPECT_RECHAZO(accion, frase)                                                              \
     do {                                                                                           \
         try {                                                                                      \
             accion;                                                                                \
-            ADD_FAILURE() << "no se rechazó; se esperaba: " << QString(frase).toStdString();      \
+            ADD_FAILURE() << "no se rechazó; se esperaba: " << QString(frase).toStdString();       \
         } catch (const ErrorValidacion &e) {                                                       \
             EXPECT_EQ(e.mensaje(), QString(frase));                                                \
         }                                                                                          \

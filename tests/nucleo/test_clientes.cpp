@@ -3,8 +3,8 @@
 namespace {
 
 const QString DIEZ_DIGITOS = QStringLiteral("El teléfono debe tener exactamente 10 dígitos.");
-const QString DADO_DE_BAJA
-    = QStringLiteral(" Está dado de baja: reactívalo desde Clientes en vez de crear otro.");
+const QString DADO_DE_BAJA =
+    QStringLiteral(" Está dado de baja: reactívalo desde Clientes en vez de crear otro.");
 
 QString repetido(const QString &nombre, const QString &telefono, const QString &porque,
                  const QString &baja = QString())
@@ -42,10 +42,20 @@ protected:
 
 TEST(PaisTelefono, SoloLasClavesConocidas)
 {
-    struct Caso { QString dado; std::optional<QString> esperado; };
+    struct Caso
+    {
+        QString dado;
+        std::optional<QString> esperado;
+    };
     const Caso casos[] = {
-        {"MX", "MX"}, {"us", "US"}, {"  mx ", "MX"}, {"CA", std::nullopt},
-        {QString(), std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"MEX", std::nullopt},
+        {"MX", "MX"},
+        {"us", "US"},
+        {"  mx ", "MX"},
+        {"CA", std::nullopt},
+        {QString(), std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"MEX", std::nullopt},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(pais_telefono_valido(c.dado), c.esperado) << c.dado.toStdString();
@@ -56,18 +66,24 @@ TEST(PaisTelefono, SoloLasClavesConocidas)
 
 TEST_F(ConClientes, AltaRechazaEnEsteOrdenSinEscribirNada)
 {
-    struct Caso {
-        const char *nombre, *telefono, *pais; bool tarjeta; const char *numero; double limite;
+    struct Caso
+    {
+        const char *nombre, *telefono, *pais;
+        bool tarjeta;
+        const char *numero;
+        double limite;
         QString frase;
     };
     const Caso casos[] = {
         {"  ", "", "XX", true, "", -1, QStringLiteral("El nombre del cliente es obligatorio.")},
-        {"Luna", "  ", "XX", true, "", -1, QStringLiteral("El teléfono del cliente es obligatorio.")},
+        {"Luna", "  ", "XX", true, "", -1,
+         QStringLiteral("El teléfono del cliente es obligatorio.")},
         {"Luna", "551234567", "XX", true, "", -1, DIEZ_DIGITOS},
         {"Luna", "55 1234567", "MX", false, "", 0, DIEZ_DIGITOS},
         {"Luna", "55-1234567", "MX", false, "", 0, DIEZ_DIGITOS},
         {"Luna", "55123456789", "MX", false, "", 0, DIEZ_DIGITOS},
-        {"Luna", "５５12345678", "MX", false, "", 0, DIEZ_DIGITOS}, // wide digits are not digits here
+        {"Luna", "５５12345678", "MX", false, "", 0,
+         DIEZ_DIGITOS}, // wide digits are not digits here
         {"Luna", "5512345678", "CA", true, "", -1,
          QStringLiteral("No se conoce el país del teléfono: 'CA'.")},
         {"Luna", "5512345678", " ", false, "", 0,
@@ -87,9 +103,9 @@ TEST_F(ConClientes, AltaRechazaEnEsteOrdenSinEscribirNada)
 
 TEST_F(ConClientes, AltaGuardaLoNormalizado)
 {
-    const qint64 id = db->agregar_cliente("  Luna Ñandú ", " 5512345678 ", "luna@correo.mx",
-                                          QString(), 12.5, true, "  T-0042 ", false, " ", "G03",
-                                          "", "  ", 500, " us ");
+    const qint64 id =
+        db->agregar_cliente("  Luna Ñandú ", " 5512345678 ", "luna@correo.mx", QString(), 12.5,
+                            true, "  T-0042 ", false, " ", "G03", "", "  ", 500, " us ");
     const Fila c = *db->obtener_cliente(id);
     EXPECT_EQ(c.texto("nombre"), "Luna Ñandú");
     EXPECT_EQ(c.texto("telefono"), "5512345678");
@@ -122,11 +138,16 @@ TEST_F(ConClientes, ElMismoClienteNoEntraDosVeces)
     const qint64 sol = db->agregar_cliente("Sol García", "5522222222");
     db->eliminar_cliente(sol, "dueno");
 
-    struct Caso { const char *nombre, *telefono; QString frase; };
+    struct Caso
+    {
+        const char *nombre, *telefono;
+        QString frase;
+    };
     const Caso casos[] = {
         {"LUNA  ñandú", "5599999999", repetido("Luna Ñandú", "5511111111", "ya se llama así")},
         {"  luna nandu ", "5599999999", repetido("Luna Ñandú", "5511111111", "ya se llama así")},
-        {"Otra Persona", "5511111111", repetido("Luna Ñandú", "5511111111", "ya tiene ese teléfono")},
+        {"Otra Persona", "5511111111",
+         repetido("Luna Ñandú", "5511111111", "ya tiene ese teléfono")},
         // The phone wins over the name, even over an earlier customer's name.
         {"Luna Ñandú", "5522222222",
          repetido("Sol García", "5522222222", "ya tiene ese teléfono", DADO_DE_BAJA)},
@@ -148,7 +169,7 @@ TEST_F(ConClientes, DuplicadoPrefiereActivosYLuegoElNumeroMenor)
     // Older files may hold repeated rows; the answer is stable among them.
     const qint64 viejo = db->agregar_cliente("Ana", "5511111111");
     sql("INSERT INTO clientes (nombre, telefono, activo) VALUES "
-                       "('ana', '5533333333', 1), ('ANA', '5511111111', 1)");
+        "('ana', '5533333333', 1), ('ANA', '5511111111', 1)");
     db->eliminar_cliente(viejo);
     const auto por_nombre = db->cliente_duplicado("ana", "");
     const auto por_telefono = db->cliente_duplicado("", "5511111111");
@@ -197,9 +218,9 @@ TEST_F(ConClientes, EditarSoloPruebaLoQueCambio)
     EXPECT_RECHAZO(editar(otro, "Sol", "5533333333", "", "CA"),
                    "No se conoce el país del teléfono: 'CA'.");
     EXPECT_RECHAZO(editar(viejo, "", "5511111111"), "El nombre del cliente es obligatorio.");
-    EXPECT_RECHAZO(db->editar_cliente(999, "Nadie", "5599999999", "", "", 0, false, "", "", "",
-                                      "", "", 0),
-                   "Ese cliente ya no existe.");
+    EXPECT_RECHAZO(
+        db->editar_cliente(999, "Nadie", "5599999999", "", "", 0, false, "", "", "", "", "", 0),
+        "Ese cliente ya no existe.");
 
     // Without a country the stored one stays; with one it is normalised.
     editar(otro, " Sol Ruiz ", " 5533333333 ", "sol@correo.mx");
@@ -220,9 +241,9 @@ TEST_F(ConClientes, EditarSoloPruebaLoQueCambio)
     EXPECT_TRUE(s.es_nulo("uso_cfdi"));
     EXPECT_EQ(s.texto("regimen_fiscal"), "616");
     EXPECT_EQ(s.numero("limite_credito"), 250.5);
-    EXPECT_RECHAZO(db->editar_cliente(otro, "Sol Ruiz", "5533333333", "", "", 0, true, "", "", "",
-                                      "", "", 0),
-                   "Debes leer la tarjeta del cliente.");
+    EXPECT_RECHAZO(
+        db->editar_cliente(otro, "Sol Ruiz", "5533333333", "", "", 0, true, "", "", "", "", "", 0),
+        "Debes leer la tarjeta del cliente.");
     EXPECT_RECHAZO(db->editar_cliente(otro, "Sol Ruiz", "5533333333", "", "", 0, false, "", "", "",
                                       "", "", -5),
                    "El límite de crédito no puede ser negativo.");
@@ -236,18 +257,23 @@ TEST_F(ConClientes, CorreccionDeContactoDesdeLaApp)
     db->agregar_cliente("Sol García", "5522222222");
 
     // Nothing differs (blanks and a lower-case country are the same values).
-    EXPECT_TRUE(db->editar_contacto_cliente(id, " Luna ", "5511111111 ", "", " mx ", "caja").isEmpty());
-    EXPECT_TRUE(db->editar_contacto_cliente(id, "Luna", "5511111111", QString(), "", "caja").isEmpty());
+    EXPECT_TRUE(
+        db->editar_contacto_cliente(id, " Luna ", "5511111111 ", "", " mx ", "caja").isEmpty());
+    EXPECT_TRUE(
+        db->editar_contacto_cliente(id, "Luna", "5511111111", QString(), "", "caja").isEmpty());
     EXPECT_EQ(contar("auditoria"), 0);
     EXPECT_FALSE(db->conn->en_transaccion());
 
-    const QList<Registro> cambios = db->editar_contacto_cliente(
-        id, "Luna Ruiz", "5511111111", " Calle 5 ", "us", "caja", "Cobranza de Beto",
-        "capturado 2024-05-01 10:00:00");
+    const QList<Registro> cambios =
+        db->editar_contacto_cliente(id, "Luna Ruiz", "5511111111", " Calle 5 ", "us", "caja",
+                                    "Cobranza de Beto", "capturado 2024-05-01 10:00:00");
     ASSERT_EQ(cambios.size(), 3);
-    EXPECT_EQ(cambios[0], Registro::parse(R"({"campo": "nombre", "antes": "Luna", "despues": "Luna Ruiz"})"));
-    EXPECT_EQ(cambios[1], Registro::parse(R"({"campo": "direccion", "antes": "", "despues": "Calle 5"})"));
-    EXPECT_EQ(cambios[2], Registro::parse(R"({"campo": "telefono_pais", "antes": "MX", "despues": "US"})"));
+    EXPECT_EQ(cambios[0],
+              Registro::parse(R"({"campo": "nombre", "antes": "Luna", "despues": "Luna Ruiz"})"));
+    EXPECT_EQ(cambios[1],
+              Registro::parse(R"({"campo": "direccion", "antes": "", "despues": "Calle 5"})"));
+    EXPECT_EQ(cambios[2],
+              Registro::parse(R"({"campo": "telefono_pais", "antes": "MX", "despues": "US"})"));
     const Fila c = *db->obtener_cliente(id);
     EXPECT_EQ(c.texto("nombre"), "Luna Ruiz");
     EXPECT_EQ(c.texto("direccion"), "Calle 5");
@@ -266,7 +292,8 @@ TEST_F(ConClientes, CorreccionDeContactoDesdeLaApp)
     a = ultima_auditoria();
     EXPECT_EQ(a->texto("accion"), "EDITAR_CLIENTE");
     EXPECT_TRUE(a->es_nulo("empleado_usuario"));
-    EXPECT_EQ(a->texto("detalle"), "teléfono: 5511111111 → 5533333333; dirección: Calle 5 → (vacío)");
+    EXPECT_EQ(a->texto("detalle"),
+              "teléfono: 5511111111 → 5533333333; dirección: Calle 5 → (vacío)");
     EXPECT_EQ(db->obtener_cliente(id)->texto("telefono_pais"), "US");
 }
 
@@ -278,24 +305,35 @@ TEST_F(ConClientes, CorreccionDeContactoRechazada)
     db->eliminar_cliente(baja);
     const qint64 auditorias = contar("auditoria");
 
-    struct Caso { qint64 id; const char *nombre, *telefono, *pais; QString frase; };
+    struct Caso
+    {
+        qint64 id;
+        const char *nombre, *telefono, *pais;
+        QString frase;
+    };
     const Caso casos[] = {
-        {999, "Luna", "5511111111", "", QStringLiteral("El cliente #999 ya no existe en la tienda.")},
+        {999, "Luna", "5511111111", "",
+         QStringLiteral("El cliente #999 ya no existe en la tienda.")},
         {baja, "Mar", "5544444444", "",
-         QStringLiteral("«Mar» está dado de baja en la tienda: reactívalo antes de corregirle los datos.")},
+         QStringLiteral(
+             "«Mar» está dado de baja en la tienda: reactívalo antes de corregirle los datos.")},
         {id, "  ", "5511111111", "", QStringLiteral("El nombre del cliente es obligatorio.")},
         {id, "Luna", "55 1111111", "", DIEZ_DIGITOS},
-        {id, "Luna", "5511111111", "ca", QStringLiteral("No se conoce el país del teléfono: 'ca'.")},
+        {id, "Luna", "5511111111", "ca",
+         QStringLiteral("No se conoce el país del teléfono: 'ca'.")},
         {id, "Luna", "5522222222", "",
          QStringLiteral("«Sol García» (#%1, teléfono 5522222222) ya tiene ese teléfono: el mismo "
-                        "cliente no puede estar dos veces.").arg(sol)},
+                        "cliente no puede estar dos veces.")
+             .arg(sol)},
         {id, "SOL garcia", "5511111111", "",
          QStringLiteral("«Sol García» (#%1, teléfono 5522222222) ya se llama así: el mismo cliente "
-                        "no puede estar dos veces.").arg(sol)},
+                        "no puede estar dos veces.")
+             .arg(sol)},
         // A deactivated customer still holds its phone.
         {id, "Luna", "5544444444", "",
          QStringLiteral("«Mar» (#%1, teléfono 5544444444) ya tiene ese teléfono: el mismo cliente "
-                        "no puede estar dos veces.").arg(baja)},
+                        "no puede estar dos veces.")
+             .arg(baja)},
     };
     for (const Caso &c : casos)
         EXPECT_RECHAZO(db->editar_contacto_cliente(c.id, c.nombre, c.telefono, "", c.pais, "caja"),
@@ -311,9 +349,9 @@ TEST_F(ConClientes, BajaYReactivacionConservanLoQueDebe)
     db->agregar_cliente("beto", "5522222222", "beto@x.mx");
     db->agregar_cliente("Ana", "5533333333");
     sql("INSERT INTO deudas_iniciales (cliente_id, monto_original, saldo_pendiente, "
-                       "fecha, nota, capturada_en) VALUES (?, 300, 120.5, '2024-01-01', 'cuaderno', "
-                       "'2024-01-01 09:00:00')",
-                       {id});
+        "fecha, nota, capturada_en) VALUES (?, 300, 120.5, '2024-01-01', 'cuaderno', "
+        "'2024-01-01 09:00:00')",
+        {id});
     EXPECT_EQ(nombres(db->listar_clientes()), (QStringList{"Ana", "beto", "Luna"}));
 
     db->eliminar_cliente(id, "dueno");
@@ -333,9 +371,10 @@ TEST_F(ConClientes, BajaYReactivacionConservanLoQueDebe)
     EXPECT_EQ(a->texto("accion"), "REACTIVAR_CLIENTE");
     EXPECT_EQ(a->texto("detalle"), "Reactivó al cliente 'Luna'");
     EXPECT_EQ(db->obtener_cliente(id)->entero("activo"), 1);
-    EXPECT_EQ(db->conn->escalar("SELECT saldo_pendiente FROM deudas_iniciales WHERE cliente_id = ?",
-                                {id}).toDouble(),
-              120.5);
+    EXPECT_EQ(
+        db->conn->escalar("SELECT saldo_pendiente FROM deudas_iniciales WHERE cliente_id = ?", {id})
+            .toDouble(),
+        120.5);
     EXPECT_TRUE(db->listar_clientes_inactivos().isEmpty());
 
     const qint64 auditorias = contar("auditoria");
@@ -351,7 +390,11 @@ TEST_F(ConClientes, BuscarPorNombreTelefonoOCorreo)
     db->agregar_cliente("Luna Ñandú", "5511111111", "luna@correo.mx");
     db->agregar_cliente("beto", "5522222222", "b@x.mx");
     db->agregar_cliente("Ana Luna", "5533333333");
-    struct Caso { const char *texto; QStringList esperado; };
+    struct Caso
+    {
+        const char *texto;
+        QStringList esperado;
+    };
     const Caso casos[] = {
         {"", {"Ana Luna", "beto", "Luna Ñandú"}},
         {"   ", {"Ana Luna", "beto", "Luna Ñandú"}},

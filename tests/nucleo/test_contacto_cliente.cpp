@@ -7,10 +7,17 @@ using namespace contacto_cliente;
 
 TEST(ContactoCliente, Pesos)
 {
-    struct Caso { std::optional<double> valor; const char *texto; };
+    struct Caso
+    {
+        std::optional<double> valor;
+        const char *texto;
+    };
     const Caso casos[] = {
-        {1234.5, "$1,234.50"}, {-5, "-$5.00"}, {-0.001, "$0.00"}, {std::nullopt, "$0.00"},
-        {0.005, "$0.01"}, {0.125, "$0.12"}, {2.675, "$2.67"}, {-1234567.891, "-$1,234,567.89"}, {999.999, "$1,000.00"},
+        {1234.5, "$1,234.50"},  {-5, "-$5.00"},
+        {-0.001, "$0.00"},      {std::nullopt, "$0.00"},
+        {0.005, "$0.01"},       {0.125, "$0.12"},
+        {2.675, "$2.67"},       {-1234567.891, "-$1,234,567.89"},
+        {999.999, "$1,000.00"},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(pesos(c.valor), c.texto) << c.texto;
@@ -23,18 +30,21 @@ TEST(ContactoCliente, PaisYOpciones)
     EXPECT_EQ(pais_o_mexico(QString()), "MX");
     EXPECT_EQ(pais_o_mexico(" us"), "US");
     const QList<QPair<QString, QString>> esperadas = {{"México (+52)", "MX"},
-                                                       {"Estados Unidos (+1)", "US"}};
+                                                      {"Estados Unidos (+1)", "US"}};
     EXPECT_EQ(opciones_de_pais(), esperadas);
 }
 
 TEST(ContactoCliente, TelefonoParaVer)
 {
-    struct Caso { const char *telefono, *pais, *texto; };
+    struct Caso
+    {
+        const char *telefono, *pais, *texto;
+    };
     const Caso casos[] = {
         {" 5512345678 ", "MX", "5512345678"},
         {"(55) 1234-5678", "mx", "(55) 1234-5678"}, // Mexico: as typed
         {"5512345678", "", "5512345678"},
-        {"5512345678", "CA", "5512345678"},          // unknown country counts as Mexico
+        {"5512345678", "CA", "5512345678"}, // unknown country counts as Mexico
         {"2125551234", "US", "+1 2125551234"},
         {" 2125551234", " us ", "+1 2125551234"},
         {"   ", "US", ""},
@@ -46,7 +56,10 @@ TEST(ContactoCliente, TelefonoParaVer)
 
 TEST(ContactoCliente, NumeroYEnlaceDeMensajeria)
 {
-    struct Caso { const char *telefono, *pais, *numero; };
+    struct Caso
+    {
+        const char *telefono, *pais, *numero;
+    };
     const Caso casos[] = {
         {" (55) 1234-5678 ", "MX", "525512345678"},
         {" (212) 555-1234 ", "US", "12125551234"},
@@ -63,7 +76,8 @@ TEST(ContactoCliente, NumeroYEnlaceDeMensajeria)
     EXPECT_EQ(url_de_whatsapp("(55) 1234-5678", "MX"), "https://wa.me/525512345678");
     EXPECT_EQ(url_de_whatsapp("2125551234", "US", ""), "https://wa.me/12125551234");
     EXPECT_EQ(url_de_whatsapp("2125551234", "US", "Hola, Ana.\nSaldo: $1,234.50 a/c ~ok_-."),
-              "https://wa.me/12125551234?text=Hola%2C%20Ana.%0ASaldo%3A%20%241%2C234.50%20a%2Fc%20~ok_-.");
+              "https://wa.me/"
+              "12125551234?text=Hola%2C%20Ana.%0ASaldo%3A%20%241%2C234.50%20a%2Fc%20~ok_-.");
     EXPECT_EQ(url_de_whatsapp("5512345678", "MX", "¡Gracias!"),
               "https://wa.me/525512345678?text=%C2%A1Gracias%21");
     EXPECT_EQ(url_de_whatsapp("   ", "MX", "hola"), std::nullopt);

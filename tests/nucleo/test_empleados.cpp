@@ -26,10 +26,10 @@ TEST(Contrasenas, FormaGuardadaEsSalHexadecimalYHashPbkdf2)
                              QStringLiteral("00112233445566778899aabbccddeeff")),
               QStringLiteral("00112233445566778899aabbccddeeff$"
                              "7ad62088604008555ecbba11c9e0ed789e02c8451ea0a401533fc0a44aea4cae"));
-    EXPECT_EQ(_hash_password(QStringLiteral("    "),
-                             QStringLiteral("ffeeddccbbaa99887766554433221100")),
-              QStringLiteral("ffeeddccbbaa99887766554433221100$"
-                             "4f253f7b9515cc66d950930db3d19746c76bcf6dd5cc3bfacddfc9e79042b08c"));
+    EXPECT_EQ(
+        _hash_password(QStringLiteral("    "), QStringLiteral("ffeeddccbbaa99887766554433221100")),
+        QStringLiteral("ffeeddccbbaa99887766554433221100$"
+                       "4f253f7b9515cc66d950930db3d19746c76bcf6dd5cc3bfacddfc9e79042b08c"));
     EXPECT_THROW(_hash_password(QStringLiteral("x"), QStringLiteral("zz")), std::invalid_argument);
 }
 
@@ -41,8 +41,8 @@ TEST(Contrasenas, FormasMalHechasNuncaVerifican)
     const QString malas[] = {
         QString(),
         QStringLiteral(""),
-        sal + hash,                                 // without "$"
-        buena + QStringLiteral("$"),                // two of them
+        sal + hash,                  // without "$"
+        buena + QStringLiteral("$"), // two of them
         sal + QStringLiteral("$") + hash + QStringLiteral("$") + hash,
         QStringLiteral("xyz") + sal.mid(3) + QStringLiteral("$") + hash, // salt not hexadecimal
         sal.toUpper() + QStringLiteral("$") + hash, // not the text that would be written
@@ -61,8 +61,9 @@ TEST_F(ConPersonas, LaContrasenaGuardadaVerificaAlEntrar)
                                          QStringLiteral(" Ana Pérez "), true);
     EXPECT_TRUE(db->hay_empleados());
 
-    const QString guardada = db->conn->escalar(
-        QStringLiteral("SELECT password_hash FROM empleados WHERE id = ?"), {id}).toString();
+    const QString guardada =
+        db->conn->escalar(QStringLiteral("SELECT password_hash FROM empleados WHERE id = ?"), {id})
+            .toString();
     EXPECT_EQ(guardada.size(), 97);
     EXPECT_FALSE(guardada.contains(QStringLiteral("secreta")));
     EXPECT_TRUE(_verificar_password(QStringLiteral("secreta"), guardada));
@@ -84,7 +85,8 @@ TEST_F(ConPersonas, NingunaFilaEntregadaLlevaElHash)
 {
     const qint64 id = db->crear_empleado("dueno", "secreta", "Ana", true);
     db->crear_empleado("caja", "1234", "Beto", false);
-    QList<std::optional<Fila>> filas = {db->obtener_empleado(id), db->autenticar("dueno", "secreta")};
+    QList<std::optional<Fila>> filas = {db->obtener_empleado(id),
+                                        db->autenticar("dueno", "secreta")};
     for (const Fila &f : db->listar_empleados())
         filas.append(f);
     for (const Fila &f : db->listar_empleados_activos())
@@ -93,15 +95,19 @@ TEST_F(ConPersonas, NingunaFilaEntregadaLlevaElHash)
     for (const auto &f : filas) {
         ASSERT_TRUE(f);
         EXPECT_FALSE(f->contiene("password_hash"));
-        for (const char *columna : {"id", "usuario", "nombre_completo", "es_admin", "activo",
-                                       "permisos_json"})
+        for (const char *columna :
+             {"id", "usuario", "nombre_completo", "es_admin", "activo", "permisos_json"})
             EXPECT_TRUE(f->contiene(columna)) << columna;
     }
 }
 
 TEST_F(ConPersonas, CrearRechazaEnEsteOrden)
 {
-    struct Caso { const char *usuario, *password, *nombre; QString frase; };
+    struct Caso
+    {
+        const char *usuario, *password, *nombre;
+        QString frase;
+    };
     const Caso casos[] = {
         {"   ", "", "", QStringLiteral("El usuario es obligatorio.")},
         {"caja", "", "  ", QStringLiteral("El nombre completo es obligatorio.")},
@@ -178,7 +184,11 @@ TEST_F(ConPersonas, ElUltimoAdministradorActivoNoSePierde)
     sql("UPDATE empleados SET activo = 0 WHERE id = ?", {inactivo});
     const qint64 auditorias = contar("auditoria");
 
-    struct Intento { const char *como; std::function<void()> hacer; };
+    struct Intento
+    {
+        const char *como;
+        std::function<void()> hacer;
+    };
     const Intento intentos[] = {
         {"quitarle el administrador", [&] { db->editar_empleado(admin, "Dueño", false, true); }},
         {"desactivarlo al editar", [&] { db->editar_empleado(admin, "Dueño", true, false); }},
@@ -229,8 +239,12 @@ TEST_F(ConPersonas, EditarCambiaLoPedidoYLoDejaEnLaAuditoria)
     db->crear_empleado("dueno", "admin", "Dueño", true);
     const qint64 id = db->crear_empleado("caja", "vieja", "Beto", false);
 
-    struct Caso {
-        const char *nombre; bool admin, activo; const char *password; QString detalle;
+    struct Caso
+    {
+        const char *nombre;
+        bool admin, activo;
+        const char *password;
+        QString detalle;
     };
     const Caso casos[] = {
         {" Beto Ruiz ", false, true, "", QStringLiteral("Editó a 'caja'")},
@@ -257,7 +271,8 @@ TEST_F(ConPersonas, EditarCambiaLoPedidoYLoDejaEnLaAuditoria)
     EXPECT_FALSE(db->autenticar("caja", "vieja"));
 
     const qint64 auditorias = contar("auditoria");
-    EXPECT_RECHAZO(db->editar_empleado(id, "  ", false, true), "El nombre completo es obligatorio.");
+    EXPECT_RECHAZO(db->editar_empleado(id, "  ", false, true),
+                   "El nombre completo es obligatorio.");
     EXPECT_RECHAZO(db->editar_empleado(id, "Beto", true, true, "abc"), PASSWORD_CORTA);
     EXPECT_RECHAZO(db->editar_empleado(999, "Nadie", false, true), YA_NO_EXISTE);
     EXPECT_EQ(contar("auditoria"), auditorias);
@@ -342,17 +357,23 @@ TEST_F(ConPersonas, PermisosPorNivelesYSuForma)
 TEST_F(ConPersonas, ValoresDeLosPermisosComoVerdaderoOFalso)
 {
     const qint64 id = db->crear_empleado("caja", "1234", "Beto", false);
-    struct Caso { const char *valor; bool esperado; };
+    struct Caso
+    {
+        const char *valor;
+        bool esperado;
+    };
     const Caso casos[] = {
-        {"true", true}, {"1", true}, {"-2.5", true}, {"\"no\"", true}, {"[0]", true},
-        {"{\"a\": 0}", true}, {"false", false}, {"0", false}, {"0.0", false}, {"\"\"", false},
-        {"[]", false}, {"{}", false}, {"null", false},
+        {"true", true},       {"1", true},      {"-2.5", true},  {"\"no\"", true}, {"[0]", true},
+        {"{\"a\": 0}", true}, {"false", false}, {"0", false},    {"0.0", false},   {"\"\"", false},
+        {"[]", false},        {"{}", false},    {"null", false},
     };
     for (const Caso &c : casos) {
         sql("UPDATE empleados SET permisos_json = ? WHERE id = ?",
-                           {QStringLiteral("{\"editar_precios\": %1}").arg(c.valor), id});
-        EXPECT_EQ(db->get_permisos_empleado(id)["editar_precios"].get<bool>(), c.esperado) << c.valor;
-        db->set_config("permisos_cajero", QStringLiteral("{\"eliminar_producto\": %1}").arg(c.valor));
+            {QStringLiteral("{\"editar_precios\": %1}").arg(c.valor), id});
+        EXPECT_EQ(db->get_permisos_empleado(id)["editar_precios"].get<bool>(), c.esperado)
+            << c.valor;
+        db->set_config("permisos_cajero",
+                       QStringLiteral("{\"eliminar_producto\": %1}").arg(c.valor));
         EXPECT_EQ(db->_permisos_globales_heredados()["eliminar_producto"].get<bool>(), c.esperado)
             << c.valor;
     }

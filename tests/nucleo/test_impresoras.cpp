@@ -24,7 +24,8 @@ protected:
 
 TEST_F(ConImpresoras, AltaPideAmbosNombres)
 {
-    EXPECT_RECHAZO(db->agregar_impresora("  ", "EPSON"), "El alias de la impresora es obligatorio.");
+    EXPECT_RECHAZO(db->agregar_impresora("  ", "EPSON"),
+                   "El alias de la impresora es obligatorio.");
     EXPECT_RECHAZO(db->agregar_impresora("Caja", " "),
                    "El nombre de la impresora en el sistema es obligatorio.");
     EXPECT_EQ(contar("impresoras"), 0);

@@ -29,8 +29,8 @@ TEST_F(ConPersonas, ProveedorNecesitaNombreYGuardaLoDemasTalCual)
     EXPECT_EQ(p.entero("es_ejemplo"), 0);
 
     // No format check on the other fields; supplier names may repeat.
-    const qint64 otro = db->agregar_proveedor("Papelera del Norte", " Juan ", "55-12 ab", "no es correo",
-                                              "Calle 1", "paga a 30 días", true);
+    const qint64 otro = db->agregar_proveedor("Papelera del Norte", " Juan ", "55-12 ab",
+                                              "no es correo", "Calle 1", "paga a 30 días", true);
     p = *db->obtener_proveedor(otro);
     EXPECT_EQ(p.texto("contacto"), " Juan ");
     EXPECT_EQ(p.texto("telefono"), "55-12 ab");
@@ -56,12 +56,16 @@ TEST_F(ConPersonas, ListaYBusquedaDeProveedoresActivos)
     db->eliminar_proveedor(baja, "dueno");
 
     EXPECT_EQ(nombres(db->listar_proveedores()), (QStringList{"alfa", "Bolígrafos MX", "zeta"}));
-    struct Caso { const char *texto; QStringList esperado; };
+    struct Caso
+    {
+        const char *texto;
+        QStringList esperado;
+    };
     const Caso casos[] = {
         {"", {"alfa", "Bolígrafos MX", "zeta"}},
-        {" ana ", {"zeta"}},           // contact; the deactivated one is left out
-        {"8180", {"Bolígrafos MX"}},   // phone
-        {"VENTAS@", {"alfa"}},         // e-mail
+        {" ana ", {"zeta"}},         // contact; the deactivated one is left out
+        {"8180", {"Bolígrafos MX"}}, // phone
+        {"VENTAS@", {"alfa"}},       // e-mail
         {"bolígrafos", {"Bolígrafos MX"}},
     };
     for (const Caso &c : casos)
@@ -103,7 +107,8 @@ TEST_F(ConPersonas, HistorialDeComprasDeUnProveedor)
     const char *fechas[] = {"2024-03-01 09:00:00", "2024-05-01 09:00:00", "2024-04-01 09:00:00"};
     const double totales[] = {100.25, 50.5, 20};
     for (int i = 0; i < 3; ++i)
-        sql("INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) VALUES (?, ?, 'Norte', ?)",
+        sql("INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) VALUES (?, ?, "
+            "'Norte', ?)",
             {fechas[i], id, totales[i]});
     sql("INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) "
         "VALUES ('2024-06-01 09:00:00', ?, 'Sur', 999)",

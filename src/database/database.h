@@ -4,7 +4,10 @@
 // open cursor and never commit. Operations are defined in one source file per topic.
 
 #include "database/conexion.h"
+#include "database/constantes_clientes.h"
+#include "database/contrasenas.h"
 #include "database/funciones.h"
+#include "database/permisos.h"
 #include "errores.h"
 #include "registro.h"
 
@@ -120,10 +123,87 @@ public:
     // ---- Services and packages ----------------------------------------------------------
 
     // ---- Employees and permissions ------------------------------------------------------
+    // Rows of employees handed out here never carry `password_hash`: only `autenticar` reads it.
+    bool hay_empleados();
+    qint64 crear_empleado(const QString &usuario, const QString &password,
+                          const QString &nombre_completo, bool es_admin = false);
+    void editar_empleado(qint64 empleado_id, const QString &nombre_completo, bool es_admin,
+                         bool activo, const QString &nueva_password = QString(),
+                         const QString &empleado_usuario = QString());
+    void eliminar_empleado(qint64 empleado_id, const QString &empleado_usuario = QString());
+    void eliminar_empleado_permanente(qint64 empleado_id,
+                                      const QString &empleado_usuario = QString());
+    Filas listar_empleados();
+    Filas listar_empleados_activos();
+    std::optional<Fila> obtener_empleado(qint64 empleado_id);
+    std::optional<Fila> autenticar(const QString &usuario, const QString &password);
+    Registro get_permisos_empleado(qint64 empleado_id);
+    void set_permisos_empleado(qint64 empleado_id, const Registro &permisos,
+                               const QString &empleado_usuario = QString());
+    Registro _permisos_globales_heredados();
+    void _exigir_otro_administrador(Conexion &cur, const Fila &empleado, bool seguira_admin,
+                                    bool seguira_activo);
 
     // ---- Customers and suppliers --------------------------------------------------------
+    static constexpr const std::array<CampoDeContacto, 4> &CAMPOS_DE_CONTACTO
+        = ::CAMPOS_DE_CONTACTO;
+    Filas listar_clientes();
+    Filas buscar_clientes(const QString &texto = QString());
+    std::optional<Fila> obtener_cliente(qint64 cliente_id);
+    std::optional<Fila> cliente_por_telefono(const QString &telefono);
+    std::optional<Fila> cliente_duplicado(const QString &nombre, const QString &telefono,
+                                          std::optional<qint64> excluir_id = std::nullopt);
+    static QString _quejarse_del_duplicado(const Fila &repetido, const QString &nombre,
+                                           const QString &telefono);
+    qint64 agregar_cliente(const QString &nombre, const QString &telefono,
+                           const QString &correo = QString(), const QString &direccion = QString(),
+                           double descuento = 0, bool tiene_tarjeta = false,
+                           const QString &numero_tarjeta = QString(), bool es_ejemplo = false,
+                           const QString &rfc = QString(), const QString &uso_cfdi = QString(),
+                           const QString &regimen_fiscal = QString(),
+                           const QString &codigo_postal_fiscal = QString(),
+                           double limite_credito = 0,
+                           const QString &telefono_pais
+                           = QString::fromLatin1(PAIS_TELEFONO_POR_OMISION));
+    // A null `telefono_pais` keeps the stored country.
+    void editar_cliente(qint64 cliente_id, const QString &nombre, const QString &telefono,
+                        const QString &correo, const QString &direccion, double descuento,
+                        bool tiene_tarjeta, const QString &numero_tarjeta, const QString &rfc,
+                        const QString &uso_cfdi, const QString &regimen_fiscal,
+                        const QString &codigo_postal_fiscal, double limite_credito,
+                        const QString &telefono_pais = QString());
+    // Returns the `cambio_de_contacto` records ({campo, antes, despues}) in field order.
+    QList<Registro> editar_contacto_cliente(qint64 cliente_id, const QString &nombre,
+                                            const QString &telefono, const QString &direccion,
+                                            const QString &telefono_pais,
+                                            const QString &empleado_usuario = QString(),
+                                            const QString &origen = QString(),
+                                            const QString &auditoria_detalle = QString());
+    Filas listar_clientes_inactivos();
+    void reactivar_cliente(qint64 cliente_id, const QString &empleado_usuario = QString());
+    void eliminar_cliente(qint64 cliente_id, const QString &empleado_usuario = QString());
+
+    Filas listar_proveedores();
+    Filas buscar_proveedores(const QString &texto = QString());
+    std::optional<Fila> obtener_proveedor(qint64 proveedor_id);
+    qint64 agregar_proveedor(const QString &nombre, const QString &contacto = QString(),
+                             const QString &telefono = QString(), const QString &correo = QString(),
+                             const QString &direccion = QString(), const QString &notas = QString(),
+                             bool es_ejemplo = false);
+    void editar_proveedor(qint64 proveedor_id, const QString &nombre, const QString &contacto,
+                          const QString &telefono, const QString &correo,
+                          const QString &direccion, const QString &notas);
+    void eliminar_proveedor(qint64 proveedor_id, const QString &empleado_usuario = QString());
+    // {compras: the newest `limite` purchase rows, num_compras, total_comprado} over all of them.
+    Registro historial_compras_proveedor(qint64 proveedor_id, int limite = 100);
 
     // ---- Printers -----------------------------------------------------------------------
+    qint64 agregar_impresora(const QString &alias, const QString &nombre_sistema,
+                             bool predeterminada = false);
+    Filas listar_impresoras();
+    std::optional<Fila> obtener_impresora_predeterminada();
+    void establecer_impresora_predeterminada(qint64 impresora_id);
+    void eliminar_impresora(qint64 impresora_id);
 
     // ---- Sales and returns --------------------------------------------------------------
 

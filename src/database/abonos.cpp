@@ -143,12 +143,12 @@ QList<Registro> Database::abonar_al_total(const QList<Registro> &cuentas, const 
 
 Filas Database::listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_id)
 {
-    QString sql = QStringLiteral(
-        "SELECT v.*, CASE WHEN c.id IS NOT NULL AND TRIM(COALESCE(c.nombre, ''), "
-        "' ' || char(9) || char(10) || char(11) || char(12) || char(13)) <> '' "
-        "THEN c.nombre ELSE v.cliente END AS cliente_actual "
-        "FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id "
-        "WHERE v.saldo_pendiente > 0.005");
+    QString sql =
+        QStringLiteral("SELECT v.*, CASE WHEN c.id IS NOT NULL AND TRIM(COALESCE(c.nombre, ''), "
+                       "' ' || char(9) || char(10) || char(11) || char(12) || char(13)) <> '' "
+                       "THEN c.nombre ELSE v.cliente END AS cliente_actual "
+                       "FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id "
+                       "WHERE v.saldo_pendiente > 0.005");
     QVariantList p;
     if (cliente_id) {
         sql += QStringLiteral(" AND v.cliente_id = ?");
@@ -161,11 +161,12 @@ Filas Database::listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_
 Filas Database::listar_ventas_liquidadas(int limite_por_cliente)
 {
     return conn->consultar(
-        QStringLiteral("SELECT * FROM ("
-                       " SELECT v.*, ROW_NUMBER() OVER (PARTITION BY v.cliente_id "
-                       "  ORDER BY v.fecha DESC, v.id DESC) AS n_del_cliente"
-                       " FROM ventas v WHERE v.cliente_id IS NOT NULL AND v.saldo_pendiente <= 0.005"
-                       ") WHERE n_del_cliente <= ? ORDER BY fecha DESC, id DESC"),
+        QStringLiteral(
+            "SELECT * FROM ("
+            " SELECT v.*, ROW_NUMBER() OVER (PARTITION BY v.cliente_id "
+            "  ORDER BY v.fecha DESC, v.id DESC) AS n_del_cliente"
+            " FROM ventas v WHERE v.cliente_id IS NOT NULL AND v.saldo_pendiente <= 0.005"
+            ") WHERE n_del_cliente <= ? ORDER BY fecha DESC, id DESC"),
         {limite_por_cliente});
 }
 

@@ -10,8 +10,8 @@
 #include <QVariant>
 
 // Methods of a payment made after the sale; only "Efectivo" reaches the drawer.
-inline const QStringList METODOS_PAGO_ABONO = {QStringLiteral("Efectivo"), QStringLiteral("Tarjeta"),
-                                               QStringLiteral("Transferencia")};
+inline const QStringList METODOS_PAGO_ABONO = {
+    QStringLiteral("Efectivo"), QStringLiteral("Tarjeta"), QStringLiteral("Transferencia")};
 
 // The text by which account dates compare: trimmed, cut to 19 characters, and a bare day
 // completed with " 00:00:00". A null text gives "".

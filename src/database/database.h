@@ -143,7 +143,8 @@ public:
     Filas listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_id = std::nullopt);
     Filas listar_ventas_liquidadas(int limite_por_cliente = 10);
     Filas listar_abonos_venta(qint64 venta_id);
-    Filas historial_abonos(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
+    Filas historial_abonos(const QString &fecha_inicio = QString(),
+                           const QString &fecha_fin = QString(),
                            std::optional<qint64> cliente_id = std::nullopt);
     // Balance before and after one payment on a credit sale, on the caller's open transaction.
     std::pair<double, double> _aplicar_abono_venta(Conexion &cur, qint64 venta_id,
@@ -160,7 +161,8 @@ public:
         "cóbrale lo que falte o corrígela con el administrador.");
 
     qint64 registrar_deuda_inicial(qint64 cliente_id, std::optional<double> monto,
-                                   const QString &fecha = QString(), const QString &nota = QString(),
+                                   const QString &fecha = QString(),
+                                   const QString &nota = QString(),
                                    const QString &empleado_usuario = QString());
     // A batch of `deuda_capturada` records, all or nothing; the new ids in order.
     QList<qint64> registrar_deudas_iniciales(const QList<Registro> &items,
@@ -195,11 +197,11 @@ public:
                                                    const QString &metodo_pago,
                                                    const QString &empleado_usuario,
                                                    const QString &fecha);
-    qint64 _insertar_correccion_deuda(Conexion &cur, qint64 deuda_id, std::optional<qint64> cliente_id,
-                                      const QString &fecha, const QString &empleado_usuario,
-                                      const QString &origen, const QString &motivo,
-                                      const Registro &antes, const Registro &despues,
-                                      const QString &uuid);
+    qint64 _insertar_correccion_deuda(Conexion &cur, qint64 deuda_id,
+                                      std::optional<qint64> cliente_id, const QString &fecha,
+                                      const QString &empleado_usuario, const QString &origen,
+                                      const QString &motivo, const Registro &antes,
+                                      const Registro &despues, const QString &uuid);
     void _anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id, qint64 cliente_id,
                                             const Registro &item, const Registro &final_,
                                             const QString &ahora);

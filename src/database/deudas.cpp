@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString SIN_NOTA = QStringLiteral(
-    "Escribe de qué viene la deuda: sin eso, después nadie sabe qué se llevó.");
+const QString SIN_NOTA =
+    QStringLiteral("Escribe de qué viene la deuda: sin eso, después nadie sabe qué se llevó.");
 
 // A member read as a number: a JSON number, or a text that reads as one; nothing otherwise.
 std::optional<double> numero_en(const Registro &r, const char *clave)
@@ -182,9 +182,9 @@ QList<qint64> Database::registrar_deudas_iniciales(const QList<Registro> &items,
     return ids;
 }
 
-void Database::_anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id,
-                                                  qint64 cliente_id, const Registro &item,
-                                                  const Registro &final_, const QString &ahora)
+void Database::_anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id, qint64 cliente_id,
+                                                  const Registro &item, const Registro &final_,
+                                                  const QString &ahora)
 {
     if (!item.is_object())
         return;
@@ -213,7 +213,8 @@ void Database::_anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id
     for (size_t i = 0; i < correcciones.size(); ++i) {
         const Registro &c = *correcciones[i];
         const Registro antes = antes_de(c);
-        const Registro despues = i + 1 < correcciones.size() ? antes_de(*correcciones[i + 1]) : final_;
+        const Registro despues =
+            i + 1 < correcciones.size() ? antes_de(*correcciones[i + 1]) : final_;
         QString fecha = texto_en(c, "fecha").trimmed();
         if (fecha.isEmpty())
             fecha = ahora;
@@ -233,17 +234,18 @@ qint64 Database::_insertar_correccion_deuda(Conexion &cur, qint64 deuda_id,
         auto it = r.find(clave);
         return it == r.end() ? QVariant() : variant_de_json(*it);
     };
-    cur.ejecutar(QStringLiteral("INSERT INTO correcciones_deuda (deuda_id, cliente_id, fecha, "
-                                "empleado_usuario, origen, motivo, monto_antes, monto_despues, "
-                                "saldo_antes, saldo_despues, nota_antes, nota_despues, fecha_antes, "
-                                "fecha_despues, uuid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?)"),
-                 {qlonglong(deuda_id), opcional(cliente_id), fecha, empleado_usuario,
-                  origen.trimmed().isEmpty() ? QStringLiteral("tienda") : origen,
-                  motivo.isNull() ? QString(QLatin1String("")) : motivo,
-                  valor(antes, "monto"), valor(despues, "monto"), valor(antes, "saldo"),
-                  valor(despues, "saldo"), valor(antes, "nota"), valor(despues, "nota"),
-                  valor(antes, "fecha"), valor(despues, "fecha"), uuid});
+    cur.ejecutar(
+        QStringLiteral("INSERT INTO correcciones_deuda (deuda_id, cliente_id, fecha, "
+                       "empleado_usuario, origen, motivo, monto_antes, monto_despues, "
+                       "saldo_antes, saldo_despues, nota_antes, nota_despues, fecha_antes, "
+                       "fecha_despues, uuid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?)"),
+        {qlonglong(deuda_id), opcional(cliente_id), fecha, empleado_usuario,
+         origen.trimmed().isEmpty() ? QStringLiteral("tienda") : origen,
+         motivo.isNull() ? QString(QLatin1String("")) : motivo, valor(antes, "monto"),
+         valor(despues, "monto"), valor(antes, "saldo"), valor(despues, "saldo"),
+         valor(antes, "nota"), valor(despues, "nota"), valor(antes, "fecha"),
+         valor(despues, "fecha"), uuid});
     return cur.ultimo_id();
 }
 
@@ -282,9 +284,9 @@ std::pair<double, double> Database::_aplicar_abono_deuda(Conexion &cur, qint64 d
                                                          const QString &empleado_usuario,
                                                          const QString &fecha)
 {
-    auto deuda = cur.uno(
-        QStringLiteral("SELECT id, saldo_pendiente FROM deudas_iniciales WHERE id = ?"),
-        {qlonglong(deuda_id)});
+    auto deuda =
+        cur.uno(QStringLiteral("SELECT id, saldo_pendiente FROM deudas_iniciales WHERE id = ?"),
+                {qlonglong(deuda_id)});
     if (!deuda)
         throw ErrorValidacion(QStringLiteral("Esa deuda ya no existe."));
     const double saldo = deuda->numero(QStringLiteral("saldo_pendiente"));
@@ -346,9 +348,10 @@ void Database::_revisar_que_no_cambio(const Fila &deuda, const Registro &esperad
     }
     if (!diferencias.isEmpty())
         throw DeudaCambiada(
-            QStringLiteral("Esta deuda cambió mientras la tenías abierta (%1): seguramente llegó un "
-                           "abono o una corrección del teléfono. No se corrigió nada; vuelve a "
-                           "abrirla para ver cómo está ahora.")
+            QStringLiteral(
+                "Esta deuda cambió mientras la tenías abierta (%1): seguramente llegó un "
+                "abono o una corrección del teléfono. No se corrigió nada; vuelve a "
+                "abrirla para ver cómo está ahora.")
                 .arg(diferencias.join(QStringLiteral("; "))));
 }
 
@@ -383,12 +386,14 @@ Registro Database::editar_deuda_inicial(qint64 deuda_id, const QVariant &monto, 
         throw ErrorValidacion(SIN_NOTA);
     const QString motivo_limpio = motivo.trimmed();
     if (motivo_limpio.isEmpty())
-        throw ErrorValidacion(QStringLiteral("Escribe el motivo de la corrección: sin eso, nadie le "
-                                             "puede explicar al cliente por qué cambió lo que debe."));
+        throw ErrorValidacion(
+            QStringLiteral("Escribe el motivo de la corrección: sin eso, nadie le "
+                           "puede explicar al cliente por qué cambió lo que debe."));
 
     const QString fecha_guardada = deuda->texto(QStringLiteral("fecha"));
     QString fecha_nueva = fecha.trimmed();
-    if (fecha_nueva.isEmpty() || fecha_para_ordenar(fecha_nueva) == fecha_para_ordenar(fecha_guardada))
+    if (fecha_nueva.isEmpty() ||
+        fecha_para_ordenar(fecha_nueva) == fecha_para_ordenar(fecha_guardada))
         fecha_nueva = fecha_guardada;
     else if (!es_fecha_de_deuda(fecha_nueva))
         throw ErrorValidacion(
@@ -404,8 +409,8 @@ Registro Database::editar_deuda_inicial(qint64 deuda_id, const QVariant &monto, 
     const Registro antes = estado(monto_antes, saldo_antes, nota_guardada, fecha_guardada);
     const Registro despues = estado(monto_nuevo, saldo_nuevo, nota_nueva, fecha_nueva);
 
-    if (std::fabs(monto_nuevo - monto_antes) <= 0.005 && nota_nueva == nota_guardada.trimmed()
-        && fecha_para_ordenar(fecha_nueva) == fecha_para_ordenar(fecha_guardada))
+    if (std::fabs(monto_nuevo - monto_antes) <= 0.005 && nota_nueva == nota_guardada.trimmed() &&
+        fecha_para_ordenar(fecha_nueva) == fecha_para_ordenar(fecha_guardada))
         throw ErrorValidacion(QStringLiteral(
             "No hay nada que corregir: el monto, de qué viene y la fecha quedaron igual."));
 
@@ -417,10 +422,9 @@ Registro Database::editar_deuda_inicial(qint64 deuda_id, const QVariant &monto, 
     cur.ejecutar(QStringLiteral("UPDATE deudas_iniciales SET monto_original = ?, "
                                 "saldo_pendiente = ?, nota = ?, fecha = ? WHERE id = ?"),
                  {monto_nuevo, saldo_nuevo, nota_nueva, fecha_nueva, qlonglong(deuda_id)});
-    const qint64 correccion_id =
-        _insertar_correccion_deuda(cur, deuda_id, cliente_id, ahora_texto(), empleado_usuario,
-                                   donde, motivo_limpio, antes, despues,
-                                   uuid.isEmpty() ? QString() : uuid);
+    const qint64 correccion_id = _insertar_correccion_deuda(
+        cur, deuda_id, cliente_id, ahora_texto(), empleado_usuario, donde, motivo_limpio, antes,
+        despues, uuid.isEmpty() ? QString() : uuid);
     _registrar_auditoria(
         cur, importado_por.isEmpty() ? empleado_usuario : importado_por,
         QStringLiteral("EDITAR_DEUDA_ANTERIOR"), QStringLiteral("deuda_inicial"), deuda_id,
@@ -468,21 +472,23 @@ int Database::eliminar_deuda_inicial(qint64 deuda_id, const QString &empleado_us
 {
     const QString motivo_limpio = motivo.trimmed();
     if (motivo_limpio.isEmpty())
-        throw ErrorValidacion(QStringLiteral("Escribe por qué se quita la deuda: queda registrado y "
-                                             "se ve en el historial del cliente."));
+        throw ErrorValidacion(
+            QStringLiteral("Escribe por qué se quita la deuda: queda registrado y "
+                           "se ve en el historial del cliente."));
     auto w = _escritura_inmediata();
     Conexion &cur = w.cur();
     try {
-        auto deuda = cur.uno(QStringLiteral("SELECT d.*, c.nombre AS cliente FROM deudas_iniciales d "
-                                            "LEFT JOIN clientes c ON c.id = d.cliente_id "
-                                            "WHERE d.id = ?"),
-                             {qlonglong(deuda_id)});
+        auto deuda =
+            cur.uno(QStringLiteral("SELECT d.*, c.nombre AS cliente FROM deudas_iniciales d "
+                                   "LEFT JOIN clientes c ON c.id = d.cliente_id "
+                                   "WHERE d.id = ?"),
+                    {qlonglong(deuda_id)});
         if (!deuda)
             throw ErrorValidacion(QStringLiteral("Esa deuda ya no existe."));
-        if (cur.escalar(QStringLiteral("SELECT COUNT(*) FROM abonos_deuda_inicial WHERE deuda_id = ?"),
-                        {qlonglong(deuda_id)})
-                .toLongLong()
-            > 0)
+        if (cur.escalar(
+                   QStringLiteral("SELECT COUNT(*) FROM abonos_deuda_inicial WHERE deuda_id = ?"),
+                   {qlonglong(deuda_id)})
+                .toLongLong() > 0)
             throw ErrorValidacion(_DEUDA_CON_ABONOS);
 
         const double monto = deuda->numero(QStringLiteral("monto_original"));
@@ -526,5 +532,6 @@ double Database::adeudo_total_cliente(qint64 cliente_id)
                        "(SELECT TOTAL(saldo_pendiente) FROM deudas_iniciales WHERE cliente_id = ? "
                        "AND saldo_pendiente > 0.005) AS deudas"),
         {qlonglong(cliente_id), qlonglong(cliente_id)});
-    return redondear2(fila->numero(QStringLiteral("ventas")) + fila->numero(QStringLiteral("deudas")));
+    return redondear2(fila->numero(QStringLiteral("ventas")) +
+                      fila->numero(QStringLiteral("deudas")));
 }

@@ -10,15 +10,25 @@
 #include <ostream>
 
 // Readable failures for Qt texts.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 class ConCredito : public ConBaseDatos
 {
 protected:
+    // A direct change of the fixture, committed at once as any unit of work would be.
+    void escribir(const QString &sql, const QVariantList &parametros = {})
+    {
+        db->conn->ejecutar(sql, parametros);
+        db->conn->commit();
+    }
+
     qint64 cliente(const QString &nombre = QStringLiteral("Lupita Pérez Gómez"), bool activo = true)
     {
-        db->conn->ejecutar("INSERT INTO clientes (nombre, telefono, activo) VALUES (?, ?, ?)",
-                           {nombre, QStringLiteral("5512345678"), activo ? 1 : 0});
+        escribir("INSERT INTO clientes (nombre, telefono, activo) VALUES (?, ?, ?)",
+                 {nombre, QStringLiteral("5512345678"), activo ? 1 : 0});
         return db->conn->ultimo_id();
     }
 
@@ -28,20 +38,20 @@ protected:
                            const QString &nombre = QStringLiteral("Lupita"))
     {
         const double saldo = std::max(0.0, redondear2(total - recibido));
-        db->conn->ejecutar(
-            "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
-            "recibido, cambio, saldo_pendiente, empleado_usuario) "
-            "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, 'vendedora')",
-            {fecha, total, metodo, nombre, opcional(cliente_id), recibido, recibido - total, saldo});
+        escribir("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
+                 "recibido, cambio, saldo_pendiente, empleado_usuario) "
+                 "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, 'vendedora')",
+                 {fecha, total, metodo, nombre, opcional(cliente_id), recibido, recibido - total,
+                  saldo});
         return db->conn->ultimo_id();
     }
 
     qint64 venta_de_contado(std::optional<qint64> cliente_id, double total, const QString &fecha)
     {
-        db->conn->ejecutar("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
-                           "cliente_id, recibido, cambio, saldo_pendiente, empleado_usuario) "
-                           "VALUES (?, ?, 0, 'Efectivo', 'Mostrador', ?, ?, 0, 0, 'vendedora')",
-                           {fecha, total, opcional(cliente_id), total});
+        escribir("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
+                 "recibido, cambio, saldo_pendiente, empleado_usuario) "
+                 "VALUES (?, ?, 0, 'Efectivo', 'Mostrador', ?, ?, 0, 0, 'vendedora')",
+                 {fecha, total, opcional(cliente_id), total});
         return db->conn->ultimo_id();
     }
 
@@ -72,8 +82,7 @@ protected:
 };
 
 // Runs `f` and returns the refusal's sentence, or "" when it was not refused.
-template <typename F>
-QString rechazo(F &&f)
+template <typename F> QString rechazo(F &&f)
 {
     try {
         f();

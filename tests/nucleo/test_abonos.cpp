@@ -19,18 +19,26 @@ Registro cuenta(const char *tipo, qint64 id, const QVariant &fecha, const QVaria
     return r;
 }
 
-qint64 centavos(const Registro &r, const char *clave) { return a_centavos(numero_de(r, clave)); }
+qint64 centavos(const Registro &r, const char *clave)
+{
+    return a_centavos(numero_de(r, clave));
+}
 
 } // namespace
 
 TEST(CentavosDelAbono, RedondeaElProductoConEmpatesAlPar)
 {
-    struct Caso { QVariant monto; qint64 centavos; const char *mensaje; };
+    struct Caso
+    {
+        QVariant monto;
+        qint64 centavos;
+        const char *mensaje;
+    };
     const Caso casos[] = {
-        {150.005, 15000, ""},      // 15000.5 as a double: the tie goes to the even cent
-        {150.015, 15001, ""},      // 15001.499999999998
-        {0.025, 2, ""},            // 2.5 → 2, not 3
-        {0.015, 2, ""},            // 1.5 → 2
+        {150.005, 15000, ""}, // 15000.5 as a double: the tie goes to the even cent
+        {150.015, 15001, ""}, // 15001.499999999998
+        {0.025, 2, ""},       // 2.5 → 2, not 3
+        {0.015, 2, ""},       // 1.5 → 2
         {0.006, 1, ""},
         {150.004, 15000, ""},
         {100.01, 10001, ""},
@@ -65,12 +73,12 @@ TEST(RepartirAlTotal, OrdenaPorFechaDeudaAntesQueVentaYLuegoNumero)
         cuenta("deuda", 2, "2026-05-10", 100.0), // a bare day sorts at midnight
         cuenta("venta", 3, "2026-05-10 00:00:00", 10.0),
         cuenta("venta", 1, "2026-04-01 10:00:00", 0.004), // too small to take part
-        cuenta("deuda", 5, QVariant(), QVariant()),        // no balance
+        cuenta("deuda", 5, QVariant(), QVariant()),       // no balance
     };
     const QList<Registro> r = repartir_al_total(cuentas, 125.0);
     ASSERT_EQ(r.size(), 4);
-    const std::pair<const char *, qint64> orden[] = {{"deuda", 2}, {"venta", 3}, {"venta", 9},
-                                                     {"venta", 7}};
+    const std::pair<const char *, qint64> orden[] = {
+        {"deuda", 2}, {"venta", 3}, {"venta", 9}, {"venta", 7}};
     const qint64 aplicado[] = {10000, 1000, 1000, 500};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(r[i]["tipo"], orden[i].first);
@@ -88,16 +96,23 @@ TEST(RepartirAlTotal, RechazaEnOrdenMontoNadaDebidoYDemasiado)
 {
     const QList<Registro> pagadas = {cuenta("venta", 1, "2026-05-01", 0.005),
                                      cuenta("deuda", 1, "2026-05-01", 0.0)};
-    struct Caso { QList<Registro> cuentas; QVariant monto; const char *mensaje; };
+    struct Caso
+    {
+        QList<Registro> cuentas;
+        QVariant monto;
+        const char *mensaje;
+    };
     const Caso casos[] = {
         {pagadas, QStringLiteral("x"), "El monto del abono no es un número."},
         {pagadas, 0.004, "El monto del abono debe ser mayor a cero."},
         {pagadas, 10.0, "Ese cliente ya no debe nada."},
         {{}, 10.0, "Ese cliente ya no debe nada."},
-        {{cuenta("venta", 1, "2026-05-01", 150.0)}, 150.01,
+        {{cuenta("venta", 1, "2026-05-01", 150.0)},
+         150.01,
          "No puede ser mayor a lo que debe ($150.00)."},
         {{cuenta("venta", 1, "2026-05-01", 1000.0), cuenta("deuda", 1, "2026-05-01", 234.5)},
-         1234.51, "No puede ser mayor a lo que debe ($1,234.50)."},
+         1234.51,
+         "No puede ser mayor a lo que debe ($1,234.50)."},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(rechazo([&] { repartir_al_total(c.cuentas, c.monto); }),
@@ -112,7 +127,12 @@ TEST(RepartirAlTotal, RechazaEnOrdenMontoNadaDebidoYDemasiado)
 // (and one too small to count), checked against the split written by hand.
 TEST_F(ConCredito, AbonoAlTotalRepartidoEnCentavosExactos)
 {
-    struct Caso { QVariant monto; std::vector<qint64> partes; const char *mensaje; };
+    struct Caso
+    {
+        QVariant monto;
+        std::vector<qint64> partes;
+        const char *mensaje;
+    };
     // Accounts in the order they are filled: D (bare day), V same key, V 09:00, D and V of
     // 2026-06-01 08:00. Owed: 100.00 + 0.03 + 50.00 + 25.50 + 33.33 = 208.86.
     const Caso casos[] = {
@@ -140,7 +160,7 @@ TEST_F(ConCredito, AbonoAlTotalRepartidoEnCentavosExactos)
         const qint64 d3 = deuda(cli, 25.5, "2026-06-01 08:00:00");
         const qint64 vd = venta_a_credito(cli, 100.0, 66.67, "2026-06-01 08:00:00");
         const qint64 vc = venta_a_credito(cli, 10.0, 0.0, "2026-04-01 10:00:00");
-        db->conn->ejecutar("UPDATE ventas SET saldo_pendiente = 0.004 WHERE id = ?", {qlonglong(vc)});
+        escribir("UPDATE ventas SET saldo_pendiente = 0.004 WHERE id = ?", {qlonglong(vc)});
         const std::vector<std::pair<QString, qint64>> orden = {
             {"deuda", d1}, {"venta", vb}, {"venta", va}, {"deuda", d3}, {"venta", vd}};
 
@@ -225,8 +245,8 @@ TEST_F(ConCredito, AbonoAlTotalPagaLaVentaComoUnAbonoSuelto)
     const qint64 v = venta_a_credito(cli, 300.0, 50.0, "2026-05-01 10:00:00");
     const auto partes = db->abonar_al_total({cuenta("venta", v, "", 0)}, 100.0, "Tarjeta", "caja1");
     ASSERT_EQ(partes.size(), 1);
-    auto fila = db->conn->uno("SELECT recibido, cambio, saldo_pendiente FROM ventas WHERE id = ?",
-                              {v});
+    auto fila =
+        db->conn->uno("SELECT recibido, cambio, saldo_pendiente FROM ventas WHERE id = ?", {v});
     EXPECT_DOUBLE_EQ(fila->numero("recibido"), 150.0);
     EXPECT_DOUBLE_EQ(fila->numero("cambio"), -150.0);
     EXPECT_DOUBLE_EQ(fila->numero("saldo_pendiente"), 150.0);
@@ -243,10 +263,9 @@ TEST_F(ConCredito, AbonoAlTotalLeeLosSaldosDeNuevoYSaltaLoQueYaNoExiste)
     const qint64 d = deuda(cli, 40.0, "2026-05-02");
 
     // The screen still shows 500 owing on the sale; only the stored 50 counts.
-    EXPECT_EQ(rechazo([&] {
-                  db->abonar_al_total({cuenta("venta", v, "2026-01-01", 500.0)}, 100.0);
-              }),
-              "No puede ser mayor a lo que debe ($50.00).");
+    EXPECT_EQ(
+        rechazo([&] { db->abonar_al_total({cuenta("venta", v, "2026-01-01", 500.0)}, 100.0); }),
+        "No puede ser mayor a lo que debe ($50.00).");
 
     // The same account twice, plain pairs, and accounts that no longer exist.
     const QList<Registro> cuentas = {Registro::array({"venta", v}), cuenta("venta", v, "", 50.0),
@@ -271,13 +290,24 @@ TEST_F(ConCredito, AbonoAlTotalRechazaAntesDeTomarElCandado)
 {
     const qint64 cli = cliente();
     const qint64 v = venta_a_credito(cli, 100.0, 0.0, "2026-05-01 10:00:00");
-    struct Caso { QList<Registro> cuentas; QVariant monto; QString metodo; QString mensaje; };
+    struct Caso
+    {
+        QList<Registro> cuentas;
+        QVariant monto;
+        QString metodo;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {{cuenta("venta", v, "", 1)}, 10.0, "Cheque", "Método de pago inválido: Cheque"},
         {{cuenta("venta", v, "", 1)}, 10.0, "Abonos", "Método de pago inválido: Abonos"},
         {{cuenta("venta", v, "", 1)}, "diez", "Efectivo", "El monto del abono no es un número."},
-        {{cuenta("venta", v, "", 1)}, 0.004, "Efectivo", "El monto del abono debe ser mayor a cero."},
-        {{cuenta("venta", v, "", 1), cuenta("apartado", 2, "", 1)}, 10.0, "Efectivo",
+        {{cuenta("venta", v, "", 1)},
+         0.004,
+         "Efectivo",
+         "El monto del abono debe ser mayor a cero."},
+        {{cuenta("venta", v, "", 1), cuenta("apartado", 2, "", 1)},
+         10.0,
+         "Efectivo",
          "Tipo de cuenta desconocido: 'apartado'"},
         {{}, 10.0, "Efectivo", "Ese cliente no tiene cuentas a las que abonar."},
     };
@@ -324,7 +354,14 @@ TEST_F(ConCredito, AbonoAlTotalSeDeshaceEnteroSiUnaParteFalla)
 TEST_F(ConCredito, AbonoAUnaVenta)
 {
     const qint64 cli = cliente();
-    struct Caso { double saldo; std::optional<double> monto; QString metodo; double queda; QString mensaje; };
+    struct Caso
+    {
+        double saldo;
+        std::optional<double> monto;
+        QString metodo;
+        double queda;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {100.0, 100.01, "Efectivo", 0.0, ""}, // one cent of tolerance
         {100.0, 100.02, "Efectivo", 0.0,
@@ -340,7 +377,7 @@ TEST_F(ConCredito, AbonoAUnaVenta)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.mensaje.toStdString());
         const qint64 v = venta_a_credito(cli, 2000.0, 0.0, "2026-05-01 10:00:00");
-        db->conn->ejecutar("UPDATE ventas SET saldo_pendiente = ? WHERE id = ?", {c.saldo, v});
+        escribir("UPDATE ventas SET saldo_pendiente = ? WHERE id = ?", {c.saldo, v});
         if (c.mensaje.isEmpty()) {
             EXPECT_DOUBLE_EQ(db->registrar_abono(v, c.monto, "caja1", c.metodo), c.queda);
             EXPECT_DOUBLE_EQ(saldo_venta(v), c.queda);
@@ -361,7 +398,7 @@ TEST_F(ConCredito, AbonoAUnaVenta)
 
     // A sale stored without received amount or change counts them from 0.
     const qint64 v = venta_a_credito(cli, 80.0, 0.0, "2026-05-01 10:00:00");
-    db->conn->ejecutar("UPDATE ventas SET recibido = NULL, cambio = NULL WHERE id = ?", {v});
+    escribir("UPDATE ventas SET recibido = NULL, cambio = NULL WHERE id = ?", {v});
     db->registrar_abono(v, 30.0);
     auto fila = db->conn->uno("SELECT recibido, cambio FROM ventas WHERE id = ?", {v});
     EXPECT_DOUBLE_EQ(fila->numero("recibido"), 30.0);
@@ -376,17 +413,17 @@ TEST_F(ConCredito, HistorialDeAbonosConElPagoInicialReconstruido)
     const qint64 v1 = venta_a_credito(ana, 300.0, 50.0, "2026-05-01 10:00:00", "Abonos",
                                       "Anita (como se escribió)");
     db->registrar_abono(v1, 100.0, "caja1", "Efectivo");
-    db->conn->ejecutar("UPDATE abonos SET fecha = '2026-05-03 12:00:00'");
+    escribir("UPDATE abonos SET fecha = '2026-05-03 12:00:00'");
     // No down payment: no "Pago inicial" row.
     const qint64 v2 = venta_a_credito(beto, 120.0, 0.0, "2026-05-02 09:00:00", "Apartado", "Beto");
     // A cash sale and a sale paid in full at once are not payments on account.
     venta_de_contado(ana, 75.0, "2026-05-02 11:00:00");
     const qint64 d = deuda(ana, 200.0, "2026-04-01");
     db->registrar_abono_deuda_inicial(d, 60.0, "Transferencia", "caja2");
-    db->conn->ejecutar("UPDATE abonos_deuda_inicial SET fecha = '2026-05-03 13:00:00'");
+    escribir("UPDATE abonos_deuda_inicial SET fecha = '2026-05-03 13:00:00'");
     // The customer's name changed after the sale: sales keep the typed name, debts show the
     // current one.
-    db->conn->ejecutar("UPDATE clientes SET nombre = 'Ana María Ruiz López' WHERE id = ?", {ana});
+    escribir("UPDATE clientes SET nombre = 'Ana María Ruiz López' WHERE id = ?", {ana});
 
     const Filas todo = db->historial_abonos();
     ASSERT_EQ(todo.size(), 3);
@@ -421,7 +458,7 @@ TEST_F(ConCredito, HistorialDeAbonosConElPagoInicialReconstruido)
     // Filters: the registered customer, and inclusive day bounds.
     EXPECT_EQ(db->historial_abonos(QString(), QString(), beto).size(), 0);
     db->registrar_abono(v2, 20.0);
-    db->conn->ejecutar("UPDATE abonos SET fecha = '2026-05-04 09:00:00' WHERE venta_id = ?", {v2});
+    escribir("UPDATE abonos SET fecha = '2026-05-04 09:00:00' WHERE venta_id = ?", {v2});
     EXPECT_EQ(db->historial_abonos(QString(), QString(), beto).size(), 1);
     EXPECT_EQ(db->historial_abonos("2026-05-01", "2026-05-01").size(), 1);
     EXPECT_EQ(db->historial_abonos("2026-05-03", "2026-05-03", ana).size(), 2);
@@ -436,7 +473,7 @@ TEST_F(ConCredito, HistorialDeAbonosDaElPagoInicialEnCentavos)
     const qint64 v = venta_a_credito(cli, 100.0, 0.0, "2026-05-01 10:00:00");
     db->registrar_abono(v, 0.1);
     db->registrar_abono(v, 0.2);
-    db->conn->ejecutar("UPDATE ventas SET saldo_pendiente = 66.67 WHERE id = ?", {v});
+    escribir("UPDATE ventas SET saldo_pendiente = 66.67 WHERE id = ?", {v});
     const Filas h = db->historial_abonos();
     ASSERT_EQ(h.size(), 3);
     EXPECT_EQ(h[2].texto("origen"), "Pago inicial");
@@ -448,12 +485,13 @@ TEST_F(ConCredito, VentasConSaldoYVentasLiquidadas)
     const qint64 ana = cliente("Ana Ruiz López");
     const qint64 blanco = cliente("   ");
     const qint64 v1 = venta_a_credito(ana, 100.0, 0.0, "2026-05-02 10:00:00", "Abonos", "Anita");
-    const qint64 v2 = venta_a_credito(blanco, 50.0, 49.994, "2026-05-01 10:00:00", "Abonos", "Sin nombre");
-    db->conn->ejecutar("UPDATE ventas SET saldo_pendiente = 0.006 WHERE id = ?", {v2});
-    const qint64 v3 = venta_a_credito(std::nullopt, 80.0, 0.0, "2026-05-01 10:00:00", "Apartado",
-                                      "Don Pepe");
+    const qint64 v2 =
+        venta_a_credito(blanco, 50.0, 49.994, "2026-05-01 10:00:00", "Abonos", "Sin nombre");
+    escribir("UPDATE ventas SET saldo_pendiente = 0.006 WHERE id = ?", {v2});
+    const qint64 v3 =
+        venta_a_credito(std::nullopt, 80.0, 0.0, "2026-05-01 10:00:00", "Apartado", "Don Pepe");
     const qint64 casi = venta_a_credito(ana, 10.0, 0.0, "2026-05-01 08:00:00");
-    db->conn->ejecutar("UPDATE ventas SET saldo_pendiente = 0.005 WHERE id = ?", {casi});
+    escribir("UPDATE ventas SET saldo_pendiente = 0.005 WHERE id = ?", {casi});
 
     const Filas todas = db->listar_ventas_con_saldo_pendiente();
     ASSERT_EQ(todas.size(), 3);
@@ -549,7 +587,11 @@ TEST_F(ConCredito, ElSegundoAbonoLeeElSaldoQueDejoElPrimero)
     QString mensaje;
     std::thread caja([&] {
         Database propia(ruta); // one connection per thread
-        mensaje = rechazo([&] { propia.registrar_abono(v, 50.0, "caja1"); });
+        try {
+            mensaje = rechazo([&] { propia.registrar_abono(v, 50.0, "caja1"); });
+        } catch (const std::exception &e) {
+            mensaje = QString::fromUtf8(e.what());
+        }
         termino = true;
     });
     QThread::msleep(400);

@@ -81,10 +81,15 @@ TEST_F(ConCredito, LoteDeDeudasRechazadoNoGuardaNada)
     sin_nombre.erase("cliente");
     Registro sin_monto = capturada(ana, nullptr, "x", "Ana");
     sin_monto.erase("monto");
-    struct Caso { QList<Registro> items; QString mensaje; };
+    struct Caso
+    {
+        QList<Registro> items;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {{}, "No hay ninguna deuda que guardar."},
-        {{capturada(ana, 10.0, "ok"), capturada(baja, 20.0, "ok", "Carla"), capturada(ana, 5.0, "ok")},
+        {{capturada(ana, 10.0, "ok"), capturada(baja, 20.0, "ok", "Carla"),
+          capturada(ana, 5.0, "ok")},
          QStringLiteral("El cliente de uno de los renglones ya no existe (id %1).").arg(baja)},
         {{capturada(ana, 10.0, "ok"), capturada(777, 20.0, "ok")},
          "El cliente de uno de los renglones ya no existe (id 777)."},
@@ -116,7 +121,8 @@ TEST_F(ConCredito, LaCapturaTraeSusCorreccionesDelTelefono)
                   {"motivo", " Eran dos playeras "},
                   {"antes", {{"monto", 100.004}, {"nota", " Uniforme "}, {"fecha", "2026-05-11"}}}},
          "no es un registro",
-         Registro{{"fecha", ""}, {"antes", {{"monto", "no sé"}, {"nota", "Uniforme y playeras"}}}}});
+         Registro{{"fecha", ""},
+                  {"antes", {{"monto", "no sé"}, {"nota", "Uniforme y playeras"}}}}});
     const qint64 id = db->registrar_deudas_iniciales({item}, "dueña").at(0);
     const Filas filas = db->listar_correcciones_deuda(std::nullopt, id);
     ASSERT_EQ(filas.size(), 2);
@@ -163,12 +169,19 @@ TEST_F(ConCredito, DeudaSueltaConSusMensajes)
 {
     const qint64 ana = cliente("Ana Ruiz López");
     const qint64 baja = cliente("Carla Díaz Núñez", false);
-    struct Caso { qint64 cliente; std::optional<double> monto; QString nota; QString mensaje; };
+    struct Caso
+    {
+        qint64 cliente;
+        std::optional<double> monto;
+        QString nota;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {ana, 0.0, "x", "El monto de la deuda debe ser mayor a cero."},
         {ana, std::nullopt, "x", "El monto de la deuda debe ser mayor a cero."},
         {ana, 0.004, "x", "El monto de la deuda debe ser mayor a cero."},
-        {ana, 10.0, "  ", "Escribe de qué viene la deuda: sin eso, después nadie sabe qué se llevó."},
+        {ana, 10.0, "  ",
+         "Escribe de qué viene la deuda: sin eso, después nadie sabe qué se llevó."},
         {baja, 10.0, "x", "El cliente seleccionado no existe."},
         {999, 10.0, "x", "El cliente seleccionado no existe."},
     };
@@ -176,7 +189,8 @@ TEST_F(ConCredito, DeudaSueltaConSusMensajes)
         EXPECT_EQ(rechazo([&] { db->registrar_deuda_inicial(c.cliente, c.monto, "", c.nota); }),
                   c.mensaje);
     EXPECT_EQ(contar("deudas_iniciales"), 0);
-    const qint64 id = db->registrar_deuda_inicial(ana, 45.678, " 2026-05-10 14:00:00 ", " Tijeras ", "dueña");
+    const qint64 id =
+        db->registrar_deuda_inicial(ana, 45.678, " 2026-05-10 14:00:00 ", " Tijeras ", "dueña");
     const auto d = db->obtener_deuda_inicial(id);
     EXPECT_EQ(d->numero("monto_original"), 45.68);
     EXPECT_EQ(d->texto("fecha"), "2026-05-10 14:00:00");
@@ -192,7 +206,7 @@ TEST_F(ConCredito, ListaDeDeudasPorFechaYNombre)
     const qint64 d2 = deuda(ana, 10.0, "2026-05-10");
     const qint64 d3 = deuda(baja, 10.0, "2026-05-09 18:00:00");
     const qint64 d4 = deuda(ana, 10.0, "2026-05-11");
-    db->conn->ejecutar("UPDATE clientes SET activo = 0 WHERE id = ?", {baja});
+    escribir("UPDATE clientes SET activo = 0 WHERE id = ?", {baja});
     db->registrar_abono_deuda_inicial(d4, 10.0);
 
     QList<qint64> ids;
@@ -210,7 +224,14 @@ TEST_F(ConCredito, ListaDeDeudasPorFechaYNombre)
 TEST_F(ConCredito, AbonoAUnaDeuda)
 {
     const qint64 ana = cliente();
-    struct Caso { double saldo; std::optional<double> monto; QString metodo; double queda; QString mensaje; };
+    struct Caso
+    {
+        double saldo;
+        std::optional<double> monto;
+        QString metodo;
+        double queda;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {100.0, 100.01, "Efectivo", 0.0, ""},
         {100.0, 100.02, "Efectivo", 0.0,
@@ -224,9 +245,10 @@ TEST_F(ConCredito, AbonoAUnaDeuda)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.mensaje.toStdString());
         const qint64 d = deuda(ana, 3000.0, "2026-05-01");
-        db->conn->ejecutar("UPDATE deudas_iniciales SET saldo_pendiente = ? WHERE id = ?", {c.saldo, d});
+        escribir("UPDATE deudas_iniciales SET saldo_pendiente = ? WHERE id = ?", {c.saldo, d});
         if (c.mensaje.isEmpty()) {
-            EXPECT_DOUBLE_EQ(db->registrar_abono_deuda_inicial(d, c.monto, c.metodo, "caja1"), c.queda);
+            EXPECT_DOUBLE_EQ(db->registrar_abono_deuda_inicial(d, c.monto, c.metodo, "caja1"),
+                             c.queda);
             EXPECT_DOUBLE_EQ(saldo_deuda(d), c.queda);
             const Filas a = db->listar_abonos_deuda_inicial(d);
             ASSERT_EQ(a.size(), 1);
@@ -248,7 +270,12 @@ TEST_F(ConCredito, AbonoAUnaDeuda)
 TEST_F(ConCredito, CorregirUnaDeudaConAbonos)
 {
     const qint64 ana = cliente("Ana Ruiz López");
-    struct Caso { double monto; double saldo; QString mensaje; };
+    struct Caso
+    {
+        double monto;
+        double saldo;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {250.0, 0, "El monto no puede quedar por debajo de lo ya abonado ($300.00)."},
         {299.99, 0, "El monto no puede quedar por debajo de lo ya abonado ($300.00)."},
@@ -279,16 +306,21 @@ TEST_F(ConCredito, CorregirUnaDeudaConAbonos)
         EXPECT_EQ(r["deuda_id"], d);
         EXPECT_EQ(r["cliente_id"], ana);
         EXPECT_EQ(r["abonado"], 300.0);
-        EXPECT_EQ(r["antes"], (Registro{{"monto", 900.0}, {"saldo", 600.0},
-                                        {"nota", "Lista escolar"}, {"fecha", "2026-05-10"}}));
-        EXPECT_EQ(r["despues"], (Registro{{"monto", monto}, {"saldo", c.saldo},
-                                          {"nota", "Lista escolar"}, {"fecha", "2026-05-10"}}));
+        EXPECT_EQ(r["antes"], (Registro{{"monto", 900.0},
+                                        {"saldo", 600.0},
+                                        {"nota", "Lista escolar"},
+                                        {"fecha", "2026-05-10"}}));
+        EXPECT_EQ(r["despues"], (Registro{{"monto", monto},
+                                          {"saldo", c.saldo},
+                                          {"nota", "Lista escolar"},
+                                          {"fecha", "2026-05-10"}}));
         const auto guardada = db->obtener_deuda_inicial(d);
         EXPECT_EQ(guardada->numero("monto_original"), monto);
         EXPECT_EQ(guardada->numero("saldo_pendiente"), c.saldo);
         // What was paid never changes.
-        EXPECT_EQ(a_centavos(guardada->numero("monto_original") - guardada->numero("saldo_pendiente")),
-                  30000);
+        EXPECT_EQ(
+            a_centavos(guardada->numero("monto_original") - guardada->numero("saldo_pendiente")),
+            30000);
         const Filas k = db->listar_correcciones_deuda(std::nullopt, d);
         ASSERT_EQ(k.size(), 1);
         EXPECT_EQ(k[0].entero("id"), r["correccion_id"].get<qint64>());
@@ -302,11 +334,12 @@ TEST_F(ConCredito, CorregirUnaDeudaConAbonos)
         EXPECT_EQ(a.texto("entidad"), "deuda_inicial");
         EXPECT_EQ(a.entero("entidad_id"), d);
         EXPECT_EQ(a.texto("empleado_usuario"), "dueña");
-        EXPECT_EQ(a.texto("detalle"),
-                  QStringLiteral("Deuda anterior #%1: $900.00 → %2 (debe %3) · motivo: Mal sumada · "
-                                 "desde tienda")
-                      .arg(d)
-                      .arg(formato_dinero(monto), formato_dinero(c.saldo)));
+        EXPECT_EQ(
+            a.texto("detalle"),
+            QStringLiteral("Deuda anterior #%1: $900.00 → %2 (debe %3) · motivo: Mal sumada · "
+                           "desde tienda")
+                .arg(d)
+                .arg(formato_dinero(monto), formato_dinero(c.saldo)));
     }
 }
 
@@ -316,19 +349,31 @@ TEST_F(ConCredito, CorreccionRechazadaNoCambiaNada)
     const qint64 d = deuda(ana, 500.0, "2026-05-10 00:00:00", "Libros");
     const qint64 pagada = deuda(ana, 50.0, "2026-05-10");
     db->registrar_abono_deuda_inicial(pagada, 50.0);
-    struct Caso { qint64 deuda; QVariant monto; QString nota; QString fecha; QString motivo; QString mensaje; };
+    struct Caso
+    {
+        qint64 deuda;
+        QVariant monto;
+        QString nota;
+        QString fecha;
+        QString motivo;
+        QString mensaje;
+    };
     const Caso casos[] = {
         {4242, 10.0, "x", "", "y", "Esa deuda ya no existe."},
-        {pagada, 10.0, "x", "", "y", "Esa deuda ya quedó pagada en la tienda: ya no se puede corregir."},
+        {pagada, 10.0, "x", "", "y",
+         "Esa deuda ya quedó pagada en la tienda: ya no se puede corregir."},
         {d, "quinientos", "Libros", "", "y", "El monto de la deuda no es un número."},
         {d, QVariant(), "Libros", "", "y", "El monto de la deuda no es un número."},
         {d, 0.004, "Libros", "", "y", "El monto de la deuda debe ser mayor a cero."},
-        {d, 450.0, " ", "", "y", "Escribe de qué viene la deuda: sin eso, después nadie sabe qué se llevó."},
+        {d, 450.0, " ", "", "y",
+         "Escribe de qué viene la deuda: sin eso, después nadie sabe qué se llevó."},
         {d, 450.0, "Libros", "", " ",
          "Escribe el motivo de la corrección: sin eso, nadie le puede explicar al cliente por qué "
          "cambió lo que debe."},
-        {d, 450.0, "Libros", "10/05/2026", "y", "La fecha de la deuda no se entiende: «10/05/2026»."},
-        {d, 450.0, "Libros", "2026-02-30", "y", "La fecha de la deuda no se entiende: «2026-02-30»."},
+        {d, 450.0, "Libros", "10/05/2026", "y",
+         "La fecha de la deuda no se entiende: «10/05/2026»."},
+        {d, 450.0, "Libros", "2026-02-30", "y",
+         "La fecha de la deuda no se entiende: «2026-02-30»."},
         {d, 450.0, "Libros", "2026-05-11 25:00:00", "y",
          "La fecha de la deuda no se entiende: «2026-05-11 25:00:00»."},
         // Same total (within half a cent), same note and the same instant: nothing to correct.
@@ -339,7 +384,8 @@ TEST_F(ConCredito, CorreccionRechazadaNoCambiaNada)
     };
     for (const Caso &c : casos) {
         EXPECT_EQ(rechazo([&] {
-                      db->editar_deuda_inicial(c.deuda, c.monto, c.nota, c.fecha, c.motivo, "dueña");
+                      db->editar_deuda_inicial(c.deuda, c.monto, c.nota, c.fecha, c.motivo,
+                                               "dueña");
                   }),
                   c.mensaje);
         EXPECT_FALSE(db->conn->en_transaccion());
@@ -375,8 +421,8 @@ TEST_F(ConCredito, CorreccionDeUnaDeudaQueCambioEnMedio)
     }
     const qint64 auditorias = db->contar_auditoria();
     try {
-        db->editar_deuda_inicial(d, 450.0, "Libros de texto", "", "Le cobré de más", "dueña", "tienda",
-                                 QString(), esperado);
+        db->editar_deuda_inicial(d, 450.0, "Libros de texto", "", "Le cobré de más", "dueña",
+                                 "tienda", QString(), esperado);
         ADD_FAILURE() << "se corrigió sobre lo que ya no era";
     } catch (const DeudaCambiada &e) {
         EXPECT_EQ(e.mensaje(), QString::fromUtf8(CAMBIO_DE_DEUDA).arg("lo que debe ya es $400.00"));
@@ -399,9 +445,17 @@ TEST_F(ConCredito, CadaDiferenciaConLoQueSeVioSeNombra)
 {
     const qint64 ana = cliente();
     const qint64 d = deuda(ana, 1500.0, "2026-05-10 09:30:00", " Uniformes ");
-    struct Caso { Registro esperado; QString diferencias; };
+    struct Caso
+    {
+        Registro esperado;
+        QString diferencias;
+    };
     const Caso casos[] = {
-        {{{"monto", 1500.004}, {"saldo", 1499.996}, {"nota", "Uniformes  "}, {"fecha", "2026-05-10 09:30:00.5"}}, ""},
+        {{{"monto", 1500.004},
+          {"saldo", 1499.996},
+          {"nota", "Uniformes  "},
+          {"fecha", "2026-05-10 09:30:00.5"}},
+         ""},
         {{{"monto", 1400}}, "el total ya es $1,500.00"},
         {{{"monto", "mil"}}, "el total ya es $1,500.00"},
         {{{"saldo", nullptr}}, "lo que debe ya es $1,500.00"},
@@ -422,13 +476,14 @@ TEST_F(ConCredito, CadaDiferenciaConLoQueSeVioSeNombra)
                 ADD_FAILURE() << "no es DeudaCambiada: " << e.what();
             }
         });
-        EXPECT_EQ(m, c.diferencias.isEmpty() ? QString()
-                                             : QString::fromUtf8(CAMBIO_DE_DEUDA).arg(c.diferencias))
+        EXPECT_EQ(m, c.diferencias.isEmpty()
+                         ? QString()
+                         : QString::fromUtf8(CAMBIO_DE_DEUDA).arg(c.diferencias))
             << c.esperado.dump();
         if (m.isEmpty()) // the matching one went through: put it back for the next case
-            db->conn->ejecutar("UPDATE deudas_iniciales SET monto_original = 1500, "
-                               "saldo_pendiente = 1500 WHERE id = ?",
-                               {d});
+            escribir("UPDATE deudas_iniciales SET monto_original = 1500, "
+                     "saldo_pendiente = 1500 WHERE id = ?",
+                     {d});
     }
     // The test of what was seen comes before the test of the new values.
     EXPECT_EQ(rechazo([&] {
@@ -528,7 +583,7 @@ TEST_F(ConCredito, HistorialDeCorrecciones)
     db->editar_deuda_inicial(d1, 110.0, "Uno", "", "a");
     db->editar_deuda_inicial(d1, 120.0, "Uno y medio", "", "b");
     db->editar_deuda_inicial(d2, 130.0, "Dos", "", "c");
-    db->conn->ejecutar("UPDATE correcciones_deuda SET fecha = '2026-05-05 10:00:00'");
+    escribir("UPDATE correcciones_deuda SET fecha = '2026-05-05 10:00:00'");
     const Filas de_ana = db->listar_correcciones_deuda(ana);
     ASSERT_EQ(de_ana.size(), 2);
     EXPECT_EQ(de_ana[0].texto("motivo"), "b"); // same time: the later row first
@@ -543,10 +598,10 @@ TEST_F(ConCredito, LoQueDebeUnCliente)
     const qint64 ana = cliente();
     const qint64 beto = cliente("Beto Sánchez Mora");
     EXPECT_EQ(db->adeudo_total_cliente(ana), 0.0);
-    venta_a_credito(ana, 100.0, 99.9, "2026-05-01 10:00:00");  // 0.10
-    venta_a_credito(ana, 100.0, 99.8, "2026-05-01 11:00:00");  // 0.20
+    venta_a_credito(ana, 100.0, 99.9, "2026-05-01 10:00:00"); // 0.10
+    venta_a_credito(ana, 100.0, 99.8, "2026-05-01 11:00:00"); // 0.20
     const qint64 casi = venta_a_credito(ana, 100.0, 0, "2026-05-01 12:00:00");
-    db->conn->ejecutar("UPDATE ventas SET saldo_pendiente = 0.005 WHERE id = ?", {casi});
+    escribir("UPDATE ventas SET saldo_pendiente = 0.005 WHERE id = ?", {casi});
     deuda(ana, 800.0, "2026-04-01");
     deuda(beto, 50.0, "2026-04-01");
     venta_a_credito(beto, 70.0, 0.0, "2026-05-01 10:00:00");

@@ -6,6 +6,7 @@
 #include "database/conexion.h"
 #include "database/constantes_clientes.h"
 #include "database/contrasenas.h"
+#include "database/constantes_credito.h"
 #include "database/funciones.h"
 #include "database/permisos.h"
 #include "errores.h"
@@ -208,8 +209,83 @@ public:
     // ---- Sales and returns --------------------------------------------------------------
 
     // ---- Credit sales and payments ------------------------------------------------------
+    // A payment on one credit sale, taken under the write lock; returns the sale's new balance.
+    double registrar_abono(qint64 venta_id, std::optional<double> monto,
+                           const QString &empleado_usuario = QString(),
+                           const QString &metodo_pago = QStringLiteral("Efectivo"));
+    // One payment spread over a customer's accounts (records with `tipo` and `id`, such as
+    // `cuenta` rows, or plain pairs ["venta", 3]); balances are read again under the write lock.
+    // Returns the parts applied, each with `tipo`, `id`, `aplicado`, `saldo_antes`,
+    // `saldo_despues` and the shared `fecha`, from which the receipt is built.
+    QList<Registro> abonar_al_total(const QList<Registro> &cuentas, const QVariant &monto,
+                                    const QString &metodo_pago = QStringLiteral("Efectivo"),
+                                    const QString &empleado_usuario = QString());
+    Filas listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_id = std::nullopt);
+    Filas listar_ventas_liquidadas(int limite_por_cliente = 10);
+    Filas listar_abonos_venta(qint64 venta_id);
+    Filas historial_abonos(const QString &fecha_inicio = QString(),
+                           const QString &fecha_fin = QString(),
+                           std::optional<qint64> cliente_id = std::nullopt);
+    // Balance before and after one payment on a credit sale, on the caller's open transaction.
+    std::pair<double, double> _aplicar_abono_venta(Conexion &cur, qint64 venta_id,
+                                                   std::optional<double> monto,
+                                                   const QString &metodo_pago,
+                                                   const QString &empleado_usuario,
+                                                   const QString &fecha);
 
     // ---- Prior debts --------------------------------------------------------------------
+    // After-note of the correction row that records a removal.
+    static inline const QString NOTA_DE_DEUDA_QUITADA = QStringLiteral("(quitada)");
+    static inline const QString _DEUDA_CON_ABONOS = QStringLiteral(
+        "Esa deuda ya tiene abonos cobrados, así que no se puede borrar. Si estaba mal capturada, "
+        "cóbrale lo que falte o corrígela con el administrador.");
+
+    qint64 registrar_deuda_inicial(qint64 cliente_id, std::optional<double> monto,
+                                   const QString &fecha = QString(),
+                                   const QString &nota = QString(),
+                                   const QString &empleado_usuario = QString());
+    // A batch of `deuda_capturada` records, all or nothing; the new ids in order.
+    QList<qint64> registrar_deudas_iniciales(const QList<Registro> &items,
+                                             const QString &empleado_usuario = QString());
+    Filas listar_deudas_iniciales(std::optional<qint64> cliente_id = std::nullopt,
+                                  bool solo_pendientes = true);
+    std::optional<Fila> obtener_deuda_inicial(qint64 deuda_id);
+    Filas listar_abonos_deuda_inicial(qint64 deuda_id);
+    double registrar_abono_deuda_inicial(qint64 deuda_id, std::optional<double> monto,
+                                         const QString &metodo_pago = QStringLiteral("Efectivo"),
+                                         const QString &empleado_usuario = QString());
+    // Corrects a debt's total, note and date. `esperado` (an object with any of `monto`,
+    // `saldo`, `nota`, `fecha`) is how the debt looked when it was opened; a difference raises
+    // DeudaCambiada. Returns the `correccion_aplicada` record.
+    Registro editar_deuda_inicial(qint64 deuda_id, const QVariant &monto, const QString &nota,
+                                  const QString &fecha, const QString &motivo,
+                                  const QString &empleado_usuario = QString(),
+                                  const QString &origen = QStringLiteral("tienda"),
+                                  const QString &uuid = QString(),
+                                  const Registro &esperado = Registro(),
+                                  const QString &importado_por = QString());
+    Filas listar_correcciones_deuda(std::optional<qint64> cliente_id = std::nullopt,
+                                    std::optional<qint64> deuda_id = std::nullopt,
+                                    std::optional<qint64> limite = std::nullopt);
+    int eliminar_deuda_inicial(qint64 deuda_id, const QString &empleado_usuario = QString(),
+                               const QString &motivo = QString());
+    // What the customer owes today over credit sales and prior debts, rounded to cents.
+    double adeudo_total_cliente(qint64 cliente_id);
+
+    std::pair<double, double> _aplicar_abono_deuda(Conexion &cur, qint64 deuda_id,
+                                                   std::optional<double> monto,
+                                                   const QString &metodo_pago,
+                                                   const QString &empleado_usuario,
+                                                   const QString &fecha);
+    qint64 _insertar_correccion_deuda(Conexion &cur, qint64 deuda_id,
+                                      std::optional<qint64> cliente_id, const QString &fecha,
+                                      const QString &empleado_usuario, const QString &origen,
+                                      const QString &motivo, const Registro &antes,
+                                      const Registro &despues, const QString &uuid);
+    void _anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id, qint64 cliente_id,
+                                            const Registro &item, const Registro &final_,
+                                            const QString &ahora);
+    void _revisar_que_no_cambio(const Fila &deuda, const Registro &esperado);
 
     // ---- Cash shifts and cash movements -------------------------------------------------
 

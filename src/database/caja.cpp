@@ -43,7 +43,8 @@ qint64 Database::abrir_turno(const QString &empleado_usuario, std::optional<doub
         throw ErrorValidacion(QStringLiteral("El monto de apertura no puede ser negativo."));
     // The test for an open shift and the new row go under one write lock: one drawer, one shift.
     auto w = _escritura_inmediata();
-    if (w.cur().uno(QStringLiteral("SELECT id FROM turnos_caja WHERE fecha_cierre IS NULL LIMIT 1")))
+    if (w.cur().uno(
+            QStringLiteral("SELECT id FROM turnos_caja WHERE fecha_cierre IS NULL LIMIT 1")))
         throw ErrorValidacion(QStringLiteral("Ya hay un turno de caja abierto."));
     w.cur().ejecutar(QStringLiteral("INSERT INTO turnos_caja (empleado_usuario, fecha_apertura, "
                                     "monto_apertura) VALUES (?, ?, ?)"),
@@ -56,28 +57,28 @@ qint64 Database::abrir_turno(const QString &empleado_usuario, std::optional<doub
 Registro Database::calcular_corte_caja(qint64 turno_id)
 {
     Conexion &cur = *conn;
-    const std::optional<Fila> turno = cur.uno(
-        QStringLiteral("SELECT * FROM turnos_caja WHERE id = ?"), {turno_id});
+    const std::optional<Fila> turno =
+        cur.uno(QStringLiteral("SELECT * FROM turnos_caja WHERE id = ?"), {turno_id});
     if (!turno)
         throw ErrorValidacion(QStringLiteral("Ese turno no existe."));
     const QString desde = turno->texto(QStringLiteral("fecha_apertura"));
     const QString hasta = ahora_texto();
     const QVariantList v{desde, hasta};
 
-    const double ventas_efectivo = suma(
-        cur,
-        QStringLiteral("SELECT SUM(total) FROM ventas WHERE metodo_pago = 'Efectivo' "
-                       "AND fecha >= ? AND fecha <= ?"),
-        v);
-    const double abonos_efectivo
-        = suma(cur,
-               QStringLiteral("SELECT SUM(monto) FROM abonos WHERE metodo_pago = 'Efectivo' "
-                              "AND fecha >= ? AND fecha <= ?"),
-               v)
-          + suma(cur,
-                 QStringLiteral("SELECT SUM(monto) FROM abonos_deuda_inicial "
-                                "WHERE metodo_pago = 'Efectivo' AND fecha >= ? AND fecha <= ?"),
-                 v);
+    const double ventas_efectivo =
+        suma(cur,
+             QStringLiteral("SELECT SUM(total) FROM ventas WHERE metodo_pago = 'Efectivo' "
+                            "AND fecha >= ? AND fecha <= ?"),
+             v);
+    const double abonos_efectivo =
+        suma(cur,
+             QStringLiteral("SELECT SUM(monto) FROM abonos WHERE metodo_pago = 'Efectivo' "
+                            "AND fecha >= ? AND fecha <= ?"),
+             v) +
+        suma(cur,
+             QStringLiteral("SELECT SUM(monto) FROM abonos_deuda_inicial "
+                            "WHERE metodo_pago = 'Efectivo' AND fecha >= ? AND fecha <= ?"),
+             v);
     const double entradas = suma(cur,
                                  QStringLiteral("SELECT SUM(monto) FROM movimientos_caja WHERE "
                                                 "tipo = 'ENTRADA' AND fecha >= ? AND fecha <= ?"),
@@ -86,20 +87,20 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
                                 QStringLiteral("SELECT SUM(monto) FROM movimientos_caja WHERE "
                                                "tipo = 'SALIDA' AND fecha >= ? AND fecha <= ?"),
                                 v);
-    const std::optional<Fila> pagos = cur.uno(
-        QStringLiteral("SELECT SUM(monto + comision) AS total, SUM(comision) AS comision "
-                       "FROM pagos_servicio WHERE fecha >= ? AND fecha <= ?"),
-        v);
-    const std::optional<Fila> recargas = cur.uno(
-        QStringLiteral("SELECT SUM(monto + comision) AS total, SUM(comision) AS comision "
-                       "FROM recargas WHERE COALESCE(estado, '') <> 'FALLIDA' "
-                       "AND fecha >= ? AND fecha <= ?"),
-        v);
+    const std::optional<Fila> pagos =
+        cur.uno(QStringLiteral("SELECT SUM(monto + comision) AS total, SUM(comision) AS comision "
+                               "FROM pagos_servicio WHERE fecha >= ? AND fecha <= ?"),
+                v);
+    const std::optional<Fila> recargas =
+        cur.uno(QStringLiteral("SELECT SUM(monto + comision) AS total, SUM(comision) AS comision "
+                               "FROM recargas WHERE COALESCE(estado, '') <> 'FALLIDA' "
+                               "AND fecha >= ? AND fecha <= ?"),
+                v);
     const double pagos_total = pagos ? pagos->numero(QStringLiteral("total"), 0.0) : 0.0;
     const double pagos_comision = pagos ? pagos->numero(QStringLiteral("comision"), 0.0) : 0.0;
     const double recargas_total = recargas ? recargas->numero(QStringLiteral("total"), 0.0) : 0.0;
-    const double recargas_comision = recargas ? recargas->numero(QStringLiteral("comision"), 0.0)
-                                              : 0.0;
+    const double recargas_comision =
+        recargas ? recargas->numero(QStringLiteral("comision"), 0.0) : 0.0;
     const double apertura = turno->numero(QStringLiteral("monto_apertura"), 0.0);
 
     Registro corte = Registro::object();
@@ -116,8 +117,8 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
     corte["pagos_servicio_comision"] = pagos_comision;
     corte["recargas_total"] = recargas_total;
     corte["recargas_comision"] = recargas_comision;
-    corte["monto_esperado"] = apertura + ventas_efectivo + entradas - salidas + pagos_total
-                              + recargas_total + abonos_efectivo;
+    corte["monto_esperado"] = apertura + ventas_efectivo + entradas - salidas + pagos_total +
+                              recargas_total + abonos_efectivo;
     return corte;
 }
 
@@ -175,8 +176,9 @@ Filas Database::listar_turnos_caja(int limite)
 
 Registro Database::resumen_faltantes_caja(const QString &fecha_inicio, const QString &fecha_fin)
 {
-    QString sql = QStringLiteral("SELECT SUM(-diferencia) AS monto, COUNT(*) AS num FROM turnos_caja "
-                                 "WHERE fecha_cierre IS NOT NULL AND diferencia < ?");
+    QString sql =
+        QStringLiteral("SELECT SUM(-diferencia) AS monto, COUNT(*) AS num FROM turnos_caja "
+                       "WHERE fecha_cierre IS NOT NULL AND diferencia < ?");
     QVariantList p{-TOLERANCIA_DESCUADRE_CAJA};
     acotar_por_dia(sql, p, QStringLiteral("fecha_cierre"), fecha_inicio, fecha_fin);
     const std::optional<Fila> f = conn->uno(sql, p);
@@ -212,8 +214,7 @@ qint64 Database::_insertar_movimiento_caja(Conexion &cur, const QString &tipo,
 }
 
 qint64 Database::registrar_movimiento_caja(const QString &tipo, std::optional<double> monto,
-                                           const QString &concepto,
-                                           const QString &empleado_usuario)
+                                           const QString &concepto, const QString &empleado_usuario)
 {
     UnidadDeTrabajo u(*this);
     const qint64 id = _insertar_movimiento_caja(u.cur(), tipo, monto, concepto, empleado_usuario);
@@ -232,10 +233,10 @@ Filas Database::listar_movimientos_caja(const QString &fecha_inicio, const QStri
 
 Registro Database::saldo_movimientos_caja(const QString &fecha_inicio, const QString &fecha_fin)
 {
-    QString sql = QStringLiteral(
-        "SELECT SUM(CASE WHEN tipo = 'ENTRADA' THEN monto ELSE 0 END) AS entradas, "
-        "SUM(CASE WHEN tipo = 'SALIDA' THEN monto ELSE 0 END) AS salidas "
-        "FROM movimientos_caja WHERE 1 = 1");
+    QString sql =
+        QStringLiteral("SELECT SUM(CASE WHEN tipo = 'ENTRADA' THEN monto ELSE 0 END) AS entradas, "
+                       "SUM(CASE WHEN tipo = 'SALIDA' THEN monto ELSE 0 END) AS salidas "
+                       "FROM movimientos_caja WHERE 1 = 1");
     QVariantList p;
     acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     const std::optional<Fila> f = conn->uno(sql, p);

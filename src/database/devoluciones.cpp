@@ -55,8 +55,7 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     Conexion &cur = w.cur();
 
     const std::optional<Fila> venta = cur.uno(
-        QStringLiteral("SELECT id, total, saldo_pendiente FROM ventas WHERE id = ?"),
-        {venta_id});
+        QStringLiteral("SELECT id, total, saldo_pendiente FROM ventas WHERE id = ?"), {venta_id});
     if (!venta)
         throw ErrorValidacion(QStringLiteral("La venta no existe."));
     if (items.isEmpty())
@@ -68,10 +67,10 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     const CantidadesPorVariante devueltas = cantidades_devueltas(venta_id);
     std::map<std::optional<qint64>, Vendido> vendidas;
     double suma_renglones = 0.0;
-    const Filas renglones = cur.consultar(
-        QStringLiteral("SELECT variante_id, cantidad, subtotal FROM venta_detalle "
-                       "WHERE venta_id = ? ORDER BY id"),
-        {venta_id});
+    const Filas renglones =
+        cur.consultar(QStringLiteral("SELECT variante_id, cantidad, subtotal FROM venta_detalle "
+                                     "WHERE venta_id = ? ORDER BY id"),
+                      {venta_id});
     for (const Fila &r : renglones) {
         std::optional<qint64> clave;
         if (!r.es_nulo(QStringLiteral("variante_id")))
@@ -84,9 +83,8 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     // When the sale was rounded down to whole pesos the customer paid less than its lines add up
     // to; every share is taken from what was paid.
     const double total = venta->numero(QStringLiteral("total"), 0.0);
-    const double factor = (suma_renglones > total && suma_renglones > 0.0)
-                              ? total / suma_renglones
-                              : 1.0;
+    const double factor =
+        (suma_renglones > total && suma_renglones > 0.0) ? total / suma_renglones : 1.0;
 
     struct Linea
     {
@@ -120,8 +118,8 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
                 QStringLiteral("No puedes devolver %1 de '%2'. Disponible para devolución: %3")
                     .arg(texto_corto(cantidad), nombre, texto_corto(disponible)));
         const double pagado = vendido.importe * factor;
-        const double parte = std::max(0.0, redondear2(pagado * (ya + cantidad) / vendido.cantidad)
-                                               - redondear2(pagado * ya / vendido.cantidad));
+        const double parte = std::max(0.0, redondear2(pagado * (ya + cantidad) / vendido.cantidad) -
+                                               redondear2(pagado * ya / vendido.cantidad));
         lineas.append({clave, nombre, texto_de(item, "variante_desc"), cantidad, parte});
         reembolso += parte;
     }
@@ -129,11 +127,11 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
 
     // Cents rounded per variant may add up past the sale's total; the excess comes off the last
     // lines.
-    const double reembolsado = a_numero(cur.escalar(
-                                            QStringLiteral("SELECT SUM(monto_total) FROM "
-                                                           "devoluciones WHERE venta_id = ?"),
-                                            {venta_id}))
-                                   .value_or(0.0);
+    const double reembolsado =
+        a_numero(cur.escalar(QStringLiteral("SELECT SUM(monto_total) FROM "
+                                            "devoluciones WHERE venta_id = ?"),
+                             {venta_id}))
+            .value_or(0.0);
     double exceso = redondear2(reembolsado + reembolso - total);
     for (int i = int(lineas.size()) - 1; i >= 0 && exceso > 0.0; --i) {
         const double quita = std::min(exceso, lineas[i].reembolso);
@@ -173,10 +171,10 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
                      {std::max(0.0, redondear2(saldo - al_saldo)), al_saldo, venta_id});
     }
     if (en_efectivo > 0.005)
-        _insertar_movimiento_caja(cur, QStringLiteral("SALIDA"), en_efectivo,
-                                  QStringLiteral("Devolución venta #%1")
-                                      .arg(venta_id, 6, 10, QLatin1Char('0')),
-                                  empleado_usuario);
+        _insertar_movimiento_caja(
+            cur, QStringLiteral("SALIDA"), en_efectivo,
+            QStringLiteral("Devolución venta #%1").arg(venta_id, 6, 10, QLatin1Char('0')),
+            empleado_usuario);
     w.commit();
     return devolucion_id;
 }

@@ -26,11 +26,10 @@ const RegistroDeTipos &TIPOS_PAGO_SERVICIO()
 
 const RegistroDeTipos &TIPOS_RECARGA()
 {
-    static const RegistroDeTipos r{QStringLiteral("tipos_recarga"),
-                                   QStringLiteral("El nombre de la compañía es obligatorio."),
-                                   QStringLiteral("ELIMINAR_TIPO_RECARGA"),
-                                   QStringLiteral("tipo_recarga"),
-                                   QStringLiteral("Eliminó la compañía de recarga '%1'")};
+    static const RegistroDeTipos r{
+        QStringLiteral("tipos_recarga"), QStringLiteral("El nombre de la compañía es obligatorio."),
+        QStringLiteral("ELIMINAR_TIPO_RECARGA"), QStringLiteral("tipo_recarga"),
+        QStringLiteral("Eliminó la compañía de recarga '%1'")};
     return r;
 }
 
@@ -151,8 +150,8 @@ void eliminar_tipo(Database &db, const RegistroDeTipos &r, qint64 id,
 {
     UnidadDeTrabajo u(db);
     const std::optional<Fila> tipo = obtener_tipo(u.cur(), r, id);
-    const QString nombre = tipo ? tipo->texto(QStringLiteral("nombre"))
-                                : QStringLiteral("id %1").arg(id);
+    const QString nombre =
+        tipo ? tipo->texto(QStringLiteral("nombre")) : QStringLiteral("id %1").arg(id);
     u.cur().ejecutar(QStringLiteral("UPDATE %1 SET activo = 0 WHERE id = ?").arg(r.tabla), {id});
     db._registrar_auditoria(u.cur(), empleado_usuario, r.accion_eliminar, r.entidad, id,
                             r.detalle_eliminar.arg(nombre));

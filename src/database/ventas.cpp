@@ -69,7 +69,8 @@ double subtotal_de_promocion(const Fila &promo, double cantidad, double precio)
     if (tipo == QLatin1String("2X1") || tipo == QLatin1String("3X2")) {
         const double n = tipo == QLatin1String("2X1") ? 2.0 : 3.0;
         const double m = n - 1.0;
-        const double pagadas = std::floor(cantidad / n) * m + resto_con_signo_del_divisor(cantidad, n);
+        const double pagadas =
+            std::floor(cantidad / n) * m + resto_con_signo_del_divisor(cantidad, n);
         return pagadas * precio;
     }
     const double porcentaje = promo.numero(QStringLiteral("porcentaje"), 0.0);
@@ -81,11 +82,11 @@ bool promocion_dia_aplica(const Fila &promo, const std::optional<QString> &categ
 {
     const QString alcance = promo.texto(QStringLiteral("alcance"), QStringLiteral("TODOS"));
     if (alcance == QLatin1String("CATEGORIA"))
-        return categoria && !promo.es_nulo(QStringLiteral("alcance_categoria"))
-               && *categoria == promo.texto(QStringLiteral("alcance_categoria"));
+        return categoria && !promo.es_nulo(QStringLiteral("alcance_categoria")) &&
+               *categoria == promo.texto(QStringLiteral("alcance_categoria"));
     if (alcance == QLatin1String("PRODUCTO"))
-        return producto_id && !promo.es_nulo(QStringLiteral("producto_id"))
-               && *producto_id == promo.entero(QStringLiteral("producto_id"));
+        return producto_id && !promo.es_nulo(QStringLiteral("producto_id")) &&
+               *producto_id == promo.entero(QStringLiteral("producto_id"));
     return true;
 }
 
@@ -95,10 +96,7 @@ bool promocion_dia_aplica(const Fila &promo, const std::optional<QString> &categ
 class Tarificador
 {
 public:
-    explicit Tarificador(Conexion &cur)
-        : cur_(cur)
-        , hoy_(QDate::currentDate())
-    {}
+    explicit Tarificador(Conexion &cur) : cur_(cur), hoy_(QDate::currentDate()) {}
 
     double importe(const Registro &renglon, double descuento_cliente)
     {
@@ -152,9 +150,9 @@ private:
     const Filas &del_dia()
     {
         if (!dia_leidas_) {
-            dia_ = cur_.consultar(QStringLiteral(
-                "SELECT * FROM promociones WHERE activo = 1 "
-                "AND (tipo = 'PORCENTAJE_DIA' OR producto_id IS NULL) ORDER BY id"));
+            dia_ = cur_.consultar(
+                QStringLiteral("SELECT * FROM promociones WHERE activo = 1 "
+                               "AND (tipo = 'PORCENTAJE_DIA' OR producto_id IS NULL) ORDER BY id"));
             dia_leidas_ = true;
         }
         return dia_;
@@ -169,23 +167,24 @@ private:
 // What a customer owes today: open credit sales plus open prior debts, to the cent.
 double adeudo_actual(Conexion &cur, qint64 cliente_id)
 {
-    const double ventas = a_numero(cur.escalar(
-                              QStringLiteral("SELECT SUM(saldo_pendiente) FROM ventas "
-                                             "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
-                              {cliente_id}))
-                              .value_or(0.0);
-    const double deudas = a_numero(cur.escalar(
-                              QStringLiteral("SELECT SUM(saldo_pendiente) FROM deudas_iniciales "
-                                             "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
-                              {cliente_id}))
-                              .value_or(0.0);
+    const double ventas =
+        a_numero(cur.escalar(QStringLiteral("SELECT SUM(saldo_pendiente) FROM ventas "
+                                            "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
+                             {cliente_id}))
+            .value_or(0.0);
+    const double deudas =
+        a_numero(cur.escalar(QStringLiteral("SELECT SUM(saldo_pendiente) FROM deudas_iniciales "
+                                            "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
+                             {cliente_id}))
+            .value_or(0.0);
     return redondear2(ventas + deudas);
 }
 
 std::optional<qint64> variante_de(const Registro &renglon)
 {
     if (!renglon.is_object() || !renglon.contains("variante_id"))
-        throw std::invalid_argument("Un renglón del carrito no dice qué variante es (variante_id).");
+        throw std::invalid_argument(
+            "Un renglón del carrito no dice qué variante es (variante_id).");
     if (es_nulo_en(renglon, "variante_id"))
         return std::nullopt;
     return entero_de(renglon, "variante_id");
@@ -211,8 +210,8 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
             QStringLiteral("El porcentaje de descuento debe estar entre 0 y 100."));
     const bool a_credito = METODOS_PAGO_SALDO_PENDIENTE.contains(metodo_pago);
     if (a_credito && !cliente_id)
-        throw ErrorValidacion(QStringLiteral(
-            "Debes elegir un cliente registrado para ventas a Abonos o Apartado."));
+        throw ErrorValidacion(
+            QStringLiteral("Debes elegir un cliente registrado para ventas a Abonos o Apartado."));
 
     // The stock and the credit limit are read under the write lock and stay true until commit.
     auto w = _escritura_inmediata();
@@ -247,9 +246,9 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
     }
 
     for (Grupo &g : grupos) {
-        const std::optional<Fila> v = cur.uno(
-            QStringLiteral("SELECT stock, controla_stock FROM variantes WHERE id = ?"),
-            {g.variante_id});
+        const std::optional<Fila> v =
+            cur.uno(QStringLiteral("SELECT stock, controla_stock FROM variantes WHERE id = ?"),
+                    {g.variante_id});
         if (!v)
             throw ErrorValidacion(QStringLiteral("El producto '%1' ya no existe.").arg(g.nombre));
         g.controla_stock = v->entero(QStringLiteral("controla_stock"), 1) != 0;
@@ -313,14 +312,14 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
         }
     }
 
-    cur.ejecutar(QStringLiteral(
-                     "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
-                     "cliente_id, recibido, cambio, empleado_usuario, descuento_porcentaje, "
-                     "descuento_monto, saldo_pendiente, terminal) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"),
-                 {ahora_texto(), total, costo_total, metodo_pago, cliente, opcional(cliente_id),
-                  dinero_o_nulo(recibido), dinero_o_nulo(cambio), empleado_usuario,
-                  descuento_porcentaje, descuento_monto, saldo_pendiente});
+    cur.ejecutar(
+        QStringLiteral("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
+                       "cliente_id, recibido, cambio, empleado_usuario, descuento_porcentaje, "
+                       "descuento_monto, saldo_pendiente, terminal) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"),
+        {ahora_texto(), total, costo_total, metodo_pago, cliente, opcional(cliente_id),
+         dinero_o_nulo(recibido), dinero_o_nulo(cambio), empleado_usuario, descuento_porcentaje,
+         descuento_monto, saldo_pendiente});
     const qint64 venta_id = cur.ultimo_id();
 
     for (int i = 0; i < carrito.size(); ++i) {
@@ -406,9 +405,10 @@ void Database::marcar_venta_de_terminal(qint64 venta_id, const QString &terminal
     try {
         // Sixty characters, not sixty UTF-16 units.
         const QList<uint> puntos = nombre.toUcs4();
-        const QString corto = puntos.size() > 60
-                                  ? QString::fromUcs4(reinterpret_cast<const char32_t *>(puntos.constData()), 60)
-                                  : nombre;
+        const QString corto =
+            puntos.size() > 60
+                ? QString::fromUcs4(reinterpret_cast<const char32_t *>(puntos.constData()), 60)
+                : nombre;
         UnidadDeTrabajo u(*this);
         u.cur().ejecutar(QStringLiteral("UPDATE ventas SET terminal = ? WHERE id = ?"),
                          {corto, venta_id});

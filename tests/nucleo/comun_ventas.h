@@ -33,8 +33,9 @@ protected:
 
     qint64 cliente(const QString &nombre, double limite_credito = 0.0)
     {
-        db->conn->ejecutar("INSERT INTO clientes (nombre, telefono, limite_credito) VALUES (?, ?, ?)",
-                           {nombre, QStringLiteral("5512345678"), limite_credito});
+        db->conn->ejecutar(
+            "INSERT INTO clientes (nombre, telefono, limite_credito) VALUES (?, ?, ?)",
+            {nombre, QStringLiteral("5512345678"), limite_credito});
         db->conn->commit();
         return db->conn->ultimo_id();
     }
@@ -63,15 +64,11 @@ protected:
               const QVariant &porcentaje_ = {}, const QString &alcance_ = QStringLiteral("TODOS"),
               const QString &alcance_categoria_ = {}, const QString &dias_semana_ = {},
               const QVariant &precio_especial_ = {}, const QString &fecha_fin_ = {})
-            : tipo(tipo_)
-            , producto_id(producto_id_)
-            , porcentaje(porcentaje_)
-            , alcance(alcance_)
-            , alcance_categoria(alcance_categoria_)
-            , dias_semana(dias_semana_)
-            , precio_especial(precio_especial_)
-            , fecha_fin(fecha_fin_)
-        {}
+            : tipo(tipo_), producto_id(producto_id_), porcentaje(porcentaje_), alcance(alcance_),
+              alcance_categoria(alcance_categoria_), dias_semana(dias_semana_),
+              precio_especial(precio_especial_), fecha_fin(fecha_fin_)
+        {
+        }
         QString tipo;
         QVariant producto_id;
         QVariant porcentaje;
@@ -151,7 +148,8 @@ protected:
     {
         for (const char *t : {"ventas", "abonos", "abonos_deuda_inicial", "movimientos_caja",
                               "pagos_servicio", "recargas", "devoluciones"})
-            db->conn->ejecutar(QStringLiteral("UPDATE %1 SET fecha = '2000-01-01 00:00:00'").arg(t));
+            db->conn->ejecutar(
+                QStringLiteral("UPDATE %1 SET fecha = '2000-01-01 00:00:00'").arg(t));
         db->conn->commit();
     }
 

@@ -67,7 +67,8 @@ TEST_F(Caja, ElCorteEsperaSoloElEfectivoDelTurno)
     const qint64 contado = vender(120, "Efectivo", 200.0);
     vender(80, "Tarjeta", 80.0);
     vender(40, "Transferencia", 40.0);
-    const qint64 apartado = vender(300, "Apartado", 100.0, rosa); // the down payment is not expected
+    const qint64 apartado =
+        vender(300, "Apartado", 100.0, rosa); // the down payment is not expected
     abono_venta(apartado, 50, "Efectivo");
     abono_venta(apartado, 20, "Tarjeta");
     const qint64 deuda = deuda_inicial(rosa, 200);
@@ -167,7 +168,8 @@ TEST_F(Caja, AbrirYCerrarRechazan)
     const std::vector<Caso> casos = {
         {[&] { db->abrir_turno("   ", 100); },
          "Se requiere un empleado con sesión iniciada para abrir un turno."},
-        {[&] { db->abrir_turno("ana", std::nullopt); }, "El monto de apertura no puede ser negativo."},
+        {[&] { db->abrir_turno("ana", std::nullopt); },
+         "El monto de apertura no puede ser negativo."},
         {[&] { db->abrir_turno("ana", -1); }, "El monto de apertura no puede ser negativo."},
         {[&] { db->abrir_turno("luis", 100); }, "Ya hay un turno de caja abierto."},
         {[&] { db->cerrar_turno(turno, -0.01); }, "El monto contado no puede ser negativo."},

@@ -25,7 +25,8 @@ protected:
 
     Filas salidas()
     {
-        return db->conn->consultar("SELECT * FROM movimientos_caja WHERE tipo = 'SALIDA' ORDER BY id");
+        return db->conn->consultar(
+            "SELECT * FROM movimientos_caja WHERE tipo = 'SALIDA' ORDER BY id");
     }
 
     double reembolso(qint64 devolucion_id)
@@ -42,8 +43,8 @@ protected:
 
 TEST_F(Devoluciones, DevuelveReponeStockYSacaElEfectivo)
 {
-    const qint64 venta = vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 3, 10),
-                                 renglon(v_goma, goma, "Goma", 1, 4)});
+    const qint64 venta = vender(
+        {renglon(v_cuaderno, cuaderno, "Cuaderno", 3, 10), renglon(v_goma, goma, "Goma", 1, 4)});
     const qint64 primera = db->registrar_devolucion(
         venta, {devolver(v_cuaderno, "Cuaderno", 1, 10)}, "  venía roto  ", "ana");
     EXPECT_FALSE(db->conn->en_transaccion());
@@ -54,12 +55,11 @@ TEST_F(Devoluciones, DevuelveReponeStockYSacaElEfectivo)
         db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 3, 10)}, "otra", "ana");
         ADD_FAILURE() << "devolvió más de lo vendido";
     } catch (const ErrorValidacion &e) {
-        EXPECT_EQ(e.mensaje(),
-                  "No puedes devolver 3 de 'Cuaderno'. Disponible para devolución: 2");
+        EXPECT_EQ(e.mensaje(), "No puedes devolver 3 de 'Cuaderno'. Disponible para devolución: 2");
     }
-    db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 2, 10),
-                                     devolver(v_goma, "Goma", 1, 4)},
-                             "otra", "ana");
+    db->registrar_devolucion(
+        venta, {devolver(v_cuaderno, "Cuaderno", 2, 10), devolver(v_goma, "Goma", 1, 4)}, "otra",
+        "ana");
     EXPECT_EQ(stock(v_cuaderno), 50);
     EXPECT_EQ(stock(v_goma), 50);
     EXPECT_THROW(db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 1, 10)}, "x"),
@@ -71,7 +71,8 @@ TEST_F(Devoluciones, DevuelveReponeStockYSacaElEfectivo)
     EXPECT_EQ(dev.texto("empleado_usuario"), "ana");
     const Filas s = salidas();
     ASSERT_EQ(s.size(), 2);
-    EXPECT_EQ(s[0].texto("concepto"), QString("Devolución venta #%1").arg(venta, 6, 10, QChar('0')));
+    EXPECT_EQ(s[0].texto("concepto"),
+              QString("Devolución venta #%1").arg(venta, 6, 10, QChar('0')));
     EXPECT_EQ(s[0].numero("monto"), 10.0);
     EXPECT_EQ(s[1].numero("monto"), 24.0);
     const Filas lineas = db->conn->consultar("SELECT * FROM devolucion_detalle ORDER BY id");
@@ -83,11 +84,11 @@ TEST_F(Devoluciones, DevuelveReponeStockYSacaElEfectivo)
 
 TEST_F(Devoluciones, RechazosNoEscribenNada)
 {
-    const qint64 venta = vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 3, 10),
-                                 servicio("Copia", 10, 1)});
+    const qint64 venta =
+        vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 3, 10), servicio("Copia", 10, 1)});
     // Regalado al cliente: 100 % de descuento, no hay nada que reembolsar.
-    const qint64 regalo = vender({renglon(v_goma, goma, "Goma", 1, 4)}, "Efectivo", std::nullopt,
-                                 100);
+    const qint64 regalo =
+        vender({renglon(v_goma, goma, "Goma", 1, 4)}, "Efectivo", std::nullopt, 100);
     struct Caso
     {
         const char *nombre;
@@ -108,9 +109,10 @@ TEST_F(Devoluciones, RechazosNoEscribenNada)
          "La cantidad a devolver debe ser mayor a cero."},
         {"más de lo vendido, después de uno bueno",
          [&] {
-             db->registrar_devolucion(venta, {devolver(std::nullopt, "Copia", 2, 1),
-                                              devolver(v_cuaderno, "Cuaderno", 4, 10)},
-                                      "x");
+             db->registrar_devolucion(
+                 venta,
+                 {devolver(std::nullopt, "Copia", 2, 1), devolver(v_cuaderno, "Cuaderno", 4, 10)},
+                 "x");
          },
          "No puedes devolver 4 de 'Cuaderno'. Disponible para devolución: 3"},
         {"algo que no se vendió",
@@ -119,16 +121,18 @@ TEST_F(Devoluciones, RechazosNoEscribenNada)
         // Two items of one variant would each be checked against the same remainder.
         {"el mismo renglón dos veces",
          [&] {
-             db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 2, 10),
-                                              devolver(v_cuaderno, "Cuaderno", 2, 10)},
-                                      "x");
+             db->registrar_devolucion(
+                 venta,
+                 {devolver(v_cuaderno, "Cuaderno", 2, 10), devolver(v_cuaderno, "Cuaderno", 2, 10)},
+                 "x");
          },
          "'Cuaderno' viene dos veces en la devolución. Junta las cantidades en un solo renglón."},
         {"dos servicios por separado",
          [&] {
-             db->registrar_devolucion(venta, {devolver(std::nullopt, "Copia", 6, 1),
-                                              devolver(std::nullopt, "Copia", 6, 1)},
-                                      "x");
+             db->registrar_devolucion(
+                 venta,
+                 {devolver(std::nullopt, "Copia", 6, 1), devolver(std::nullopt, "Copia", 6, 1)},
+                 "x");
          },
          "'Copia' viene dos veces en la devolución. Junta las cantidades en un solo renglón."},
         {"nada que reembolsar",
@@ -170,8 +174,14 @@ TEST_F(Devoluciones, ElReembolsoEsLoQueSePagoPorLoQueRegresa)
         {"precio de paquete", {}, 2, 7.5, 0, true, {1}, {7.5}},
         // 3x2: three pieces sold for 10.00, returned one by one; the cents add up to 10.00.
         {"tercios al centavo", {{"3X2"}}, 3, 5, 0, false, {1, 1, 1}, {3.33, 3.34, 3.33}},
-        {"precio especial", {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 8.0}}, 2, 10, 0, false,
-         {2}, {16}},
+        {"precio especial",
+         {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 8.0}},
+         2,
+         10,
+         0,
+         false,
+         {2},
+         {16}},
     };
     for (const Caso &c : casos) {
         const qint64 p = producto(QString("Art %1").arg(c.nombre), c.precio);
@@ -185,9 +195,8 @@ TEST_F(Devoluciones, ElReembolsoEsLoQueSePagoPorLoQueRegresa)
             r["precio_de_paquete"] = true;
         const qint64 venta = vender({r}, "Efectivo", std::nullopt, c.descuento);
         for (size_t i = 0; i < c.devoluciones.size(); ++i) {
-            const qint64 d = db->registrar_devolucion(venta, {devolver(v, "Art", c.devoluciones[i],
-                                                                       c.precio)},
-                                                      "no le gustó");
+            const qint64 d = db->registrar_devolucion(
+                venta, {devolver(v, "Art", c.devoluciones[i], c.precio)}, "no le gustó");
             EXPECT_DOUBLE_EQ(reembolso(d), c.reembolsos[i]) << c.nombre << " #" << i;
         }
         double devuelto = 0;
@@ -206,7 +215,8 @@ TEST_F(Devoluciones, NoDevuelveLoQueElRedondeoDeLaVentaNoCobro)
     const qint64 venta = vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10.0),
                                  renglon(v_goma, goma, "Goma", 1, 0.40)});
     ASSERT_EQ(db->obtener_venta(venta).venta->numero("total"), 10.0);
-    const qint64 a = db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 1, 10)}, "x");
+    const qint64 a =
+        db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 1, 10)}, "x");
     const qint64 b = db->registrar_devolucion(venta, {devolver(v_goma, "Goma", 1, 0.40)}, "x");
     EXPECT_DOUBLE_EQ(reembolso(a) + reembolso(b), 10.0);
     EXPECT_DOUBLE_EQ(reembolso(a), 9.62);
@@ -236,8 +246,8 @@ TEST_F(Devoluciones, SinControlDeStockNoSeRepone)
 TEST_F(Devoluciones, DeUnaVentaACreditoPrimeroBajaElSaldo)
 {
     const qint64 c = cliente("Rosa Méndez Ruiz");
-    const qint64 venta = vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 30, 10)}, "Apartado",
-                                100.0, 0, c);
+    const qint64 venta =
+        vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 30, 10)}, "Apartado", 100.0, 0, c);
     db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 15, 10)}, "cambió de idea");
     Fila v = *db->obtener_venta(venta).venta;
     EXPECT_EQ(v.numero("saldo_pendiente"), 50.0);

@@ -34,8 +34,8 @@ TEST_F(Recargas, NumeroMontoComisionYCompania)
     };
     for (const Caso &c : casos) {
         try {
-            const qint64 id = db->registrar_recarga(c.compania, c.telefono, c.monto, c.comision,
-                                                    "ana");
+            const qint64 id =
+                db->registrar_recarga(c.compania, c.telefono, c.monto, c.comision, "ana");
             EXPECT_TRUE(c.mensaje.isEmpty()) << c.telefono.toStdString();
             const Fila r = *db->conn->uno("SELECT * FROM recargas WHERE id = ?", {id});
             EXPECT_EQ(r.texto("numero_telefono"), "5512345678");
@@ -107,7 +107,9 @@ TEST_F(Recargas, RegistrosDeTipos)
     };
     const std::vector<Familia> familias = {
         {"tipos_pago_servicio",
-         [&](const QString &n, std::optional<double> c) { return db->agregar_tipo_pago_servicio(n, c); },
+         [&](const QString &n, std::optional<double> c) {
+             return db->agregar_tipo_pago_servicio(n, c);
+         },
          [&](qint64 id, const QString &n, std::optional<double> c) {
              db->editar_tipo_pago_servicio(id, n, c);
          },
@@ -176,8 +178,8 @@ TEST_F(Recargas, RegistrosDeTipos)
         EXPECT_EQ(f.registros(std::nullopt).size(), 3);
         EXPECT_EQ(f.registros(luz).size(), 1);
 
-        const Filas a = db->conn->consultar("SELECT * FROM auditoria WHERE accion = ? ORDER BY id",
-                                            {f.accion});
+        const Filas a =
+            db->conn->consultar("SELECT * FROM auditoria WHERE accion = ? ORDER BY id", {f.accion});
         ASSERT_EQ(a.size(), 2);
         EXPECT_EQ(a[0].texto("entidad"), f.entidad);
         EXPECT_EQ(a[0].entero("entidad_id"), agua);

@@ -16,7 +16,7 @@ protected:
         cuaderno = producto("Cuaderno", 10.0, 6.0, "Cuadernos");
         v_cuaderno = variante(cuaderno, 4);
         lapiz = producto("Lápiz", 5.0, 2.0);
-        v_lapiz = variante(lapiz, 100);
+        v_lapiz = variante(lapiz, 1000);
         empleado("ana", "Ana López Pérez");
     }
 
@@ -64,7 +64,7 @@ TEST_F(Ventas, VentaEnEfectivoGuardaRenglonesStockYTotalEnPesosEnteros)
     EXPECT_EQ(v.detalle[2].texto("unidad_venta"), "pieza");
 
     EXPECT_EQ(stock(v_cuaderno), 3);
-    EXPECT_EQ(stock(v_lapiz), 99);
+    EXPECT_EQ(stock(v_lapiz), 999);
 }
 
 TEST_F(Ventas, RechazosNoGuardanNada)
@@ -109,7 +109,9 @@ TEST_F(Ventas, RechazosNoGuardanNada)
          [&] { db->registrar_venta({borrado}, "Efectivo", "", 100.0, "ana", 0, {}, true, true); },
          "El producto 'Fantasma' ya no existe."},
         {"stock sumado de dos renglones",
-         [&] { db->registrar_venta({tres, dos}, "Efectivo", "", 100.0); },
+         [&] {
+             db->registrar_venta({tres, dos}, "Efectivo", "", 100.0);
+         },
          "Stock insuficiente para 'Cuaderno'. Disponible: 4, solicitado: 5"},
         {"crédito sin monto",
          [&] { db->registrar_venta({tres}, "Apartado", "Rosa", std::nullopt, "ana", 0, c); },
@@ -117,8 +119,7 @@ TEST_F(Ventas, RechazosNoGuardanNada)
         {"crédito con monto negativo",
          [&] { db->registrar_venta({tres}, "Abonos", "Rosa", -1.0, "ana", 0, c); },
          "El monto que abona no puede ser negativo."},
-        {"recibido menor al total",
-         [&] { db->registrar_venta({tres}, "Efectivo", "", 29.99); },
+        {"recibido menor al total", [&] { db->registrar_venta({tres}, "Efectivo", "", 29.99); },
          "El monto recibido es menor al total de la venta."},
         // Debe 800 (venta 500 + deuda 300); límite 1,000 con un centavo de tolerancia.
         {"límite de crédito",
@@ -138,7 +139,7 @@ TEST_F(Ventas, RechazosNoGuardanNada)
     EXPECT_EQ(filas("ventas"), ventas_antes);
     EXPECT_EQ(filas("venta_detalle"), 0);
     EXPECT_EQ(stock(v_cuaderno), 4);
-    EXPECT_EQ(stock(v_lapiz), 100);
+    EXPECT_EQ(stock(v_lapiz), 1000);
 
     // Un centavo menos cabe en la tolerancia.
     const qint64 id = db->registrar_venta({vale_300}, "Abonos", "Rosa", 99.99, "ana", 0, c);
@@ -150,8 +151,9 @@ TEST_F(Ventas, StockExactoToleranciaYVentaSinStock)
     const qint64 tela = producto("Tela", 20.0, 0.0, QString(), "metro");
     const qint64 v_tela = variante(tela, 0.3);
     // 0.1 + 0.2 no es 0.3 en binario; el stock igual a lo pedido pasa.
-    db->registrar_venta({renglon(v_tela, tela, "Tela", 0.1, 20), renglon(v_tela, tela, "Tela", 0.2, 20)},
-                        "Efectivo", "", 100.0);
+    db->registrar_venta(
+        {renglon(v_tela, tela, "Tela", 0.1, 20), renglon(v_tela, tela, "Tela", 0.2, 20)},
+        "Efectivo", "", 100.0);
     EXPECT_NEAR(stock(v_tela), 0.0, 1e-12);
 
     const qint64 v_corta = variante(tela, 2.5, true, "Roja");
@@ -225,23 +227,70 @@ TEST_F(Ventas, PreciosDeLosRenglones)
         {"3x2 de 7 piezas", {{"3X2"}}, 7, 10, {}, 0, false, 50},
         {"2x1 de una pieza no baja", {{"2X1"}}, 1, 10, {}, 0, false, 10},
         {"2x1 sobre 2.5 kilos", {{"2X1"}}, 2.5, 100, {}, 0, false, 150},
-        {"precio especial", {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 8.0}}, 3, 10, {}, 0,
-         false, 24},
+        {"precio especial",
+         {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 8.0}},
+         3,
+         10,
+         {},
+         0,
+         false,
+         24},
         {"precio especial y descuento del cliente",
-         {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 8.0}}, 3, 10, {}, 10, false, 21.6},
-        {"precio especial más caro", {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 12.0}}, 3, 10,
-         {}, 0, false, 36},
+         {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 8.0}},
+         3,
+         10,
+         {},
+         10,
+         false,
+         21.6},
+        {"precio especial más caro",
+         {{"PRECIO_ESPECIAL", {}, {}, "TODOS", {}, {}, 12.0}},
+         3,
+         10,
+         {},
+         0,
+         false,
+         36},
         {"el día gana a la del producto",
-         {{"PORCENTAJE_PRODUCTO", {}, 20}, {"PORCENTAJE_DIA", QVariant(), 25}}, 1, 10, {}, 0,
-         false, 7.5},
+         {{"PORCENTAJE_PRODUCTO", {}, 20}, {"PORCENTAJE_DIA", QVariant(), 25}},
+         1,
+         10,
+         {},
+         0,
+         false,
+         7.5},
         {"2x1 de categoría con otra mayúscula no aplica",
-         {{"2X1", QVariant(), {}, "CATEGORIA", "Cuadernos"}}, 2, 10, "cuadernos", 0, false, 20},
-        {"2x1 de categoría", {{"2X1", QVariant(), {}, "CATEGORIA", "Cuadernos"}}, 2, 10,
-         "Cuadernos", 0, false, 10},
-        {"otro día de la semana no aplica", {{"2X1", {}, {}, "TODOS", {}, otro_dia}}, 2, 10, {}, 0,
-         false, 20},
-        {"vencida ayer no aplica", {{"2X1", {}, {}, "TODOS", {}, {}, {}, ayer}}, 2, 10, {}, 0,
-         false, 20},
+         {{"2X1", QVariant(), {}, "CATEGORIA", "Cuadernos"}},
+         2,
+         10,
+         "cuadernos",
+         0,
+         false,
+         20},
+        {"2x1 de categoría",
+         {{"2X1", QVariant(), {}, "CATEGORIA", "Cuadernos"}},
+         2,
+         10,
+         "Cuadernos",
+         0,
+         false,
+         10},
+        {"otro día de la semana no aplica",
+         {{"2X1", {}, {}, "TODOS", {}, otro_dia}},
+         2,
+         10,
+         {},
+         0,
+         false,
+         20},
+        {"vencida ayer no aplica",
+         {{"2X1", {}, {}, "TODOS", {}, {}, {}, ayer}},
+         2,
+         10,
+         {},
+         0,
+         false,
+         20},
         {"vence hoy aplica", {{"2X1", {}, {}, "TODOS", {}, {}, {}, hoy}}, 2, 10, {}, 0, false, 10},
         {"precio de paquete no toma promoción ni descuento", {{"2X1"}}, 2, 10, {}, 50, true, 20},
         {"descuento del cliente", {}, 3, 10, {}, 10, false, 27},
@@ -251,16 +300,16 @@ TEST_F(Ventas, PreciosDeLosRenglones)
         const qint64 v = variante(p, 1000);
         QList<qint64> creadas;
         for (Promo promo : c.promos) {
-            if (!promo.producto_id.isValid() && promo.tipo != "PORCENTAJE_DIA"
-                && promo.alcance != "CATEGORIA")
+            if (!promo.producto_id.isValid() && promo.tipo != "PORCENTAJE_DIA" &&
+                promo.alcance != "CATEGORIA")
                 promo.producto_id = p;
             creadas << promocion(promo);
         }
         Registro r = renglon(v, p, "Art", c.cantidad, c.precio, 0, c.categoria);
         if (c.de_paquete)
             r["precio_de_paquete"] = true;
-        const qint64 id = db->registrar_venta({r}, "Efectivo", "", std::nullopt, "ana",
-                                              c.descuento);
+        const qint64 id =
+            db->registrar_venta({r}, "Efectivo", "", std::nullopt, "ana", c.descuento);
         const VentaConDetalle venta = db->obtener_venta(id);
         EXPECT_NEAR(venta.detalle[0].numero("subtotal"), c.esperado, 1e-9) << c.nombre;
         EXPECT_EQ(venta.venta->numero("descuento_porcentaje"), c.descuento) << c.nombre;
@@ -330,8 +379,8 @@ TEST_F(Ventas, HistorialesYMarcaDeTerminal)
                                          "Rosa", 10.0, "ana", 0, rosa);
     const qint64 b = db->registrar_venta({renglon(v_lapiz, lapiz, "Lápiz", 3, 5)}, "Efectivo",
                                          "Rosa", 15.0, "ana", 0, rosa);
-    db->registrar_venta({renglon(v_lapiz, lapiz, "Lápiz", 1, 5)}, "Efectivo", "Rosa", 5.0, "ana",
-                        0, otra);
+    db->registrar_venta({renglon(v_lapiz, lapiz, "Lápiz", 1, 5)}, "Efectivo", "Rosa", 5.0, "ana", 0,
+                        otra);
     db->conn->ejecutar("UPDATE ventas SET fecha = '2026-03-01 09:00:00' WHERE id = ?", {a});
     db->conn->ejecutar("UPDATE ventas SET fecha = '2026-03-02 23:59:59' WHERE id = ?", {b});
     db->conn->commit();
@@ -356,7 +405,8 @@ TEST_F(Ventas, HistorialesYMarcaDeTerminal)
     EXPECT_TRUE(db->obtener_venta(a).venta->es_nulo("terminal"));
     const QString largo = QString("🖥") + QString(79, QLatin1Char('x'));
     db->marcar_venta_de_terminal(a, "  " + largo + "  ");
-    EXPECT_EQ(db->obtener_venta(a).venta->texto("terminal"), largo.left(61)); // 🖥 son dos unidades
+    EXPECT_EQ(db->obtener_venta(a).venta->texto("terminal"),
+              largo.left(61)); // 🖥 son dos unidades
     EXPECT_NO_THROW(db->marcar_venta_de_terminal(999, "Caja 2"));
     EXPECT_FALSE(db->conn->en_transaccion());
 

@@ -479,3 +479,48 @@ TEST_F(Ventas, LaVentaEsperaElCandadoYLeeElStockNuevo)
     EXPECT_EQ(stock(v_cuaderno), 1);
     EXPECT_EQ(filas("ventas"), 0);
 }
+
+namespace {
+// The phone operations put in place of `conn` a connection whose commit waits for the end of
+// the whole operation.
+class ConexionDiferida : public Conexion
+{
+public:
+    explicit ConexionDiferida(const Conexion &real) : Conexion(nucleo_de(real)) {}
+    void commit() override {}
+    void rollback() override
+    {
+        deshecha = true;
+        Conexion::rollback();
+    }
+    bool deshecha = false;
+};
+} // namespace
+
+TEST_F(Ventas, LaVentaDelTelefonoSeConfirmaAlFinalDeLaOperacion)
+{
+    auto real = db->conn;
+    auto envoltura = std::make_shared<ConexionDiferida>(*real);
+    db->conn = envoltura;
+    const qint64 id = db->registrar_venta({renglon(v_cuaderno, cuaderno, "Cuaderno", 6, 10)},
+                                          "Efectivo", "", 60.0, "ana", 0, {}, true, true);
+    EXPECT_TRUE(real->en_transaccion());
+    {
+        Database otra(ruta);
+        EXPECT_EQ(otra.conn->escalar("SELECT COUNT(*) FROM ventas").toLongLong(), 0);
+    }
+    db->conn = real;
+    real->commit();
+    EXPECT_EQ(db->obtener_venta(id).venta->numero("total"), 60.0);
+    EXPECT_EQ(stock(v_cuaderno), 0);
+
+    // A refused sale rolls the operation back through the connection in place.
+    auto otra_envoltura = std::make_shared<ConexionDiferida>(*real);
+    db->conn = otra_envoltura;
+    EXPECT_THROW(db->registrar_venta({renglon(4242, cuaderno, "Fantasma", 1, 10)}, "Efectivo", "",
+                                     10.0, "ana", 0, {}, true, true),
+                 ErrorValidacion);
+    EXPECT_TRUE(otra_envoltura->deshecha);
+    EXPECT_FALSE(real->en_transaccion());
+    db->conn = real;
+}

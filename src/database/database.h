@@ -7,6 +7,7 @@
 #include "database/constantes_clientes.h"
 #include "database/contrasenas.h"
 #include "database/constantes_credito.h"
+#include "database/constantes_ventas.h"
 #include "database/funciones.h"
 #include "database/permisos.h"
 #include "errores.h"
@@ -207,6 +208,27 @@ public:
     void eliminar_impresora(qint64 impresora_id);
 
     // ---- Sales and returns --------------------------------------------------------------
+    // Records a cart (a list of cart lines) as one sale, in one immediate write transaction, and
+    // returns its number. `recibido` may be empty outside credit.
+    qint64 registrar_venta(const QList<Registro> &carrito, const QString &metodo_pago,
+                           const QString &cliente, std::optional<double> recibido,
+                           const QString &empleado_usuario = QString(),
+                           double descuento_porcentaje = 0,
+                           std::optional<qint64> cliente_id = std::nullopt,
+                           bool precios_fijos = false, bool permitir_sin_stock = false);
+    VentaConDetalle obtener_venta(qint64 venta_id);
+    Filas historial_ventas(const QString &fecha_inicio = QString(),
+                           const QString &fecha_fin = QString());
+    // `ventas` (newest first, at most `limite`), `num_compras`, `total_gastado`.
+    Registro historial_compras_cliente(qint64 cliente_id, int limite = 100);
+    // Never raises: the sale stands whatever happens here.
+    void marcar_venta_de_terminal(qint64 venta_id, const QString &terminal);
+    CantidadesPorVariante cantidades_devueltas(qint64 venta_id);
+    // Items: `variante_id` (null for services), `nombre_producto`, `variante_desc`, `cantidad`,
+    // `precio_unitario`. Returns the new return's number.
+    qint64 registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
+                                const QString &motivo,
+                                const QString &empleado_usuario = QString());
 
     // ---- Credit sales and payments ------------------------------------------------------
     // A payment on one credit sale, taken under the write lock; returns the sale's new balance.
@@ -288,8 +310,60 @@ public:
     void _revisar_que_no_cambio(const Fila &deuda, const Registro &esperado);
 
     // ---- Cash shifts and cash movements -------------------------------------------------
+    std::optional<Fila> turno_abierto();
+    qint64 abrir_turno(const QString &empleado_usuario, std::optional<double> monto_apertura);
+    // The `corte` of a shift from its opening to now.
+    Registro calcular_corte_caja(qint64 turno_id);
+    // The `corte` at closing, with `monto_contado` and `diferencia`.
+    Registro cerrar_turno(qint64 turno_id, std::optional<double> monto_contado,
+                          const QString &notas_cierre = QString());
+    Filas listar_turnos_caja(int limite = 50);
+    // `faltantes_monto`, `faltantes_num` of the shifts closed in the period.
+    Registro resumen_faltantes_caja(const QString &fecha_inicio = QString(),
+                                    const QString &fecha_fin = QString());
+    Filas listar_faltantes_caja(const QString &fecha_inicio = QString(),
+                                const QString &fecha_fin = QString());
+    qint64 registrar_movimiento_caja(const QString &tipo, std::optional<double> monto,
+                                     const QString &concepto,
+                                     const QString &empleado_usuario = QString());
+    qint64 _insertar_movimiento_caja(Conexion &cur, const QString &tipo,
+                                     std::optional<double> monto, const QString &concepto,
+                                     const QString &empleado_usuario);
+    Filas listar_movimientos_caja(const QString &fecha_inicio = QString(),
+                                  const QString &fecha_fin = QString());
+    // `entradas`, `salidas`, `saldo`.
+    Registro saldo_movimientos_caja(const QString &fecha_inicio = QString(),
+                                    const QString &fecha_fin = QString());
 
     // ---- Top-ups and bill payments ------------------------------------------------------
+    Filas listar_tipos_pago_servicio();
+    std::optional<Fila> obtener_tipo_pago_servicio(qint64 tipo_id);
+    qint64 agregar_tipo_pago_servicio(const QString &nombre,
+                                      std::optional<double> comision_default = 0.0);
+    void editar_tipo_pago_servicio(qint64 tipo_id, const QString &nombre,
+                                   std::optional<double> comision_default = 0.0);
+    void eliminar_tipo_pago_servicio(qint64 tipo_id, const QString &empleado_usuario = QString());
+    qint64 registrar_pago_servicio(qint64 tipo_pago_servicio_id, const QString &referencia,
+                                   std::optional<double> monto,
+                                   std::optional<double> comision = 0.0,
+                                   const QString &empleado_usuario = QString());
+    // A type id of 0 (or none) lists every type's records.
+    Filas listar_pagos_servicio(const QString &fecha_inicio = QString(),
+                                const QString &fecha_fin = QString(),
+                                std::optional<qint64> tipo_pago_servicio_id = std::nullopt);
+
+    Filas listar_tipos_recarga();
+    std::optional<Fila> obtener_tipo_recarga(qint64 tipo_id);
+    qint64 agregar_tipo_recarga(const QString &nombre, std::optional<double> comision_default = 0.0);
+    void editar_tipo_recarga(qint64 tipo_id, const QString &nombre,
+                             std::optional<double> comision_default = 0.0);
+    void eliminar_tipo_recarga(qint64 tipo_id, const QString &empleado_usuario = QString());
+    qint64 registrar_recarga(qint64 tipo_recarga_id, const QString &numero_telefono,
+                             std::optional<double> monto, std::optional<double> comision = 0.0,
+                             const QString &empleado_usuario = QString());
+    Filas listar_recargas(const QString &fecha_inicio = QString(),
+                          const QString &fecha_fin = QString(),
+                          std::optional<qint64> tipo_recarga_id = std::nullopt);
 
     // ---- Period summaries ---------------------------------------------------------------
 

@@ -4,8 +4,8 @@
 #include "database/database.h"
 #include "database/movimientos_internos.h"
 
-using movimientos_internos::FiltroPeriodo;
 using movimientos_internos::filtro_periodo;
+using movimientos_internos::FiltroPeriodo;
 
 namespace {
 
@@ -23,12 +23,12 @@ qint64 Database::registrar_cobro_terminal(const QString &estado, const QString &
                                           const QString &empleado_usuario)
 {
     UnidadDeTrabajo u(*this);
-    u.cur().ejecutar(QStringLiteral("INSERT INTO cobros_terminal (venta_id, fecha, estado, "
-                                    "proveedor, order_id, terminal_id, monto, respuesta_raw, error, "
-                                    "empleado_usuario) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {opcional(venta_id), ahora_texto(), texto(estado), texto(proveedor),
-                      texto(order_id), texto(terminal_id), monto, texto(respuesta_raw),
-                      texto(error), texto(empleado_usuario)});
+    u.cur().ejecutar(
+        QStringLiteral("INSERT INTO cobros_terminal (venta_id, fecha, estado, "
+                       "proveedor, order_id, terminal_id, monto, respuesta_raw, error, "
+                       "empleado_usuario) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {opcional(venta_id), ahora_texto(), texto(estado), texto(proveedor), texto(order_id),
+         texto(terminal_id), monto, texto(respuesta_raw), texto(error), texto(empleado_usuario)});
     const qint64 id = u.cur().ultimo_id();
     u.commit();
     return id;
@@ -67,8 +67,8 @@ Filas Database::listar_cobros_terminal(const QString &fecha_inicio, const QStrin
 {
     FiltroPeriodo f = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     f.parametros << limite;
-    return conn->consultar(QStringLiteral("SELECT * FROM cobros_terminal WHERE 1 = 1") + f.sql
-                               + QStringLiteral(" ORDER BY id DESC LIMIT ?"),
+    return conn->consultar(QStringLiteral("SELECT * FROM cobros_terminal WHERE 1 = 1") + f.sql +
+                               QStringLiteral(" ORDER BY id DESC LIMIT ?"),
                            f.parametros);
 }
 
@@ -84,10 +84,9 @@ Filas Database::cobros_terminal_por_venta(qint64 venta_id)
         {venta_id});
 }
 
-qint64 Database::registrar_cfdi(qint64 venta_id, const QString &estado,
-                                const QString &receptor_rfc, const QString &receptor_nombre,
-                                double total, const QString &uuid, const QString &serie,
-                                const QString &folio, const QString &xml,
+qint64 Database::registrar_cfdi(qint64 venta_id, const QString &estado, const QString &receptor_rfc,
+                                const QString &receptor_nombre, double total, const QString &uuid,
+                                const QString &serie, const QString &folio, const QString &xml,
                                 const QString &pdf_base64, const QString &error,
                                 const QString &empleado_usuario)
 {
@@ -106,8 +105,8 @@ qint64 Database::registrar_cfdi(qint64 venta_id, const QString &estado,
 
 Filas Database::cfdis_por_venta(qint64 venta_id)
 {
-    return conn->consultar(QStringLiteral("SELECT * FROM cfdis WHERE venta_id = ? ORDER BY id DESC"),
-                           {venta_id});
+    return conn->consultar(
+        QStringLiteral("SELECT * FROM cfdis WHERE venta_id = ? ORDER BY id DESC"), {venta_id});
 }
 
 std::optional<Fila> Database::obtener_cfdi(qint64 cfdi_id)
@@ -127,7 +126,7 @@ Filas Database::listar_cfdis(const QString &fecha_inicio, const QString &fecha_f
 {
     FiltroPeriodo f = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     f.parametros << limite;
-    return conn->consultar(QStringLiteral("SELECT * FROM cfdis WHERE 1 = 1") + f.sql
-                               + QStringLiteral(" ORDER BY id DESC LIMIT ?"),
+    return conn->consultar(QStringLiteral("SELECT * FROM cfdis WHERE 1 = 1") + f.sql +
+                               QStringLiteral(" ORDER BY id DESC LIMIT ?"),
                            f.parametros);
 }

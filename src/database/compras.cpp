@@ -3,8 +3,8 @@
 #include "database/database.h"
 #include "database/movimientos_internos.h"
 
-using movimientos_internos::FiltroPeriodo;
 using movimientos_internos::filtro_periodo;
+using movimientos_internos::FiltroPeriodo;
 
 namespace {
 
@@ -46,9 +46,9 @@ qint64 Database::registrar_compra(qint64 proveedor_id, const QList<Registro> &it
                                   const QString &empleado_usuario, const QString &notas,
                                   bool actualizar_costo)
 {
-    const auto proveedor = conn->uno(
-        QStringLiteral("SELECT nombre FROM proveedores WHERE id = ? AND activo = 1"),
-        {proveedor_id});
+    const auto proveedor =
+        conn->uno(QStringLiteral("SELECT nombre FROM proveedores WHERE id = ? AND activo = 1"),
+                  {proveedor_id});
     if (!proveedor)
         throw ErrorValidacion(QStringLiteral("El proveedor seleccionado no existe."));
     if (items.isEmpty())
@@ -84,19 +84,20 @@ qint64 Database::registrar_compra(qint64 proveedor_id, const QList<Registro> &it
     UnidadDeTrabajo u(*this);
     u.cur().ejecutar(QStringLiteral("INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, "
                                     "total, notas, empleado_usuario) VALUES (?, ?, ?, ?, ?, ?)"),
-                     {ahora_texto(), proveedor_id, nombre_proveedor, total, sin_nulo(notas.trimmed()),
+                     {ahora_texto(), proveedor_id, nombre_proveedor, total,
+                      sin_nulo(notas.trimmed()),
                       empleado_usuario.isNull() ? QVariant() : QVariant(empleado_usuario)});
     const qint64 compra_id = u.cur().ultimo_id();
-    const QString motivo
-        = QStringLiteral("Compra a '%1' (folio #%2)").arg(nombre_proveedor).arg(compra_id);
+    const QString motivo =
+        QStringLiteral("Compra a '%1' (folio #%2)").arg(nombre_proveedor).arg(compra_id);
 
     for (const Renglon &r : renglones) {
         u.cur().ejecutar(
             QStringLiteral("INSERT INTO compra_detalle (compra_id, variante_id, nombre_producto, "
                            "variante_desc, cantidad, costo_unitario, subtotal, empaques, "
                            "por_empaque, caducidad) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {compra_id, r.variante_id, r.nombre, texto_o_nulo(r.variante_desc), r.cantidad,
-             r.costo, r.cantidad * r.costo, r.empaques, r.por_empaque, r.caducidad});
+            {compra_id, r.variante_id, r.nombre, texto_o_nulo(r.variante_desc), r.cantidad, r.costo,
+             r.cantidad * r.costo, r.empaques, r.por_empaque, r.caducidad});
         const qint64 variante_id = r.variante_id.toLongLong();
         // The date depends on what was on the shelf before this delivery.
         if (r.pidio_caducidad)
@@ -126,8 +127,8 @@ Filas Database::listar_compras(const QString &fecha_inicio, const QString &fecha
         f.sql += QStringLiteral(" AND proveedor_id = ?");
         f.parametros << *proveedor_id;
     }
-    return conn->consultar(QStringLiteral("SELECT * FROM compras WHERE 1 = 1") + f.sql
-                               + QStringLiteral(" ORDER BY fecha DESC, id DESC"),
+    return conn->consultar(QStringLiteral("SELECT * FROM compras WHERE 1 = 1") + f.sql +
+                               QStringLiteral(" ORDER BY fecha DESC, id DESC"),
                            f.parametros);
 }
 

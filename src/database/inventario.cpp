@@ -11,8 +11,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
-using movimientos_internos::FiltroPeriodo;
 using movimientos_internos::filtro_periodo;
+using movimientos_internos::FiltroPeriodo;
 
 namespace {
 
@@ -82,7 +82,8 @@ QVariant fecha_de_caducidad(const QVariant &fecha)
             return QVariant();
         d = leer_fecha_iso(texto.trimmed().left(10));
         if (!d.isValid())
-            throw ErrorValidacion(QStringLiteral("La fecha de caducidad no es válida: %1").arg(texto));
+            throw ErrorValidacion(
+                QStringLiteral("La fecha de caducidad no es válida: %1").arg(texto));
     }
     if (!d.isValid())
         throw ErrorValidacion(
@@ -142,8 +143,7 @@ qint64 Database::registrar_movimiento_inventario(qint64 variante_id, const QStri
                                                  std::optional<double> cantidad,
                                                  const QString &motivo,
                                                  const QString &empleado_usuario,
-                                                 const QVariant &caducidad,
-                                                 bool se_pidio_caducidad)
+                                                 const QVariant &caducidad, bool se_pidio_caducidad)
 {
     const QString clase = tipo.trimmed().toUpper();
     if (clase != QLatin1String("ENTRADA") && clase != QLatin1String("SALIDA"))
@@ -165,16 +165,17 @@ qint64 Database::registrar_movimiento_inventario(qint64 variante_id, const QStri
     const QString nombre = v->texto(QStringLiteral("nombre_producto"));
     if (v->entero(QStringLiteral("controla_stock")) != 1)
         throw ErrorValidacion(
-            QStringLiteral("'%1' está marcado como «Omitir stock»: no se le lleva cuenta de piezas, "
-                           "así que no admite entradas ni salidas. Si quieres llevarle inventario, "
-                           "cámbiale el stock mínimo en Editar Producto.")
+            QStringLiteral(
+                "'%1' está marcado como «Omitir stock»: no se le lleva cuenta de piezas, "
+                "así que no admite entradas ni salidas. Si quieres llevarle inventario, "
+                "cámbiale el stock mínimo en Editar Producto.")
                 .arg(nombre));
     const double stock = v->numero(QStringLiteral("stock"));
     const bool entrada = clase == QLatin1String("ENTRADA");
     if (!entrada && *cantidad > stock)
-        throw ErrorValidacion(QStringLiteral("Stock insuficiente. Disponible: %1, solicitado: %2")
-                                  .arg(texto_de_cantidad((*v)[QStringLiteral("stock")]),
-                                       texto_corto(*cantidad)));
+        throw ErrorValidacion(
+            QStringLiteral("Stock insuficiente. Disponible: %1, solicitado: %2")
+                .arg(texto_de_cantidad((*v)[QStringLiteral("stock")]), texto_corto(*cantidad)));
 
     const double nuevo = unidades::redondear(entrada ? stock + *cantidad : stock - *cantidad,
                                              v->texto(QStringLiteral("unidad_venta")));
@@ -182,18 +183,17 @@ qint64 Database::registrar_movimiento_inventario(qint64 variante_id, const QStri
         movimientos_internos::caducidad_al_recibir(w.cur(), variante_id, fecha);
     w.cur().ejecutar(QStringLiteral("UPDATE variantes SET stock = ? WHERE id = ?"),
                      {nuevo, variante_id});
-    const qint64 id = _insertar_movimiento_inventario(
-        w.cur(), variante_id, nombre, utilidades::descripcion_de_variante(*v), clase, *cantidad,
-        motivo, empleado_usuario);
+    const qint64 id = _insertar_movimiento_inventario(w.cur(), variante_id, nombre,
+                                                      utilidades::descripcion_de_variante(*v),
+                                                      clase, *cantidad, motivo, empleado_usuario);
     w.commit();
     return id;
 }
 
-Filas Database::listar_movimientos_inventario(const QString &fecha_inicio,
-                                              const QString &fecha_fin)
+Filas Database::listar_movimientos_inventario(const QString &fecha_inicio, const QString &fecha_fin)
 {
     const FiltroPeriodo f = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    return conn->consultar(QStringLiteral("SELECT * FROM movimientos_inventario WHERE 1 = 1")
-                               + f.sql + QStringLiteral(" ORDER BY fecha DESC, id DESC"),
+    return conn->consultar(QStringLiteral("SELECT * FROM movimientos_inventario WHERE 1 = 1") +
+                               f.sql + QStringLiteral(" ORDER BY fecha DESC, id DESC"),
                            f.parametros);
 }

@@ -41,8 +41,8 @@ qint64 Database::guardar_lista_compra(const QString &nombre, const QList<Registr
     QVariant nombre_proveedor;
     if (proveedor_id) {
         // Its name as it is now, whether the supplier is still active or not.
-        nombre_proveedor = conn->escalar(QStringLiteral("SELECT nombre FROM proveedores WHERE id = ?"),
-                                         {*proveedor_id});
+        nombre_proveedor = conn->escalar(
+            QStringLiteral("SELECT nombre FROM proveedores WHERE id = ?"), {*proveedor_id});
     }
     const QVariant proveedor = opcional(proveedor_id);
     const QVariant nota = notas.isEmpty() ? QVariant() : QVariant(notas);
@@ -59,12 +59,13 @@ qint64 Database::guardar_lista_compra(const QString &nombre, const QList<Registr
     } else {
         id = *lista_id;
         // Who made it and when stay as they were.
-        if (u.cur().ejecutar(QStringLiteral("UPDATE listas_compra SET nombre = ?, proveedor_id = ?, "
-                                            "nombre_proveedor = ?, notas = ? WHERE id = ?"),
-                             {titulo, proveedor, nombre_proveedor, nota, id})
-            == 0)
+        if (u.cur().ejecutar(
+                QStringLiteral("UPDATE listas_compra SET nombre = ?, proveedor_id = ?, "
+                               "nombre_proveedor = ?, notas = ? WHERE id = ?"),
+                {titulo, proveedor, nombre_proveedor, nota, id}) == 0)
             throw ErrorValidacion(NO_EXISTE);
-        u.cur().ejecutar(QStringLiteral("DELETE FROM lista_compra_detalle WHERE lista_id = ?"), {id});
+        u.cur().ejecutar(QStringLiteral("DELETE FROM lista_compra_detalle WHERE lista_id = ?"),
+                         {id});
     }
     for (const Registro &item : items) {
         const QString desc = texto_de(item, "variante_desc");
@@ -88,9 +89,9 @@ Filas Database::listar_listas_compra(bool incluir_compradas)
                        "  AS renglones, "
                        "(SELECT COALESCE(SUM(d.cantidad * COALESCE(d.costo_estimado, 0)), 0) "
                        "   FROM lista_compra_detalle d WHERE d.lista_id = l.id) AS total_estimado "
-                       "FROM listas_compra l ")
-        + (incluir_compradas ? QString() : QStringLiteral("WHERE l.comprada = 0 "))
-        + QStringLiteral("ORDER BY l.comprada ASC, l.fecha DESC, l.id DESC"));
+                       "FROM listas_compra l ") +
+        (incluir_compradas ? QString() : QStringLiteral("WHERE l.comprada = 0 ")) +
+        QStringLiteral("ORDER BY l.comprada ASC, l.fecha DESC, l.id DESC"));
 }
 
 ListaCompraConDetalle Database::obtener_lista_compra(qint64 lista_id)
@@ -105,8 +106,8 @@ ListaCompraConDetalle Database::obtener_lista_compra(qint64 lista_id)
 
 void Database::eliminar_lista_compra(qint64 lista_id, const QString &empleado_usuario)
 {
-    const auto lista
-        = conn->uno(QStringLiteral("SELECT nombre FROM listas_compra WHERE id = ?"), {lista_id});
+    const auto lista =
+        conn->uno(QStringLiteral("SELECT nombre FROM listas_compra WHERE id = ?"), {lista_id});
     if (!lista)
         throw ErrorValidacion(NO_EXISTE);
     UnidadDeTrabajo u(*this);
@@ -135,19 +136,20 @@ QList<Registro> Database::sugerencia_lista_compra()
 {
     // What the stock-alert list shows: active variants of active products with their alert on,
     // at or below their minimum, lowest stock first.
-    const Filas filas = conn->consultar(QStringLiteral(
-        "SELECT v.id, v.talla, v.color, v.stock, v.stock_minimo, "
-        "v.precio_costo AS costo_propio, p.precio_costo AS costo_producto, "
-        "p.nombre AS nombre_producto, p.unidad_venta "
-        "FROM variantes v JOIN productos p ON p.id = v.producto_id "
-        "WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1 "
-        "AND v.stock <= v.stock_minimo ORDER BY v.stock ASC, v.id ASC"));
+    const Filas filas = conn->consultar(
+        QStringLiteral("SELECT v.id, v.talla, v.color, v.stock, v.stock_minimo, "
+                       "v.precio_costo AS costo_propio, p.precio_costo AS costo_producto, "
+                       "p.nombre AS nombre_producto, p.unidad_venta "
+                       "FROM variantes v JOIN productos p ON p.id = v.producto_id "
+                       "WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1 "
+                       "AND v.stock <= v.stock_minimo ORDER BY v.stock ASC, v.id ASC"));
     QList<Registro> propuesta;
     for (const Fila &f : filas) {
         const double stock = f.numero(QStringLiteral("stock"));
         const double minimo = f.numero(QStringLiteral("stock_minimo"));
         // What is missing to reach the minimum, in the unit's precision (5 − 2.3 m is 2.7 m).
-        const double falta = unidades::redondear(minimo - stock, f.texto(QStringLiteral("unidad_venta")));
+        const double falta =
+            unidades::redondear(minimo - stock, f.texto(QStringLiteral("unidad_venta")));
         const QVariant costo = f.es_nulo(QStringLiteral("costo_propio"))
                                    ? f[QStringLiteral("costo_producto")]
                                    : f[QStringLiteral("costo_propio")];
@@ -158,8 +160,8 @@ QList<Registro> Database::sugerencia_lista_compra()
         r["nombre_producto"] = a_std(f.texto(QStringLiteral("nombre_producto")));
         r["variante_desc"] = desc.isEmpty() ? Registro() : Registro(a_std(desc));
         const double cantidad = std::max(1.0, falta);
-        r["cantidad"] = cantidad == std::floor(cantidad) ? Registro(qint64(cantidad))
-                                                         : Registro(cantidad);
+        r["cantidad"] =
+            cantidad == std::floor(cantidad) ? Registro(qint64(cantidad)) : Registro(cantidad);
         r["costo_estimado"] = json_de_variant(costo);
         r["stock"] = json_de_variant(f[QStringLiteral("stock")]);
         r["stock_minimo"] = json_de_variant(f[QStringLiteral("stock_minimo")]);

@@ -9,8 +9,8 @@
 #include <QDate>
 #include <QHash>
 
-using movimientos_internos::FiltroPeriodo;
 using movimientos_internos::filtro_periodo;
+using movimientos_internos::FiltroPeriodo;
 
 namespace movimientos_internos {
 
@@ -65,8 +65,8 @@ QList<Registro> Database::ganancia_por_dia(const QString &fecha_inicio, const QS
     const Filas filas = conn->consultar(
         QStringLiteral("SELECT date(fecha) AS dia, COALESCE(SUM(total), 0) AS ingresos, "
                        "COALESCE(SUM(costo_total), 0) AS costos, COUNT(*) AS num_ventas "
-                       "FROM ventas WHERE date(fecha) IS NOT NULL")
-            + f.sql + QStringLiteral(" GROUP BY date(fecha) ORDER BY dia"),
+                       "FROM ventas WHERE date(fecha) IS NOT NULL") +
+            f.sql + QStringLiteral(" GROUP BY date(fecha) ORDER BY dia"),
         f.parametros);
 
     auto registro = [](const QString &dia, double ingresos, double costos, qint64 num) {
@@ -121,12 +121,12 @@ QList<Registro> Database::ganancia_por_dia(const QString &fecha_inicio, const QS
 Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &fecha_fin)
 {
     const FiltroPeriodo fv = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    const Fila ventas = *conn->uno(
-        QStringLiteral("SELECT COALESCE(SUM(total), 0) AS ingresos, "
-                       "COALESCE(SUM(costo_total), 0) AS costos, COUNT(*) AS num "
-                       "FROM ventas WHERE 1 = 1")
-            + fv.sql,
-        fv.parametros);
+    const Fila ventas =
+        *conn->uno(QStringLiteral("SELECT COALESCE(SUM(total), 0) AS ingresos, "
+                                  "COALESCE(SUM(costo_total), 0) AS costos, COUNT(*) AS num "
+                                  "FROM ventas WHERE 1 = 1") +
+                       fv.sql,
+                   fv.parametros);
 
     // Returns count by their own date, whatever the sale's. A returned line takes the unit cost
     // of the first line of its sale with the same variant, so a variant standing on several lines
@@ -135,33 +135,32 @@ Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &f
     // comes off the income too, since that money left the drawer as well.
     const FiltroPeriodo fd = filtro_periodo(QStringLiteral("d.fecha"), fecha_inicio, fecha_fin);
     const Fila devueltas = *conn->uno(
-        QStringLiteral(
-            "SELECT COALESCE(SUM(dd.subtotal), 0) AS monto, "
-            "COALESCE(SUM(dd.cantidad * COALESCE(("
-            "  SELECT vd.costo_unitario FROM venta_detalle vd "
-            "  WHERE vd.venta_id = d.venta_id AND ("
-            "    (dd.variante_id IS NOT NULL AND vd.variante_id = dd.variante_id) OR "
-            "    (dd.variante_id IS NULL AND vd.variante_id IS NULL "
-            "     AND vd.nombre_producto = dd.nombre_producto)) "
-            "  ORDER BY vd.id LIMIT 1), 0)), 0) AS costo "
-            "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id "
-            "WHERE 1 = 1")
-            + fd.sql,
+        QStringLiteral("SELECT COALESCE(SUM(dd.subtotal), 0) AS monto, "
+                       "COALESCE(SUM(dd.cantidad * COALESCE(("
+                       "  SELECT vd.costo_unitario FROM venta_detalle vd "
+                       "  WHERE vd.venta_id = d.venta_id AND ("
+                       "    (dd.variante_id IS NOT NULL AND vd.variante_id = dd.variante_id) OR "
+                       "    (dd.variante_id IS NULL AND vd.variante_id IS NULL "
+                       "     AND vd.nombre_producto = dd.nombre_producto)) "
+                       "  ORDER BY vd.id LIMIT 1), 0)), 0) AS costo "
+                       "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id "
+                       "WHERE 1 = 1") +
+            fd.sql,
         fd.parametros);
 
     // Shortfalls by the day the shift was closed; surpluses never offset them.
-    const FiltroPeriodo ft = filtro_periodo(QStringLiteral("fecha_cierre"), fecha_inicio,
-                                            fecha_fin);
+    const FiltroPeriodo ft =
+        filtro_periodo(QStringLiteral("fecha_cierre"), fecha_inicio, fecha_fin);
     const Fila faltantes = *conn->uno(
         QStringLiteral("SELECT COALESCE(SUM(-diferencia), 0) AS monto, COUNT(*) AS num "
-                       "FROM turnos_caja WHERE fecha_cierre IS NOT NULL AND diferencia < -0.005")
-            + ft.sql,
+                       "FROM turnos_caja WHERE fecha_cierre IS NOT NULL AND diferencia < -0.005") +
+            ft.sql,
         ft.parametros);
 
     const double devoluciones_monto = devueltas.numero(QStringLiteral("monto"));
     const double ingresos = ventas.numero(QStringLiteral("ingresos")) - devoluciones_monto;
-    const double costos = ventas.numero(QStringLiteral("costos"))
-                          - devueltas.numero(QStringLiteral("costo"));
+    const double costos =
+        ventas.numero(QStringLiteral("costos")) - devueltas.numero(QStringLiteral("costo"));
     const double operativa = ingresos - costos;
     const double faltantes_monto = faltantes.numero(QStringLiteral("monto"));
 
@@ -188,30 +187,30 @@ Registro Database::resumen_abonos_periodo(const QString &fecha_inicio, const QSt
             "COALESCE(SUM(v.saldo_pendiente), 0) AS saldo, "
             "COALESCE(SUM(v.total - v.saldo_pendiente - COALESCE("
             "  (SELECT SUM(a.monto) FROM abonos a WHERE a.venta_id = v.id), 0)), 0) AS anticipos "
-            "FROM ventas v WHERE v.metodo_pago IN ('Abonos', 'Apartado')")
-            + fv.sql,
+            "FROM ventas v WHERE v.metodo_pago IN ('Abonos', 'Apartado')") +
+            fv.sql,
         fv.parametros);
 
     const FiltroPeriodo fa = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    const double abonos_ventas
-        = conn->escalar(QStringLiteral("SELECT COALESCE(SUM(monto), 0) FROM abonos WHERE 1 = 1")
-                            + fa.sql,
-                        fa.parametros)
-              .toDouble();
-    const double abonos_deudas
-        = conn->escalar(QStringLiteral(
-                            "SELECT COALESCE(SUM(monto), 0) FROM abonos_deuda_inicial WHERE 1 = 1")
-                            + fa.sql,
-                        fa.parametros)
-              .toDouble();
+    const double abonos_ventas =
+        conn->escalar(QStringLiteral("SELECT COALESCE(SUM(monto), 0) FROM abonos WHERE 1 = 1") +
+                          fa.sql,
+                      fa.parametros)
+            .toDouble();
+    const double abonos_deudas =
+        conn->escalar(QStringLiteral(
+                          "SELECT COALESCE(SUM(monto), 0) FROM abonos_deuda_inicial WHERE 1 = 1") +
+                          fa.sql,
+                      fa.parametros)
+            .toDouble();
 
     // Owed today, whatever the period.
-    const Fila ventas_debidas = *conn->uno(QStringLiteral(
-        "SELECT COUNT(*) AS num, COALESCE(SUM(saldo_pendiente), 0) AS saldo "
-        "FROM ventas WHERE saldo_pendiente > 0.005"));
-    const Fila deudas_debidas = *conn->uno(QStringLiteral(
-        "SELECT COUNT(*) AS num, COALESCE(SUM(saldo_pendiente), 0) AS saldo "
-        "FROM deudas_iniciales WHERE saldo_pendiente > 0.005"));
+    const Fila ventas_debidas = *conn->uno(
+        QStringLiteral("SELECT COUNT(*) AS num, COALESCE(SUM(saldo_pendiente), 0) AS saldo "
+                       "FROM ventas WHERE saldo_pendiente > 0.005"));
+    const Fila deudas_debidas = *conn->uno(
+        QStringLiteral("SELECT COUNT(*) AS num, COALESCE(SUM(saldo_pendiente), 0) AS saldo "
+                       "FROM deudas_iniciales WHERE saldo_pendiente > 0.005"));
     const double por_ventas = ventas_debidas.numero(QStringLiteral("saldo"));
     const double por_deudas = deudas_debidas.numero(QStringLiteral("saldo"));
 
@@ -222,8 +221,8 @@ Registro Database::resumen_abonos_periodo(const QString &fecha_inicio, const QSt
     r["monto_ventas_abono_apartado"] = credito.numero(QStringLiteral("monto"));
     r["saldo_pendiente_actual"] = credito.numero(QStringLiteral("saldo"));
     r["abonos_cobrados_periodo"] = cobrados;
-    r["por_cobrar_num"] = ventas_debidas.entero(QStringLiteral("num"))
-                          + deudas_debidas.entero(QStringLiteral("num"));
+    r["por_cobrar_num"] =
+        ventas_debidas.entero(QStringLiteral("num")) + deudas_debidas.entero(QStringLiteral("num"));
     r["por_cobrar_total"] = redondear2(por_ventas + por_deudas);
     r["por_cobrar_credito"] = redondear2(por_ventas);
     r["por_cobrar_deudas_anteriores"] = redondear2(por_deudas);
@@ -242,17 +241,17 @@ Registro Database::resumen_movimientos_servicios_periodo(const QString &fecha_in
                        "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN cantidad END), 0) AS en_cant, "
                        "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN 1 ELSE 0 END), 0) AS sa_num, "
                        "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN cantidad END), 0) AS sa_cant "
-                       "FROM movimientos_inventario WHERE 1 = 1")
-            + fm.sql,
+                       "FROM movimientos_inventario WHERE 1 = 1") +
+            fm.sql,
         fm.parametros);
 
     const FiltroPeriodo fv = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
-    const Fila serv = *conn->uno(
-        QStringLiteral("SELECT COUNT(*) AS num, COALESCE(SUM(vd.subtotal), 0) AS total "
-                       "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
-                       "WHERE vd.variante_id IS NULL")
-            + fv.sql,
-        fv.parametros);
+    const Fila serv =
+        *conn->uno(QStringLiteral("SELECT COUNT(*) AS num, COALESCE(SUM(vd.subtotal), 0) AS total "
+                                  "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
+                                  "WHERE vd.variante_id IS NULL") +
+                       fv.sql,
+                   fv.parametros);
 
     Registro r = Registro::object();
     r["entradas_num"] = mov.entero(QStringLiteral("en_num"));
@@ -273,15 +272,15 @@ Registro Database::resumen_caja_servicios_periodo(const QString &fecha_inicio,
         QStringLiteral("SELECT "
                        "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN monto END), 0) AS entradas, "
                        "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN monto END), 0) AS salidas "
-                       "FROM movimientos_caja WHERE 1 = 1")
-            + f.sql,
+                       "FROM movimientos_caja WHERE 1 = 1") +
+            f.sql,
         f.parametros);
-    const Fila pagos = *conn->uno(
-        QStringLiteral("SELECT COUNT(*) AS num, "
-                       "COALESCE(SUM(monto), 0) + COALESCE(SUM(comision), 0) AS total "
-                       "FROM pagos_servicio WHERE 1 = 1")
-            + f.sql,
-        f.parametros);
+    const Fila pagos =
+        *conn->uno(QStringLiteral("SELECT COUNT(*) AS num, "
+                                  "COALESCE(SUM(monto), 0) + COALESCE(SUM(comision), 0) AS total "
+                                  "FROM pagos_servicio WHERE 1 = 1") +
+                       f.sql,
+                   f.parametros);
 
     Registro r = Registro::object();
     r["caja_entradas"] = caja.numero(QStringLiteral("entradas"));
@@ -298,10 +297,10 @@ Filas Database::productos_mas_vendidos(const QString &fecha_inicio, const QStrin
     return conn->consultar(
         QStringLiteral("SELECT vd.nombre_producto AS nombre_producto, "
                        "SUM(vd.cantidad) AS cantidad_total, SUM(vd.subtotal) AS total_vendido "
-                       "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1")
-            + f.sql
-            + QStringLiteral(" GROUP BY vd.nombre_producto "
-                             "ORDER BY cantidad_total DESC, LOWER(vd.nombre_producto) LIMIT ?"),
+                       "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1") +
+            f.sql +
+            QStringLiteral(" GROUP BY vd.nombre_producto "
+                           "ORDER BY cantidad_total DESC, LOWER(vd.nombre_producto) LIMIT ?"),
         unir(f.parametros, {limite}));
 }
 
@@ -318,11 +317,11 @@ Filas Database::productos_menos_vendidos(const QString &fecha_inicio, const QStr
                        "LEFT JOIN variantes va ON va.producto_id = p.id "
                        "LEFT JOIN (SELECT vd.variante_id, vd.cantidad, vd.subtotal "
                        "           FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
-                       "           WHERE vd.variante_id IS NOT NULL")
-            + f.sql
-            + QStringLiteral(") s ON s.variante_id = va.id "
-                             "WHERE p.activo = 1 GROUP BY p.id "
-                             "ORDER BY cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?"),
+                       "           WHERE vd.variante_id IS NOT NULL") +
+            f.sql +
+            QStringLiteral(") s ON s.variante_id = va.id "
+                           "WHERE p.activo = 1 GROUP BY p.id "
+                           "ORDER BY cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?"),
         unir(f.parametros, {limite}));
 }
 

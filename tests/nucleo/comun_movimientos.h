@@ -77,21 +77,22 @@ protected:
     {
         if (!recibido.isValid())
             recibido = total;
-        return insertar(QStringLiteral("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, "
-                                       "cliente, cliente_id, recibido, cambio, saldo_pendiente) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {fecha, total, costo_total, metodo, QStringLiteral("Público"),
-                         opcional(cliente_id), recibido, recibido.toDouble() - total, saldo});
+        return insertar(
+            QStringLiteral("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, "
+                           "cliente, cliente_id, recibido, cambio, saldo_pendiente) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {fecha, total, costo_total, metodo, QStringLiteral("Público"), opcional(cliente_id),
+             recibido, recibido.toDouble() - total, saldo});
     }
 
     qint64 renglon_venta(qint64 venta_id, std::optional<qint64> variante_id, const QString &nombre,
                          double cantidad, double precio, double costo)
     {
-        return insertar(QStringLiteral("INSERT INTO venta_detalle (venta_id, variante_id, "
-                                       "nombre_producto, cantidad, precio_unitario, "
-                                       "costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        {venta_id, opcional(variante_id), nombre, cantidad, precio, costo,
-                         cantidad * precio});
+        return insertar(
+            QStringLiteral("INSERT INTO venta_detalle (venta_id, variante_id, "
+                           "nombre_producto, cantidad, precio_unitario, "
+                           "costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {venta_id, opcional(variante_id), nombre, cantidad, precio, costo, cantidad * precio});
     }
 
     qint64 devolucion(qint64 venta_id, const QString &fecha, double monto_total)
@@ -104,11 +105,11 @@ protected:
     qint64 renglon_devolucion(qint64 devolucion_id, std::optional<qint64> variante_id,
                               const QString &nombre, double cantidad, double precio)
     {
-        return insertar(QStringLiteral("INSERT INTO devolucion_detalle (devolucion_id, variante_id, "
-                                       "nombre_producto, cantidad, precio_unitario, subtotal) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {devolucion_id, opcional(variante_id), nombre, cantidad, precio,
-                         cantidad * precio});
+        return insertar(
+            QStringLiteral("INSERT INTO devolucion_detalle (devolucion_id, variante_id, "
+                           "nombre_producto, cantidad, precio_unitario, subtotal) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {devolucion_id, opcional(variante_id), nombre, cantidad, precio, cantidad * precio});
     }
 
     qint64 abono(qint64 venta_id, const QString &fecha, double monto,
@@ -146,16 +147,18 @@ protected:
     qint64 movimiento_caja(const QString &fecha, const QString &tipo, double monto,
                            const QString &concepto = QStringLiteral("Gasto"))
     {
-        return insertar(QStringLiteral("INSERT INTO movimientos_caja (fecha, tipo, monto, concepto) "
-                                       "VALUES (?, ?, ?, ?)"),
-                        {fecha, tipo, monto, concepto});
+        return insertar(
+            QStringLiteral("INSERT INTO movimientos_caja (fecha, tipo, monto, concepto) "
+                           "VALUES (?, ?, ?, ?)"),
+            {fecha, tipo, monto, concepto});
     }
 
     qint64 pago_servicio(const QString &fecha, double monto, double comision)
     {
-        return insertar(QStringLiteral("INSERT INTO pagos_servicio (fecha, nombre_tipo, referencia, "
-                                       "monto, comision) VALUES (?, 'Luz', '123', ?, ?)"),
-                        {fecha, monto, comision});
+        return insertar(
+            QStringLiteral("INSERT INTO pagos_servicio (fecha, nombre_tipo, referencia, "
+                           "monto, comision) VALUES (?, 'Luz', '123', ?, ?)"),
+            {fecha, monto, comision});
     }
 
     qint64 recarga(const QString &fecha, double monto, double comision)

@@ -28,9 +28,9 @@ protected:
 TEST_F(Bitacoras, CobroPendienteQueSeApruebaYLuegoSeLigaASuVenta)
 {
     const QString antes = ahora_texto();
-    const qint64 id = db->registrar_cobro_terminal("pendiente", "mercadopago", 250, std::nullopt,
-                                                   "ORD-1", "PAX-9", R"({"status": "created"})",
-                                                   QString(), "ana");
+    const qint64 id =
+        db->registrar_cobro_terminal("pendiente", "mercadopago", 250, std::nullopt, "ORD-1",
+                                     "PAX-9", R"({"status": "created"})", QString(), "ana");
     auto c = db->obtener_cobro_terminal(id);
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->es_nulo("venta_id"));
@@ -42,7 +42,8 @@ TEST_F(Bitacoras, CobroPendienteQueSeApruebaYLuegoSeLigaASuVenta)
     EXPECT_FALSE(db->conn->en_transaccion());
 
     // The wait ends: approved with the provider's final answer.
-    db->actualizar_cobro_terminal(id, "aprobado", std::nullopt, QString(R"({"status": "processed"})"));
+    db->actualizar_cobro_terminal(id, "aprobado", std::nullopt,
+                                  QString(R"({"status": "processed"})"));
     // The sale is stored: only the state and the sale are given; the answer stays.
     db->actualizar_cobro_terminal(id, "aprobado", venta_id);
     c = db->obtener_cobro_terminal(id);
@@ -108,12 +109,12 @@ TEST_F(Bitacoras, ElLogNoValidaPeroLaTablaSi)
 
 TEST_F(Bitacoras, FacturasDeUnaVenta)
 {
-    const qint64 fallida = db->registrar_cfdi(venta_id, "error", "LOPA800101AB1", "Ana López",
-                                              250, QString(), QString(), QString(), QString(),
-                                              QString(), "RFC no registrado", "ana");
-    const qint64 timbrada = db->registrar_cfdi(venta_id, "timbrada", "LOPA800101AB2", "Ana López",
-                                               250, "6F1C-UUID", "A", "17", "<cfdi/>", "JVBERi0=",
-                                               QString(), "ana");
+    const qint64 fallida =
+        db->registrar_cfdi(venta_id, "error", "LOPA800101AB1", "Ana López", 250, QString(),
+                           QString(), QString(), QString(), QString(), "RFC no registrado", "ana");
+    const qint64 timbrada =
+        db->registrar_cfdi(venta_id, "timbrada", "LOPA800101AB2", "Ana López", 250, "6F1C-UUID",
+                           "A", "17", "<cfdi/>", "JVBERi0=", QString(), "ana");
     // The stamped one, written last, comes first.
     const Filas filas = db->cfdis_por_venta(venta_id);
     EXPECT_EQ(ids(filas), (QList<qint64>{timbrada, fallida}));

@@ -70,7 +70,8 @@ TEST_F(Compras, RechazosAntesDeEscribirNada)
         {prov,
          {renglon(v_cuaderno, "Cuaderno", 1, 10), renglon(v_libre, "Engrapado", 0, 1)},
          "La cantidad de 'Engrapado' debe ser mayor a cero."},
-        {prov, {renglon(v_cuaderno, "Cuaderno", 2, -0.01)},
+        {prov,
+         {renglon(v_cuaderno, "Cuaderno", 2, -0.01)},
          "El costo de 'Cuaderno' no puede ser negativo."},
         {prov, {mala_fecha}, "La fecha de caducidad no es válida: 31/12/2026"},
     };
@@ -89,8 +90,8 @@ TEST_F(Compras, RegistraCabeceraRenglonesStockCostoYMovimientos)
     cajas["variante_desc"] = "A4";
     cajas["empaques"] = 2;
     cajas["por_empaque"] = 12;
-    const qint64 id = db->registrar_compra(
-        prov, {cajas, renglon(v_libre, "Engrapado", 3, 2)}, "ana", "  Factura 881  ");
+    const qint64 id = db->registrar_compra(prov, {cajas, renglon(v_libre, "Engrapado", 3, 2)},
+                                           "ana", "  Factura 881  ");
 
     // Header: 24 × 15.5 + 3 × 2 = 378, notes trimmed, supplier name copied.
     const CompraConDetalle c = db->obtener_compra(id);
@@ -113,8 +114,10 @@ TEST_F(Compras, RegistraCabeceraRenglonesStockCostoYMovimientos)
     // cost does not move.
     EXPECT_EQ(stock(v_cuaderno), 28);
     EXPECT_EQ(stock(v_libre), 0);
-    EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {cuaderno}).toDouble(), 15.5);
-    EXPECT_EQ(valor("SELECT precio_costo FROM variantes WHERE id = ?", {v_cuaderno}).toDouble(), 18);
+    EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {cuaderno}).toDouble(),
+              15.5);
+    EXPECT_EQ(valor("SELECT precio_costo FROM variantes WHERE id = ?", {v_cuaderno}).toDouble(),
+              18);
     EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {engrapado}).toDouble(), 2);
 
     // One entry per line, counted or not, with the purchase's reason.
@@ -145,8 +148,8 @@ TEST_F(Compras, ElStockSubeSumandoSobreLoGuardado)
     // (an overwrite) would keep only the last one.
     db->conn->ejecutar("UPDATE variantes SET stock = 4.25 WHERE id = ?", {v_cuaderno});
     db->conn->commit();
-    db->registrar_compra(prov, {renglon(v_cuaderno, "Cuaderno", 5, 10),
-                                renglon(v_cuaderno, "Cuaderno", 7, 12)});
+    db->registrar_compra(
+        prov, {renglon(v_cuaderno, "Cuaderno", 5, 10), renglon(v_cuaderno, "Cuaderno", 7, 12)});
     EXPECT_EQ(stock(v_cuaderno).toDouble(), 16.25);
     // With several lines of one product the last line's cost remains.
     EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {cuaderno}).toDouble(), 12);

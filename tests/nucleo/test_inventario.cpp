@@ -66,13 +66,19 @@ TEST_F(MovimientosDeInventario, RechazosEnOrdenSinEscribirNada)
         {&v_cuaderno, "ENTRADA", 0, {}, "La cantidad debe ser mayor a cero."},
         {&v_cuaderno, "SALIDA", -1, {}, "La cantidad debe ser mayor a cero."},
         {&v_cuaderno, "ENTRADA", std::nullopt, {}, "La cantidad debe ser mayor a cero."},
-        {&v_cuaderno, "ENTRADA", std::numeric_limits<double>::quiet_NaN(), {},
+        {&v_cuaderno,
+         "ENTRADA",
+         std::numeric_limits<double>::quiet_NaN(),
+         {},
          "La cantidad debe ser mayor a cero."},
         // A wrong date is refused even for an exit, and before the variant is looked up.
         {&inexistente, "SALIDA", 1, "05/10/2026", "La fecha de caducidad no es válida: 05/10/2026"},
         {&v_cuaderno, "ENTRADA", 1, "2026-02-30", "La fecha de caducidad no es válida: 2026-02-30"},
         {&inexistente, "ENTRADA", 1, {}, "El producto no existe."},
-        {&v_libre, "ENTRADA", 3, {},
+        {&v_libre,
+         "ENTRADA",
+         3,
+         {},
          "'Engrapado' está marcado como «Omitir stock»: no se le lleva cuenta de piezas, así que "
          "no admite entradas ni salidas. Si quieres llevarle inventario, cámbiale el stock mínimo "
          "en Editar Producto."},
@@ -81,8 +87,8 @@ TEST_F(MovimientosDeInventario, RechazosEnOrdenSinEscribirNada)
     };
     for (const Caso &c : casos) {
         EXPECT_EQ(refusal([&] {
-                      db->registrar_movimiento_inventario(*c.variante, c.tipo, c.cantidad,
-                                                          "Conteo", "ana", c.caducidad, true);
+                      db->registrar_movimiento_inventario(*c.variante, c.tipo, c.cantidad, "Conteo",
+                                                          "ana", c.caducidad, true);
                   }),
                   c.mensaje)
             << c.tipo;
@@ -96,8 +102,8 @@ TEST_F(MovimientosDeInventario, RechazosEnOrdenSinEscribirNada)
 TEST_F(MovimientosDeInventario, EntradaYSalidaCambianElStockYDejanSuRenglon)
 {
     const QString antes = ahora_texto();
-    const qint64 id = db->registrar_movimiento_inventario(v_cuaderno, "  salida ", 5,
-                                                          "  Se mojaron  ", "ana");
+    const qint64 id =
+        db->registrar_movimiento_inventario(v_cuaderno, "  salida ", 5, "  Se mojaron  ", "ana");
     EXPECT_EQ(stock(v_cuaderno), 0); // an exit of the whole stock leaves 0
     const Filas filas = db->listar_movimientos_inventario();
     ASSERT_EQ(filas.size(), 1);

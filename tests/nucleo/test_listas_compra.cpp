@@ -57,10 +57,12 @@ TEST_F(ListasDeCompra, RechazosSinEscribirNada)
         QString mensaje;
     };
     const Caso casos[] = {
-        {"   ", {renglon(v_cuaderno, "Cuaderno", 1)},
+        {"   ",
+         {renglon(v_cuaderno, "Cuaderno", 1)},
          "La lista necesita un nombre para poder encontrarla después."},
         {"Lunes", {}, "La lista está vacía: agrégale al menos un producto."},
-        {"Lunes", {renglon(v_cuaderno, "Cuaderno", 1), renglon(v_queso, "Queso", -0.5)},
+        {"Lunes",
+         {renglon(v_cuaderno, "Cuaderno", 1), renglon(v_queso, "Queso", -0.5)},
          "La cantidad de 'Queso' debe ser mayor a cero."},
         {"Lunes", {sin_cantidad}, "La cantidad de 'Cuaderno' debe ser mayor a cero."},
         {"Lunes", {sin_nombre}, "La cantidad de '?' debe ser mayor a cero."},
@@ -105,9 +107,9 @@ TEST_F(ListasDeCompra, GuardaYLeeTalCual)
 
 TEST_F(ListasDeCompra, EditarReemplazaLosRenglonesYConservaQuienYCuando)
 {
-    const qint64 id = db->guardar_lista_compra("Lunes", {renglon(v_queso, "Queso", 1),
-                                                         renglon(v_cuaderno, "Cuaderno", 2)},
-                                               prov, "Urgente", "ana");
+    const qint64 id = db->guardar_lista_compra(
+        "Lunes", {renglon(v_queso, "Queso", 1), renglon(v_cuaderno, "Cuaderno", 2)}, prov,
+        "Urgente", "ana");
     const qint64 otra = db->guardar_lista_compra("Otra", {renglon(v_queso, "Queso", 3)});
     db->conn->ejecutar("UPDATE listas_compra SET fecha = '2026-01-01 08:00:00' WHERE id = ?", {id});
     db->conn->commit();
@@ -142,7 +144,8 @@ TEST_F(ListasDeCompra, ListadoConRenglonesEstimadoYOrden)
 {
     const qint64 vieja = db->guardar_lista_compra(
         "Vieja", {renglon(v_queso, "Queso", 1.5, 90), renglon(v_cuaderno, "Cuaderno", 10)});
-    const qint64 nueva = db->guardar_lista_compra("Nueva", {renglon(v_cuaderno, "Cuaderno", 3, 19)});
+    const qint64 nueva =
+        db->guardar_lista_compra("Nueva", {renglon(v_cuaderno, "Cuaderno", 3, 19)});
     const qint64 comprada = db->guardar_lista_compra("Comprada", {renglon(v_cuaderno, "C", 1, 1)});
     db->conn->ejecutar("UPDATE listas_compra SET fecha = '2026-01-01 00:00:00' WHERE id = ?",
                        {vieja});
@@ -195,8 +198,7 @@ TEST_F(ListasDeCompra, MarcarYEliminar)
     EXPECT_EQ(audit[0].texto("detalle"), "Se eliminó la lista de compra 'Lunes'.");
 
     for (const auto &f : std::initializer_list<std::function<void()>>{
-             [&] { db->eliminar_lista_compra(id, "ana"); },
-             [&] { db->marcar_lista_comprada(id); }})
+             [&] { db->eliminar_lista_compra(id, "ana"); }, [&] { db->marcar_lista_comprada(id); }})
         EXPECT_EQ(refusal(f), "Esa lista ya no existe.");
     EXPECT_EQ(contar("auditoria"), 1);
     EXPECT_FALSE(db->conn->en_transaccion());
@@ -223,7 +225,7 @@ TEST_F(ListasDeCompra, SugerenciaDeLoQueEstaEnOBajoSuMinimo)
     con(lapiz, 0, 5, {}, 0, 1, "6B");                          // alerts off
     con(lapiz, 0, 5, {}, 1, 0, "8B");                          // variant deactivated
     const qint64 apagado = producto("Pluma vieja", 1, 2, "pieza", 0);
-    con(apagado, 0, 5);                                        // product deactivated
+    con(apagado, 0, 5); // product deactivated
     const qint64 liston = producto("Listón", 4, 8, "metro");
     const qint64 metros = con(liston, 2.3, 5);
     // The fixture's queso (2 of 5 kilos) and cuaderno (10 of 5) are there too.

@@ -96,10 +96,10 @@ protected:
         abono_deuda(d2, "2026-02-01 10:00:00", 80);
 
         // Cash shifts by their closing day.
-        turno_cerrado("2026-03-09 20:00:00", "2026-03-10 21:00:00", -20);  // shortfall, inside
-        turno_cerrado("2026-03-11 08:00:00", "2026-03-11 21:00:00", 15);   // surplus
+        turno_cerrado("2026-03-09 20:00:00", "2026-03-10 21:00:00", -20);    // shortfall, inside
+        turno_cerrado("2026-03-11 08:00:00", "2026-03-11 21:00:00", 15);     // surplus
         turno_cerrado("2026-03-12 08:00:00", "2026-03-12 21:00:00", -0.004); // balanced
-        turno_cerrado("2026-03-13 08:00:00", "2026-03-13 21:00:00", -7);   // after
+        turno_cerrado("2026-03-13 08:00:00", "2026-03-13 21:00:00", -7);     // after
 
         // Cash movements besides the refunds.
         movimiento_caja("2026-03-10 08:00:00", "ENTRADA", 500, "Aporte del dueño");
@@ -115,10 +115,10 @@ protected:
         // Stock movements: a count, a purchase of ribbon and a loss inside; two outside.
         movimiento_inventario("2026-03-10 19:00:00", v_cuaderno, "ENTRADA", 12);
         const qint64 prov = proveedor("Papelera del Centro");
-        const qint64 compra = insertar(
-            "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) "
-            "VALUES ('2026-03-11 09:00:00', ?, 'Papelera del Centro', 8.75)",
-            {prov});
+        const qint64 compra =
+            insertar("INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) "
+                     "VALUES ('2026-03-11 09:00:00', ?, 'Papelera del Centro', 8.75)",
+                     {prov});
         insertar("INSERT INTO compra_detalle (compra_id, variante_id, nombre_producto, cantidad, "
                  "costo_unitario, subtotal) VALUES (?, ?, 'Listón', 2.5, 3.5, 8.75)",
                  {compra, v_liston});
@@ -159,8 +159,8 @@ TEST_F(TiendaDeMarzo, ResultadoDelPeriodoNetoDeDevolucionesYFaltantes)
     for (auto it = r.begin(); it != r.end(); ++it)
         claves.push_back(it.key());
     EXPECT_EQ(claves, (std::vector<std::string>{"ingresos", "costos", "ganancia_operativa",
-                                                 "ganancia", "num_ventas", "devoluciones_monto",
-                                                 "faltantes_monto", "faltantes_num"}));
+                                                "ganancia", "num_ventas", "devoluciones_monto",
+                                                "faltantes_monto", "faltantes_num"}));
     for (const Registro &otro : {db->resumen_abonos_periodo(DESDE, HASTA),
                                  db->resumen_movimientos_servicios_periodo(DESDE, HASTA),
                                  db->resumen_caja_servicios_periodo(DESDE, HASTA)})
@@ -230,9 +230,14 @@ TEST_F(TiendaDeMarzo, GananciaPorDiaConLosDiasSinVentas)
     ASSERT_EQ(serie.size(), 3);
     // The 10th: s1 + s2 = 140 income, 73 cost; the 11th nothing (returns are not subtracted);
     // the 12th: s3 counts with its whole total.
-    struct Dia { const char *dia; double ingresos, costos; qint64 num; };
-    const Dia esperado[] = {{"2026-03-10", 140, 73, 2}, {"2026-03-11", 0, 0, 0},
-                            {"2026-03-12", 300, 180, 1}};
+    struct Dia
+    {
+        const char *dia;
+        double ingresos, costos;
+        qint64 num;
+    };
+    const Dia esperado[] = {
+        {"2026-03-10", 140, 73, 2}, {"2026-03-11", 0, 0, 0}, {"2026-03-12", 300, 180, 1}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(serie[i]["dia"], esperado[i].dia);
         EXPECT_NEAR(num(serie[i], "ingresos"), esperado[i].ingresos, 1e-9);
@@ -313,7 +318,12 @@ TEST_F(ConTienda, DiasDeLaSerieSegunLosLimites)
     venta("2026-09-01 10:00:00", 100, 60);
     venta("2026-09-03 10:00:00", 50, 20);
     venta("2026-09-08 23:59:59", 10, 1);
-    struct Caso { const char *desde; const char *hasta; QStringList dias; };
+    struct Caso
+    {
+        const char *desde;
+        const char *hasta;
+        QStringList dias;
+    };
     const Caso casos[] = {
         {"2026-09-01", "2026-09-03", {"2026-09-01", "2026-09-02", "2026-09-03"}},
         // A longer bound counts by its day.
@@ -329,7 +339,8 @@ TEST_F(ConTienda, DiasDeLaSerieSegunLosLimites)
         QStringList dias;
         for (const Registro &r : db->ganancia_por_dia(c.desde, c.hasta))
             dias << de_std(r["dia"].get<std::string>());
-        EXPECT_EQ(dias.join(' '), c.dias.join(' ')) << (c.desde ? c.desde : "-") << " " << (c.hasta ? c.hasta : "-");
+        EXPECT_EQ(dias.join(' '), c.dias.join(' '))
+            << (c.desde ? c.desde : "-") << " " << (c.hasta ? c.hasta : "-");
     }
     // No bounds: the 1st to the 8th, eight records.
     EXPECT_EQ(db->ganancia_por_dia().size(), 8);

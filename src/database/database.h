@@ -8,6 +8,7 @@
 #include "database/contrasenas.h"
 #include "database/constantes_credito.h"
 #include "database/constantes_ventas.h"
+#include "database/constantes_movimientos.h"
 #include "database/funciones.h"
 #include "database/permisos.h"
 #include "errores.h"
@@ -366,10 +367,108 @@ public:
                           std::optional<qint64> tipo_recarga_id = std::nullopt);
 
     // ---- Period summaries ---------------------------------------------------------------
+    // Every bound is a day "%Y-%m-%d" or null (open); a longer text counts by its first 10
+    // characters. Read only.
+    static QString _solo_fecha(const QString &fecha);
+    // One record per calendar day (`dia`, `ingresos`, `costos`, `ganancia`, `num_ventas`).
+    QList<Registro> ganancia_por_dia(const QString &fecha_inicio = QString(),
+                                     const QString &fecha_fin = QString());
+    // `ingresos`, `costos`, `ganancia_operativa`, `ganancia`, `num_ventas`, `devoluciones_monto`,
+    // `faltantes_monto`, `faltantes_num`.
+    Registro resumen_periodo(const QString &fecha_inicio = QString(),
+                             const QString &fecha_fin = QString());
+    // Credit sales of the period, payments collected in it and what is owed today.
+    Registro resumen_abonos_periodo(const QString &fecha_inicio = QString(),
+                                    const QString &fecha_fin = QString());
+    // Stock entries and exits, and service lines sold.
+    Registro resumen_movimientos_servicios_periodo(const QString &fecha_inicio = QString(),
+                                                   const QString &fecha_fin = QString());
+    // Cash movements and bill payments.
+    Registro resumen_caja_servicios_periodo(const QString &fecha_inicio = QString(),
+                                            const QString &fecha_fin = QString());
+    // Rows `nombre_producto`, `cantidad_total`, `total_vendido`.
+    Filas productos_mas_vendidos(const QString &fecha_inicio = QString(),
+                                 const QString &fecha_fin = QString(), int limite = 10);
+    Filas productos_menos_vendidos(const QString &fecha_inicio = QString(),
+                                   const QString &fecha_fin = QString(), int limite = 10);
+    // `costo`, `venta` of the stock of every active variant of an active product.
+    Registro valor_inventario();
 
     // ---- Stock movements, purchases, shopping lists -------------------------------------
+    // A manual entry or exit of a counted variant, under the write lock taken before the stock is
+    // read; returns the movement's id. `caducidad` (null, a date or a date text) is applied by the
+    // receiving rule only to an entry with `se_pidio_caducidad`.
+    qint64 registrar_movimiento_inventario(qint64 variante_id, const QString &tipo,
+                                           std::optional<double> cantidad, const QString &motivo,
+                                           const QString &empleado_usuario = QString(),
+                                           const QVariant &caducidad = QVariant(),
+                                           bool se_pidio_caducidad = false);
+    // Inserts one movement dated now with the trimmed reason; never commits.
+    qint64 _insertar_movimiento_inventario(Conexion &cur, qint64 variante_id,
+                                           const QString &nombre_producto,
+                                           const QString &variante_desc, const QString &tipo,
+                                           double cantidad, const QString &motivo,
+                                           const QString &empleado_usuario);
+    Filas listar_movimientos_inventario(const QString &fecha_inicio = QString(),
+                                        const QString &fecha_fin = QString());
+
+    // Lines: `variante_id`, `producto_id`, `nombre`, `variante_desc`, `cantidad` and
+    // `costo_unitario` in units of sale, optional `empaques`, `por_empaque`, and `caducidad`
+    // (the key present, even null, means the expiry date was asked). Returns the purchase's id.
+    qint64 registrar_compra(qint64 proveedor_id, const QList<Registro> &items,
+                            const QString &empleado_usuario = QString(),
+                            const QString &notas = QString(), bool actualizar_costo = true);
+    // A supplier of 0 (or none) lists every supplier's purchases.
+    Filas listar_compras(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
+                         std::optional<qint64> proveedor_id = std::nullopt);
+    CompraConDetalle obtener_compra(qint64 compra_id);
+
+    // Lines: `variante_id`, `nombre_producto`, `variante_desc`, `cantidad`, `costo_estimado`.
+    // Without `lista_id` a new list is made; with it that list is rewritten. Returns its id.
+    qint64 guardar_lista_compra(const QString &nombre, const QList<Registro> &items,
+                                std::optional<qint64> proveedor_id = std::nullopt,
+                                const QString &notas = QString(),
+                                const QString &empleado_usuario = QString(),
+                                std::optional<qint64> lista_id = std::nullopt);
+    // List rows plus `renglones` and `total_estimado`; pending lists first, then newest.
+    Filas listar_listas_compra(bool incluir_compradas = true);
+    ListaCompraConDetalle obtener_lista_compra(qint64 lista_id);
+    void eliminar_lista_compra(qint64 lista_id, const QString &empleado_usuario = QString());
+    void marcar_lista_comprada(qint64 lista_id, bool comprada = true);
+    // One proposed line per variant at or below its minimum: `variante_id`, `nombre_producto`,
+    // `variante_desc`, `cantidad`, `costo_estimado`, `stock`, `stock_minimo`.
+    QList<Registro> sugerencia_lista_compra();
 
     // ---- Card-charge and invoice logs ---------------------------------------------------
+    // These write what the callers give, without tests; each write commits at once.
+    qint64 registrar_cobro_terminal(const QString &estado, const QString &proveedor, double monto,
+                                    std::optional<qint64> venta_id = std::nullopt,
+                                    const QString &order_id = QString(),
+                                    const QString &terminal_id = QString(),
+                                    const QString &respuesta_raw = QString(),
+                                    const QString &error = QString(),
+                                    const QString &empleado_usuario = QString());
+    // Always sets `estado`; each of the others only when given (left out keeps what is stored).
+    void actualizar_cobro_terminal(qint64 cobro_id, const QString &estado,
+                                   std::optional<qint64> venta_id = std::nullopt,
+                                   std::optional<QString> respuesta_raw = std::nullopt,
+                                   std::optional<QString> error = std::nullopt);
+    Filas listar_cobros_terminal(const QString &fecha_inicio = QString(),
+                                 const QString &fecha_fin = QString(), int limite = 200);
+    std::optional<Fila> obtener_cobro_terminal(qint64 cobro_id);
+    Filas cobros_terminal_por_venta(qint64 venta_id);
+
+    qint64 registrar_cfdi(qint64 venta_id, const QString &estado, const QString &receptor_rfc,
+                          const QString &receptor_nombre, double total,
+                          const QString &uuid = QString(), const QString &serie = QString(),
+                          const QString &folio = QString(), const QString &xml = QString(),
+                          const QString &pdf_base64 = QString(), const QString &error = QString(),
+                          const QString &empleado_usuario = QString());
+    Filas cfdis_por_venta(qint64 venta_id);
+    std::optional<Fila> obtener_cfdi(qint64 cfdi_id);
+    void marcar_cfdi_cancelado(qint64 cfdi_id);
+    Filas listar_cfdis(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
+                       int limite = 200);
 
     // ---- Device operation logs ----------------------------------------------------------
 

@@ -117,7 +117,8 @@ enum Item : qint64 {
 
 QString _codigo(qint64 n)
 {
-    const QString doce = QStringLiteral("20") + QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
+    const QString doce =
+        QStringLiteral("20") + QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
     int suma = 0;
     for (int i = 0; i < doce.size(); ++i)
         suma += doce[i].digitValue() * (i % 2 == 0 ? 1 : 3);
@@ -156,9 +157,10 @@ Registro _producto(const QString &nombre, const QString &descripcion, const QStr
 const Registro &PROVEEDORES_EJEMPLO()
 {
     static const Registro lista = Registro::array({
-        proveedor(PAPELERA, "Laura Méndez Ortiz", "4771234567", "ventas@papeleradelbajio.com.mx",
-                  "Blvd. Adolfo López Mateos 1520, León, Guanajuato",
-                  "Mayorista de papelería escolar; toma pedidos por teléfono y entrega los martes."),
+        proveedor(
+            PAPELERA, "Laura Méndez Ortiz", "4771234567", "ventas@papeleradelbajio.com.mx",
+            "Blvd. Adolfo López Mateos 1520, León, Guanajuato",
+            "Mayorista de papelería escolar; toma pedidos por teléfono y entrega los martes."),
         proveedor(ARTE, "Jorge Salinas Ríos", "3331458820", "pedidos@arteycolormayoreo.mx",
                   "Av. Revolución 845, Guadalajara, Jalisco",
                   "Material de arte, manualidades y fiestas; pedidos por correo con tres días de "
@@ -204,6 +206,7 @@ const Registro &PRODUCTOS_EJEMPLO()
         const char *const DULCES_ = "Dulces y botanas";
         // Prices of the articles of the packages are set so that the lists add up exactly to
         // $302.00, $366.00 and $74.00 at list price.
+        // clang-format off
         const Fila filas[] = {
             {"Cuaderno profesional raya 100 hojas", "Cosido", CUADERNOS, "Cuaderno", 26.00, 42.00, PAPELERA, 60, 15, nullptr, 10, nullptr},
             {"Cuaderno profesional cuadro chico 100 hojas", "Cosido", CUADERNOS, "Cuaderno", 28.00, 45.00, PAPELERA, 4, 10, nullptr, 10, nullptr},
@@ -253,6 +256,7 @@ const Registro &PRODUCTOS_EJEMPLO()
             {"Paleta de caramelo", "Caramelo", DULCES_, "Dulce", 1.50, 3.00, DULCES, 200, 50, nullptr, 100, nullptr},
             {"Chicle", "Menta", DULCES_, "Dulce", 0.60, 1.50, DULCES, 300, 50, nullptr, 100, nullptr},
         };
+        // clang-format on
         Registro r = Registro::array();
         qint64 n = 0;
         for (const Fila &f : filas) {
@@ -277,7 +281,8 @@ const Registro &CLIENTES_EJEMPLO()
                 "Calle Morelos 214, Col. Centro, León, Guanajuato", 0),
         cliente("José Luis Ramírez Soto", "4773456789", "",
                 "Av. Juárez 58, Col. San Juan de Dios, León, Guanajuato", 0),
-        cliente("Escuela Primaria Benito Juárez", "4774567890", "direccion@primariabenitojuarez.edu.mx",
+        cliente("Escuela Primaria Benito Juárez", "4774567890",
+                "direccion@primariabenitojuarez.edu.mx",
                 "Calle Aldama 1005, Col. Obregón, León, Guanajuato", 8),
         cliente("Despacho Contable Morales y Asociados", "4775678901",
                 "contacto@moralesasociados.com.mx",
@@ -291,7 +296,8 @@ const Registro &CLIENTES_EJEMPLO()
 const Registro &SERVICIOS_EJEMPLO()
 {
     static const Registro lista = Registro::array({
-        servicio("Copia carta blanco y negro", 1.50, Registro::array({rango(50, 1.00), rango(200, 0.70)})),
+        servicio("Copia carta blanco y negro", 1.50,
+                 Registro::array({rango(50, 1.00), rango(200, 0.70)})),
         servicio("Copia carta a color", 5.00, Registro::array({rango(20, 4.00), rango(100, 3.00)})),
         servicio("Impresión blanco y negro", 2.00, Registro::array({rango(50, 1.50)})),
         servicio("Impresión a color", 6.00, Registro::array({rango(20, 5.00)})),
@@ -305,17 +311,17 @@ const Registro &SERVICIOS_EJEMPLO()
 const Registro &PAQUETES_EJEMPLO()
 {
     static const Registro lista = Registro::array({
-        paquete("Lista de 1° de primaria", _codigo(901), 280.00,
-                Registro::array({articulo(CUADERNO_RAYA, 3), articulo(LAPIZ, 4),
-                                 articulo(COLORES, 1), articulo(GOMA, 2), articulo(SACAPUNTAS, 1),
-                                 articulo(REGLA, 1), articulo(LAPIZ_ADHESIVO, 2),
-                                 articulo(CARTULINA_BLANCA, 2)})),
-        paquete("Lista de 3° de primaria", _codigo(902), 340.00,
-                Registro::array({articulo(CUADERNO_CUADRO, 3), articulo(CUADERNO_RAYA, 2),
-                                 articulo(PLUMA_AZUL, 2), articulo(PLUMA_ROJA, 1),
-                                 articulo(LAPIZ, 2), articulo(JUEGO_GEOMETRIA, 1),
-                                 articulo(MARCATEXTOS, 1), articulo(PEGAMENTO_BLANCO, 1),
-                                 articulo(FOLDER, 5)})),
+        paquete(
+            "Lista de 1° de primaria", _codigo(901), 280.00,
+            Registro::array({articulo(CUADERNO_RAYA, 3), articulo(LAPIZ, 4), articulo(COLORES, 1),
+                             articulo(GOMA, 2), articulo(SACAPUNTAS, 1), articulo(REGLA, 1),
+                             articulo(LAPIZ_ADHESIVO, 2), articulo(CARTULINA_BLANCA, 2)})),
+        paquete(
+            "Lista de 3° de primaria", _codigo(902), 340.00,
+            Registro::array({articulo(CUADERNO_CUADRO, 3), articulo(CUADERNO_RAYA, 2),
+                             articulo(PLUMA_AZUL, 2), articulo(PLUMA_ROJA, 1), articulo(LAPIZ, 2),
+                             articulo(JUEGO_GEOMETRIA, 1), articulo(MARCATEXTOS, 1),
+                             articulo(PEGAMENTO_BLANCO, 1), articulo(FOLDER, 5)})),
         paquete("Kit de manualidades", _codigo(903), nullptr,
                 Registro::array({articulo(FOAMI_ROJO, 2), articulo(FOAMI_VERDE, 2),
                                  articulo(DIAMANTINA, 1), articulo(SILICON, 5),

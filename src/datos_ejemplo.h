@@ -19,7 +19,8 @@ const Registro &PRODUCTOS_EJEMPLO();
 const Registro &CLIENTES_EJEMPLO();
 // {nombre, costo[, volumen: [[desde, precio], …]]}
 const Registro &SERVICIOS_EJEMPLO();
-// {nombre, codigo, precio_especial (null: the sum of its articles), articulos: [[codigo, cantidad]]}
+// {nombre, codigo, precio_especial (null: the sum of its articles), articulos: [[codigo,
+// cantidad]]}
 const Registro &PAQUETES_EJEMPLO();
 
 // One product record with its single variant. `unidad` empty means "pieza"; `por_empaque` and

@@ -28,16 +28,17 @@ QDateTime o_ahora(const QDateTime &ahora)
 
 QString nombre_de_respaldo(const QDateTime &ahora)
 {
-    return PREFIJO + o_ahora(ahora).toString(QStringLiteral("yyyyMMdd_HHmmss"))
-           + QStringLiteral(".db");
+    return PREFIJO + o_ahora(ahora).toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".db");
 }
 
 QString crear_respaldo(Database &db, int maximo, const QString &carpeta)
 {
     const QString destino = carpeta_de(carpeta);
     if (!QDir().mkpath(destino))
-        throw std::runtime_error(
-            QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(destino).toStdString());
+        throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta de respaldos %1.")
+                                     .arg(destino)
+                                     .toStdString());
     const QString ruta = QDir(destino).filePath(nombre_de_respaldo());
     db.respaldar_a(ruta);
     if (maximo > 0)
@@ -52,8 +53,8 @@ QStringList respaldos_ordenados(const QString &carpeta)
     const QFileInfoList archivos = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &f : archivos) {
         const QString nombre = f.fileName();
-        if (nombre.startsWith(PREFIJO) && nombre.endsWith(QLatin1String(".db"))
-            && nombre.size() >= PREFIJO.size() + 3)
+        if (nombre.startsWith(PREFIJO) && nombre.endsWith(QLatin1String(".db")) &&
+            nombre.size() >= PREFIJO.size() + 3)
             rutas_.append(f.filePath());
     }
     std::sort(rutas_.begin(), rutas_.end());

@@ -26,7 +26,8 @@ QString nombre_de_respaldo(const QDateTime &ahora = QDateTime());
 // see Database::respaldar_a), then keeps only the newest `maximo` automatic backups (none deleted
 // when `maximo` <= 0). Returns the new file's path. A folder that cannot be created or a copy that
 // fails throws, and then nothing is rotated. `carpeta` empty means the program's backups folder.
-QString crear_respaldo(Database &db, int maximo = MAXIMO_RESPALDOS, const QString &carpeta = QString());
+QString crear_respaldo(Database &db, int maximo = MAXIMO_RESPALDOS,
+                       const QString &carpeta = QString());
 
 // The automatic backups in the folder (name "velostra_respaldo_" … ".db"), oldest first.
 QStringList respaldos_ordenados(const QString &carpeta = QString());

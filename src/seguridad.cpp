@@ -16,8 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,14 +104,15 @@ QByteArray crear_clave(const QString &ruta)
                 .arg(QFileInfo(ruta).absolutePath(), que, texto_del_error(error)));
     };
 
-    const int fd = ::open(temporal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(temporal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw ErrorProteccion(QStringLiteral("No se pudo crear la clave de protección en %1: %2")
                                   .arg(QFileInfo(ruta).absolutePath(), texto_del_error(errno)));
     qsizetype escritos = 0;
     while (escritos < clave.size()) {
-        const ssize_t n = ::write(fd, clave.constData() + escritos, size_t(clave.size() - escritos));
+        const ssize_t n =
+            ::write(fd, clave.constData() + escritos, size_t(clave.size() - escritos));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -129,8 +130,8 @@ QByteArray crear_clave(const QString &ruta)
     ::close(fd);
 
     // No-replace rename; where the file system lacks it, a hard link does the same.
-    int rc = ::renameat2(AT_FDCWD, temporal.constData(), AT_FDCWD, final_.constData(),
-                         RENAME_NOREPLACE);
+    int rc =
+        ::renameat2(AT_FDCWD, temporal.constData(), AT_FDCWD, final_.constData(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
         rc = ::link(temporal.constData(), final_.constData());
         if (rc == 0 || errno == EEXIST) {
@@ -213,14 +214,12 @@ std::optional<QByteArray> abrir(const QByteArray &clave, const QByteArray &blob)
         return std::nullopt;
     int n = 0;
     QByteArray claro(cifrado.size() + LARGO_TAG, Qt::Uninitialized);
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, LARGO_NONCE, nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(clave), bytes(nonce)) != 1
-        || EVP_DecryptUpdate(ctx.get(), nullptr, &n,
-                             reinterpret_cast<const unsigned char *>(CONTEXTO),
-                             int(sizeof CONTEXTO - 1))
-               != 1
-        || EVP_DecryptUpdate(ctx.get(), bytes(claro), &n, bytes(cifrado), int(cifrado.size())) != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, LARGO_NONCE, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(clave), bytes(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char *>(CONTEXTO),
+                          int(sizeof CONTEXTO - 1)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), bytes(claro), &n, bytes(cifrado), int(cifrado.size())) != 1)
         return std::nullopt;
     int total = n;
     QByteArray tag_copia = tag;
@@ -253,24 +252,23 @@ QString cifrar_texto(const QString &texto)
 
     QByteArray nonce(LARGO_NONCE, Qt::Uninitialized);
     if (RAND_bytes(bytes(nonce), LARGO_NONCE) != 1)
-        throw ErrorProteccion(QStringLiteral("No se pudo proteger el dato: no hay azar disponible."));
+        throw ErrorProteccion(
+            QStringLiteral("No se pudo proteger el dato: no hay azar disponible."));
     Contexto ctx(EVP_CIPHER_CTX_new());
     QByteArray cifrado(claro.size() + LARGO_TAG, Qt::Uninitialized);
     QByteArray tag(LARGO_TAG, Qt::Uninitialized);
     int n = 0;
     int total = 0;
     const bool bien =
-        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, LARGO_NONCE, nullptr) == 1
-        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(clave), bytes(nonce)) == 1
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &n,
-                             reinterpret_cast<const unsigned char *>(CONTEXTO),
-                             int(sizeof CONTEXTO - 1))
-               == 1
-        && EVP_EncryptUpdate(ctx.get(), bytes(cifrado), &n, bytes(claro), int(claro.size())) == 1
-        && (total = n, EVP_EncryptFinal_ex(ctx.get(), bytes(cifrado) + total, &n) == 1)
-        && (total += n, EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, LARGO_TAG, tag.data())
-                            == 1);
+        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, LARGO_NONCE, nullptr) == 1 &&
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(clave), bytes(nonce)) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char *>(CONTEXTO),
+                          int(sizeof CONTEXTO - 1)) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), bytes(cifrado), &n, bytes(claro), int(claro.size())) == 1 &&
+        (total = n, EVP_EncryptFinal_ex(ctx.get(), bytes(cifrado) + total, &n) == 1) &&
+        (total += n,
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, LARGO_TAG, tag.data()) == 1);
     if (!bien)
         throw ErrorProteccion(QStringLiteral("No se pudo proteger el dato: falló el cifrado."));
     cifrado.truncate(total);

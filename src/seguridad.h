@@ -17,9 +17,7 @@ namespace seguridad {
 class ErrorProteccion : public std::runtime_error
 {
 public:
-    explicit ErrorProteccion(const QString &mensaje)
-        : std::runtime_error(mensaje.toStdString())
-    {}
+    explicit ErrorProteccion(const QString &mensaje) : std::runtime_error(mensaje.toStdString()) {}
     QString mensaje() const { return QString::fromUtf8(what()); }
 };
 

@@ -47,9 +47,9 @@ void Database::cargar_bd_ejemplo()
                                     "proveedor_id, unidad_venta, por_empaque, activo, es_ejemplo) "
                                     "VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1, 1)"),
                      {texto(p, "nombre"), texto(p, "descripcion"), texto(p, "categoria"),
-                      texto(p, "tipo_producto"), valor(p, "precio_costo"),
-                      valor(p, "precio_venta"), proveedor_id,
-                      unidades::normalizar(texto(p, "unidad_venta")), valor(p, "por_empaque")});
+                      texto(p, "tipo_producto"), valor(p, "precio_costo"), valor(p, "precio_venta"),
+                      proveedor_id, unidades::normalizar(texto(p, "unidad_venta")),
+                      valor(p, "por_empaque")});
         const qint64 producto_id = cur.ultimo_id();
         for (const Registro &v : p["variantes"]) {
             // The variant sells at its product's prices; stock control and alert keep their
@@ -87,9 +87,10 @@ void Database::cargar_bd_ejemplo()
     }
 
     for (const Registro &p : datos_ejemplo::PAQUETES_EJEMPLO()) {
-        cur.ejecutar(QStringLiteral("INSERT INTO paquetes (nombre, codigo, precio_especial, activo, "
-                                    "es_ejemplo) VALUES (?, ?, ?, 1, 1)"),
-                     {texto(p, "nombre"), valor(p, "codigo"), valor(p, "precio_especial")});
+        cur.ejecutar(
+            QStringLiteral("INSERT INTO paquetes (nombre, codigo, precio_especial, activo, "
+                           "es_ejemplo) VALUES (?, ?, ?, 1, 1)"),
+            {texto(p, "nombre"), valor(p, "codigo"), valor(p, "precio_especial")});
         const qint64 paquete_id = cur.ultimo_id();
         for (const Registro &a : p["articulos"]) {
             // A code missing from the set leaves the variant null and the insert fails, which
@@ -116,9 +117,10 @@ void quitar_paquete(Database &db, const Fila &p, const QString &empleado_usuario
     const QVariant id = p[QStringLiteral("id")];
     u.cur().ejecutar(QStringLiteral("DELETE FROM paquete_detalle WHERE paquete_id = ?"), {id});
     u.cur().ejecutar(QStringLiteral("DELETE FROM paquetes WHERE id = ?"), {id});
-    db._registrar_auditoria(u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PAQUETE"),
-                            QStringLiteral("paquete"), id.toLongLong(),
-                            QStringLiteral("Eliminó el paquete '%1'").arg(p.texto(QStringLiteral("nombre"))));
+    db._registrar_auditoria(
+        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PAQUETE"), QStringLiteral("paquete"),
+        id.toLongLong(),
+        QStringLiteral("Eliminó el paquete '%1'").arg(p.texto(QStringLiteral("nombre"))));
     u.commit();
 }
 
@@ -130,15 +132,16 @@ void quitar_producto(Database &db, const Fila &p, const QString &empleado_usuari
     // History names a variant when any sale, movement, return, purchase or package line does;
     // a promotion that names the product keeps it as well.
     const bool con_historia =
-        cur.escalar(QStringLiteral(
-                        "SELECT EXISTS (SELECT 1 FROM variantes v WHERE v.producto_id = ?1 AND ("
-                        " EXISTS (SELECT 1 FROM venta_detalle x WHERE x.variante_id = v.id)"
-                        " OR EXISTS (SELECT 1 FROM movimientos_inventario x WHERE x.variante_id = v.id)"
-                        " OR EXISTS (SELECT 1 FROM devolucion_detalle x WHERE x.variante_id = v.id)"
-                        " OR EXISTS (SELECT 1 FROM compra_detalle x WHERE x.variante_id = v.id)"
-                        " OR EXISTS (SELECT 1 FROM paquete_detalle x WHERE x.variante_id = v.id)))"
-                        " OR EXISTS (SELECT 1 FROM promociones WHERE producto_id = ?1)"),
-                    {id})
+        cur.escalar(
+               QStringLiteral(
+                   "SELECT EXISTS (SELECT 1 FROM variantes v WHERE v.producto_id = ?1 AND ("
+                   " EXISTS (SELECT 1 FROM venta_detalle x WHERE x.variante_id = v.id)"
+                   " OR EXISTS (SELECT 1 FROM movimientos_inventario x WHERE x.variante_id = v.id)"
+                   " OR EXISTS (SELECT 1 FROM devolucion_detalle x WHERE x.variante_id = v.id)"
+                   " OR EXISTS (SELECT 1 FROM compra_detalle x WHERE x.variante_id = v.id)"
+                   " OR EXISTS (SELECT 1 FROM paquete_detalle x WHERE x.variante_id = v.id)))"
+                   " OR EXISTS (SELECT 1 FROM promociones WHERE producto_id = ?1)"),
+               {id})
             .toLongLong();
     if (con_historia) {
         cur.ejecutar(QStringLiteral("UPDATE variantes SET activo = 0 WHERE producto_id = ?"), {id});
@@ -158,9 +161,10 @@ void quitar_cliente(Database &db, const Fila &c, const QString &empleado_usuario
     UnidadDeTrabajo u(db);
     const QVariant id = c[QStringLiteral("id")];
     u.cur().ejecutar(QStringLiteral("UPDATE clientes SET activo = 0 WHERE id = ?"), {id});
-    db._registrar_auditoria(u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_CLIENTE"),
-                            QStringLiteral("cliente"), id.toLongLong(),
-                            QStringLiteral("Eliminó al cliente '%1'").arg(c.texto(QStringLiteral("nombre"))));
+    db._registrar_auditoria(
+        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_CLIENTE"), QStringLiteral("cliente"),
+        id.toLongLong(),
+        QStringLiteral("Eliminó al cliente '%1'").arg(c.texto(QStringLiteral("nombre"))));
     u.commit();
 }
 
@@ -177,9 +181,10 @@ void quitar_proveedor(Database &db, const Fila &p, const QString &empleado_usuar
     UnidadDeTrabajo u(db);
     const QVariant id = p[QStringLiteral("id")];
     u.cur().ejecutar(QStringLiteral("UPDATE proveedores SET activo = 0 WHERE id = ?"), {id});
-    db._registrar_auditoria(u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PROVEEDOR"),
-                            QStringLiteral("proveedor"), id.toLongLong(),
-                            QStringLiteral("Eliminó al proveedor '%1'").arg(p.texto(QStringLiteral("nombre"))));
+    db._registrar_auditoria(
+        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PROVEEDOR"),
+        QStringLiteral("proveedor"), id.toLongLong(),
+        QStringLiteral("Eliminó al proveedor '%1'").arg(p.texto(QStringLiteral("nombre"))));
     u.commit();
 }
 
@@ -188,8 +193,8 @@ void quitar_proveedor(Database &db, const Fila &p, const QString &empleado_usuar
 Registro Database::eliminar_bd_ejemplo(const QString &empleado_usuario)
 {
     // Packages first, so that their lines no longer name the sample variants.
-    const Filas paquetes =
-        conn->consultar(QStringLiteral("SELECT id, nombre FROM paquetes WHERE es_ejemplo = 1 ORDER BY id"));
+    const Filas paquetes = conn->consultar(
+        QStringLiteral("SELECT id, nombre FROM paquetes WHERE es_ejemplo = 1 ORDER BY id"));
     for (const Fila &p : paquetes)
         quitar_paquete(*this, p, empleado_usuario);
 
@@ -203,8 +208,8 @@ Registro Database::eliminar_bd_ejemplo(const QString &empleado_usuario)
     for (const Fila &c : clientes)
         quitar_cliente(*this, c, empleado_usuario);
 
-    const Filas servicios = conn->consultar(QStringLiteral(
-        "SELECT id FROM servicios WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
+    const Filas servicios = conn->consultar(
+        QStringLiteral("SELECT id FROM servicios WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
     for (const Fila &s : servicios)
         quitar_servicio(*this, s);
 

@@ -20,14 +20,22 @@
 #include <unistd.h>
 
 const QStringList Database::TABLAS_HISTORIAL = {
-    QStringLiteral("devolucion_detalle"),  QStringLiteral("devoluciones"),
-    QStringLiteral("cfdis"),               QStringLiteral("cobros_terminal"),
-    QStringLiteral("abonos"),              QStringLiteral("venta_detalle"),
-    QStringLiteral("ventas"),              QStringLiteral("correcciones_deuda"),
-    QStringLiteral("abonos_deuda_inicial"), QStringLiteral("deudas_iniciales"),
-    QStringLiteral("recargas"),            QStringLiteral("pagos_servicio"),
-    QStringLiteral("movimientos_caja"),    QStringLiteral("turnos_caja"),
-    QStringLiteral("movimientos_inventario"), QStringLiteral("auditoria"),
+    QStringLiteral("devolucion_detalle"),
+    QStringLiteral("devoluciones"),
+    QStringLiteral("cfdis"),
+    QStringLiteral("cobros_terminal"),
+    QStringLiteral("abonos"),
+    QStringLiteral("venta_detalle"),
+    QStringLiteral("ventas"),
+    QStringLiteral("correcciones_deuda"),
+    QStringLiteral("abonos_deuda_inicial"),
+    QStringLiteral("deudas_iniciales"),
+    QStringLiteral("recargas"),
+    QStringLiteral("pagos_servicio"),
+    QStringLiteral("movimientos_caja"),
+    QStringLiteral("turnos_caja"),
+    QStringLiteral("movimientos_inventario"),
+    QStringLiteral("auditoria"),
 };
 
 namespace {
@@ -60,7 +68,8 @@ void borrar_temporal(const QString &temporal)
 
 void sincronizar_carpeta(const QString &carpeta)
 {
-    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -72,11 +81,12 @@ void copiar_y_verificar(sqlite3 *origen, const QString &temporal)
 {
     Destino destino;
     const QByteArray nombre = QFile::encodeName(temporal);
-    int rc = sqlite3_open_v2(nombre.constData(), &destino.db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(nombre.constData(), &destino.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        throw ErrorBaseDatos(QStringLiteral("No se pudo crear la copia: %1").arg(destino.error()), rc);
+        throw ErrorBaseDatos(QStringLiteral("No se pudo crear la copia: %1").arg(destino.error()),
+                             rc);
     sqlite3_busy_timeout(destino.db, 5000);
 
     sqlite3_backup *copia = sqlite3_backup_init(destino.db, "main", origen, "main");
@@ -88,7 +98,8 @@ void copiar_y_verificar(sqlite3 *origen, const QString &temporal)
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
     for (;;) {
         rc = sqlite3_backup_step(copia, -1);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < limite) {
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+            std::chrono::steady_clock::now() < limite) {
             QThread::msleep(20);
             continue;
         }
@@ -108,8 +119,8 @@ void copiar_y_verificar(sqlite3 *origen, const QString &temporal)
                              rc);
     QStringList avisos;
     while ((rc = sqlite3_step(prueba)) == SQLITE_ROW)
-        avisos.append(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(prueba, 0))));
+        avisos.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(prueba, 0))));
     sqlite3_finalize(prueba);
     if (rc != SQLITE_DONE)
         throw ErrorBaseDatos(QStringLiteral("No se pudo revisar la copia: %1").arg(destino.error()),
@@ -133,8 +144,8 @@ void Database::respaldar_a(const QString &ruta)
     const QString final_ = destino.absoluteFilePath();
     // Beside the target, so the last step is a rename within one file system; the name never
     // ends in ".db", so no listing of backups ever takes it for one.
-    const QString temporal = final_ + QStringLiteral(".parcial-")
-                             + QString::number(QRandomGenerator::global()->generate64(), 16);
+    const QString temporal = final_ + QStringLiteral(".parcial-") +
+                             QString::number(QRandomGenerator::global()->generate64(), 16);
     try {
         copiar_y_verificar(conn->handle(), temporal);
     } catch (...) {
@@ -142,12 +153,13 @@ void Database::respaldar_a(const QString &ruta)
         throw;
     }
     // rename(2) replaces an existing target in one step.
-    if (std::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(final_).constData())
-        != 0) {
+    if (std::rename(QFile::encodeName(temporal).constData(),
+                    QFile::encodeName(final_).constData()) != 0) {
         const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
         borrar_temporal(temporal);
-        throw ErrorBaseDatos(QStringLiteral("No se pudo guardar la copia en %1: %2").arg(final_, motivo),
-                             SQLITE_CANTOPEN);
+        throw ErrorBaseDatos(
+            QStringLiteral("No se pudo guardar la copia en %1: %2").arg(final_, motivo),
+            SQLITE_CANTOPEN);
     }
     sincronizar_carpeta(carpeta);
 }
@@ -188,11 +200,12 @@ Registro Database::borrar_historial(bool restaurar_stock, const QString &emplead
     auto w = _escritura_inmediata();
     Conexion &cur = w.cur();
     const bool turno_abierto =
-        cur.escalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM turnos_caja WHERE fecha_cierre IS NULL)"))
+        cur.escalar(QStringLiteral(
+                        "SELECT EXISTS (SELECT 1 FROM turnos_caja WHERE fecha_cierre IS NULL)"))
             .toLongLong();
     if (turno_abierto)
-        throw ErrorValidacion(QStringLiteral(
-            "Hay un turno de caja abierto. Ciérralo antes de borrar el historial."));
+        throw ErrorValidacion(
+            QStringLiteral("Hay un turno de caja abierto. Ciérralo antes de borrar el historial."));
 
     const Registro conteo = contar(cur);
     qint64 borradas = 0;
@@ -202,15 +215,16 @@ Registro Database::borrar_historial(bool restaurar_stock, const QString &emplead
     Registro restaurado = Registro::array();
     if (restaurar_stock) {
         // Sales lowered the stock of counted variants; returns already put theirs back.
-        const Filas variantes = cur.consultar(QStringLiteral(
-            "SELECT v.id, v.codigo, v.stock, p.nombre AS producto, p.unidad_venta,"
-            " COALESCE((SELECT SUM(vd.cantidad) FROM venta_detalle vd WHERE vd.variante_id = v.id), 0)"
-            " AS vendido,"
-            " COALESCE((SELECT SUM(dd.cantidad) FROM devolucion_detalle dd"
-            " WHERE dd.variante_id = v.id), 0) AS devuelto"
-            " FROM variantes v JOIN productos p ON p.id = v.producto_id"
-            " WHERE v.controla_stock = 1"
-            " ORDER BY p.nombre, v.codigo, v.id"));
+        const Filas variantes = cur.consultar(
+            QStringLiteral("SELECT v.id, v.codigo, v.stock, p.nombre AS producto, p.unidad_venta,"
+                           " COALESCE((SELECT SUM(vd.cantidad) FROM venta_detalle vd WHERE "
+                           "vd.variante_id = v.id), 0)"
+                           " AS vendido,"
+                           " COALESCE((SELECT SUM(dd.cantidad) FROM devolucion_detalle dd"
+                           " WHERE dd.variante_id = v.id), 0) AS devuelto"
+                           " FROM variantes v JOIN productos p ON p.id = v.producto_id"
+                           " WHERE v.controla_stock = 1"
+                           " ORDER BY p.nombre, v.codigo, v.id"));
         for (const Fila &v : variantes) {
             const QString unidad = v.texto(QStringLiteral("unidad_venta"));
             const double ajuste = unidades::redondear(
@@ -225,8 +239,9 @@ Registro Database::borrar_historial(bool restaurar_stock, const QString &emplead
             r["producto"] = a_std(v.texto(QStringLiteral("producto")));
             r["codigo"] = a_std(v.texto(QStringLiteral("codigo"), QString(QLatin1String(""))));
             r["antes"] = json_de_variant(v[QStringLiteral("stock")]);
-            r["despues"] = json_de_variant(cur.escalar(
-                QStringLiteral("SELECT stock FROM variantes WHERE id = ?"), {v[QStringLiteral("id")]}));
+            r["despues"] = json_de_variant(
+                cur.escalar(QStringLiteral("SELECT stock FROM variantes WHERE id = ?"),
+                            {v[QStringLiteral("id")]}));
             restaurado.push_back(std::move(r));
         }
     }
@@ -238,9 +253,10 @@ Registro Database::borrar_historial(bool restaurar_stock, const QString &emplead
 
     // The logs stay, so a resend is still recognised, but the sale and debt numbers they hold
     // would now name new, different sales and debts.
-    cur.ejecutar(QStringLiteral("UPDATE sync_operaciones SET entidad_id = NULL"
-                                " WHERE tipo IN ('deuda_nueva', 'deuda_modificada', 'venta_terminal')"
-                                " AND entidad_id IS NOT NULL"));
+    cur.ejecutar(
+        QStringLiteral("UPDATE sync_operaciones SET entidad_id = NULL"
+                       " WHERE tipo IN ('deuda_nueva', 'deuda_modificada', 'venta_terminal')"
+                       " AND entidad_id IS NOT NULL"));
     cur.ejecutar(QStringLiteral("UPDATE movil_operaciones SET entidad_id = NULL"
                                 " WHERE tipo = 'venta' AND entidad_id IS NOT NULL"));
 

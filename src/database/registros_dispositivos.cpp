@@ -22,8 +22,8 @@ QString consulta_procesadas()
                           " CASE WHEN s.tipo = 'deuda_nueva' THEN d.id ELSE s.entidad_id END"
                           " AS entidad_id"
                           " FROM sync_operaciones s"
-                          " LEFT JOIN deudas_iniciales d ON s.tipo = 'deuda_nueva' AND ")
-           + Database::_DEUDA_ES_LA_CAPTURADA;
+                          " LEFT JOIN deudas_iniciales d ON s.tipo = 'deuda_nueva' AND ") +
+           Database::_DEUDA_ES_LA_CAPTURADA;
 }
 
 } // namespace
@@ -99,13 +99,13 @@ Filas Database::sync_operaciones_procesadas(const QVariantList &uuids)
         }
         // Only the number of placeholders comes from the list; the identifiers are bound.
         QStringList marcas(grupo.size(), QStringLiteral("?"));
-        Filas filas = conn->consultar(consulta_procesadas() + QStringLiteral(" WHERE s.uuid IN (")
-                                          + marcas.join(QLatin1Char(',')) + QLatin1Char(')'),
+        Filas filas = conn->consultar(consulta_procesadas() + QStringLiteral(" WHERE s.uuid IN (") +
+                                          marcas.join(QLatin1Char(',')) + QLatin1Char(')'),
                                       parametros);
         // Within a group, in the order the identifiers were asked for.
         std::stable_sort(filas.begin(), filas.end(), [&posicion](const Fila &a, const Fila &b) {
-            return posicion.value(a.texto(QStringLiteral("uuid")))
-                   < posicion.value(b.texto(QStringLiteral("uuid")));
+            return posicion.value(a.texto(QStringLiteral("uuid"))) <
+                   posicion.value(b.texto(QStringLiteral("uuid")));
         });
         resultado.append(filas);
     }
@@ -126,10 +126,10 @@ std::optional<qint64> Database::sync_deuda_de_la_captura(const QString &uuid)
     if (uuid.isEmpty())
         return std::nullopt;
     const QVariant id = conn->escalar(
-        QStringLiteral("SELECT d.id FROM sync_operaciones s JOIN deudas_iniciales d ON ")
-            + _DEUDA_ES_LA_CAPTURADA
-            + QStringLiteral(" WHERE s.uuid = ? AND s.tipo = 'deuda_nueva' AND s.resultado = "
-                             "'aplicada'"),
+        QStringLiteral("SELECT d.id FROM sync_operaciones s JOIN deudas_iniciales d ON ") +
+            _DEUDA_ES_LA_CAPTURADA +
+            QStringLiteral(" WHERE s.uuid = ? AND s.tipo = 'deuda_nueva' AND s.resultado = "
+                           "'aplicada'"),
         {uuid});
     if (!id.isValid() || id.isNull())
         return std::nullopt;

@@ -95,10 +95,14 @@ TEST(DatosEjemplo, ElCatalogoTieneLaFormaAcordada)
     }
     EXPECT_EQ(vistas, categorias);
 
-    const QSet<QString> sin_empaque = {"Juego de geometría escolar", "Compás escolar",
-                                       "Engrapadora de escritorio", "Estuche escolar de tela",
-                                       "Mochila escolar", "Plástico para forrar",
-                                       "Memoria USB 32 GB", "Papel fotográfico carta, 20 hojas"};
+    const QSet<QString> sin_empaque = {"Juego de geometría escolar",
+                                       "Compás escolar",
+                                       "Engrapadora de escritorio",
+                                       "Estuche escolar de tela",
+                                       "Mochila escolar",
+                                       "Plástico para forrar",
+                                       "Memoria USB 32 GB",
+                                       "Papel fotográfico carta, 20 hojas"};
     const QSet<int> empaques = {10, 12, 20, 24, 25, 50, 100, 500};
     int con_color = 0;
     int bajo_minimo = 0;
@@ -212,18 +216,19 @@ TEST(DatosEjemplo, LosPaquetesSumanExactoASusPreciosDeLista)
         QStringList r;
         for (const Registro &a : p["articulos"]) {
             const Registro &prod = producto_por_codigo(de_std(a[0].get<std::string>()));
-            r.append(t(prod, "nombre") + (prod["variantes"][0]["color"].is_null()
-                                              ? QString()
-                                              : " " + t(prod["variantes"][0], "color"))
-                     + " x" + QString::number(a[1].get<int>()));
+            r.append(t(prod, "nombre") +
+                     (prod["variantes"][0]["color"].is_null()
+                          ? QString()
+                          : " " + t(prod["variantes"][0], "color")) +
+                     " x" + QString::number(a[1].get<int>()));
         }
         return r;
     };
-    EXPECT_EQ(nombres(paquetes[0]),
-              (QStringList{"Cuaderno profesional raya 100 hojas x3", "Lápiz del número 2 x4",
-                           "Colores largos, caja de 12 x1", "Goma blanca x2",
-                           "Sacapuntas de metal x1", "Regla de 30 cm x1", "Lápiz adhesivo 20 g x2",
-                           "Cartulina Blanca x2"}));
+    EXPECT_EQ(
+        nombres(paquetes[0]),
+        (QStringList{"Cuaderno profesional raya 100 hojas x3", "Lápiz del número 2 x4",
+                     "Colores largos, caja de 12 x1", "Goma blanca x2", "Sacapuntas de metal x1",
+                     "Regla de 30 cm x1", "Lápiz adhesivo 20 g x2", "Cartulina Blanca x2"}));
     EXPECT_EQ(nombres(paquetes[1]),
               (QStringList{"Cuaderno profesional cuadro chico 100 hojas x3",
                            "Cuaderno profesional raya 100 hojas x2", "Pluma punto mediano Azul x2",
@@ -240,9 +245,12 @@ TEST(DatosEjemplo, LosServiciosYSusPreciosPorVolumenSonValidos)
 {
     const Registro &servicios = SERVICIOS_EJEMPLO();
     const QList<QPair<QString, double>> esperados = {
-        {"Copia carta blanco y negro", 1.50}, {"Copia carta a color", 5.00},
-        {"Impresión blanco y negro", 2.00},   {"Impresión a color", 6.00},
-        {"Engargolado", 30.00},               {"Enmicado tamaño carta", 15.00},
+        {"Copia carta blanco y negro", 1.50},
+        {"Copia carta a color", 5.00},
+        {"Impresión blanco y negro", 2.00},
+        {"Impresión a color", 6.00},
+        {"Engargolado", 30.00},
+        {"Enmicado tamaño carta", 15.00},
         {"Escaneo por hoja", 5.00},
     };
     ASSERT_EQ(servicios.size(), size_t(esperados.size()));
@@ -293,14 +301,12 @@ TEST(DatosEjemplo, DosPersonasYTresInstituciones)
 class Ejemplo : public ConBaseDatos
 {
 protected:
-    qint64 n(const char *sql)
-    {
-        return db->conn->escalar(QString::fromUtf8(sql)).toLongLong();
-    }
+    qint64 n(const char *sql) { return db->conn->escalar(QString::fromUtf8(sql)).toLongLong(); }
     qint64 id_de(const char *codigo)
     {
         return db->conn
-            ->escalar("SELECT producto_id FROM variantes WHERE codigo = ?", {QString::fromUtf8(codigo)})
+            ->escalar("SELECT producto_id FROM variantes WHERE codigo = ?",
+                      {QString::fromUtf8(codigo)})
             .toLongLong();
     }
 };
@@ -360,10 +366,12 @@ TEST_F(Ejemplo, LaCargaDejaElJuegoCompletoMarcadoComoEjemplo)
     EXPECT_EQ(plastico->texto("unidad_venta"), "metro");
     EXPECT_EQ(plastico->numero("stock"), 45.0);
     EXPECT_TRUE(plastico->es_nulo("por_empaque"));
-    EXPECT_EQ(db->conn->escalar("SELECT proveedor_id FROM productos WHERE id = ?", {id_de("2000000000442")})
-                  .toLongLong(),
-              db->conn->escalar("SELECT id FROM proveedores WHERE nombre = 'CompuInsumos del Centro'")
-                  .toLongLong());
+    EXPECT_EQ(
+        db->conn
+            ->escalar("SELECT proveedor_id FROM productos WHERE id = ?", {id_de("2000000000442")})
+            .toLongLong(),
+        db->conn->escalar("SELECT id FROM proveedores WHERE nombre = 'CompuInsumos del Centro'")
+            .toLongLong());
 }
 
 TEST_F(Ejemplo, UnCodigoYaTomadoDeshaceTodaLaCarga)
@@ -409,21 +417,30 @@ TEST_F(Ejemplo, QuitarloRecienCargadoBorraCatalogoYDaDeBajaLoDemas)
         {"SELECT COUNT(*) FROM servicios WHERE activo = 0", 7},
         {"SELECT COUNT(*) FROM servicio_precios", 6}, // a deactivated service keeps its ranges
         {"SELECT COUNT(*) FROM proveedores WHERE activo = 0", 5},
-        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_PAQUETE' AND entidad = 'paquete'", 3},
-        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_PRODUCTO' AND entidad = 'producto'", 47},
-        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_CLIENTE' AND entidad = 'cliente'", 5},
-        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_PROVEEDOR' AND entidad = 'proveedor'", 5},
+        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_PAQUETE' AND entidad = 'paquete'",
+         3},
+        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_PRODUCTO' AND entidad = "
+         "'producto'",
+         47},
+        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_CLIENTE' AND entidad = 'cliente'",
+         5},
+        {"SELECT COUNT(*) FROM auditoria WHERE accion = 'ELIMINAR_PROVEEDOR' AND entidad = "
+         "'proveedor'",
+         5},
         {"SELECT COUNT(*) FROM auditoria", 60},
-        {"SELECT COUNT(*) FROM auditoria WHERE empleado_usuario = 'admin' AND entidad_id IS NOT NULL", 60},
+        {"SELECT COUNT(*) FROM auditoria WHERE empleado_usuario = 'admin' AND entidad_id IS NOT "
+         "NULL",
+         60},
     };
     for (const auto &c : casos)
         EXPECT_EQ(n(c.sql), c.esperado) << c.sql;
-    const QStringList detalles = {
-        "Eliminó el paquete 'Kit de manualidades'", "Eliminó 'Chicle'",
-        "Eliminó al cliente 'Jardín de Niños Rayito de Sol'",
-        "Eliminó al proveedor 'Dulcería La Piñata Mayoreo'"};
+    const QStringList detalles = {"Eliminó el paquete 'Kit de manualidades'", "Eliminó 'Chicle'",
+                                  "Eliminó al cliente 'Jardín de Niños Rayito de Sol'",
+                                  "Eliminó al proveedor 'Dulcería La Piñata Mayoreo'"};
     for (const QString &d : detalles)
-        EXPECT_EQ(db->conn->escalar("SELECT COUNT(*) FROM auditoria WHERE detalle = ?", {d}).toLongLong(), 1)
+        EXPECT_EQ(
+            db->conn->escalar("SELECT COUNT(*) FROM auditoria WHERE detalle = ?", {d}).toLongLong(),
+            1)
             << d.toStdString();
 
     // Nothing is left to remove.
@@ -434,14 +451,16 @@ TEST_F(Ejemplo, QuitarloRecienCargadoBorraCatalogoYDaDeBajaLoDemas)
 TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
 {
     db->cargar_bd_ejemplo();
-    const qint64 vendido = id_de("2000000000015"); // lined notebook
+    const qint64 vendido = id_de("2000000000015");   // lined notebook
     const qint64 promovido = id_de("2000000000473"); // chewing gum
     const qint64 ampliado = id_de("2000000000022");
-    db->conn->ejecutar("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-01-10 10:00:00', 84, 52)");
-    db->conn->ejecutar("INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, "
-                       "precio_unitario, costo_unitario, subtotal) "
-                       "SELECT 1, id, 'Cuaderno profesional raya 100 hojas', 2, 42, 26, 84 "
-                       "FROM variantes WHERE codigo = '2000000000015'");
+    db->conn->ejecutar(
+        "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-01-10 10:00:00', 84, 52)");
+    db->conn->ejecutar(
+        "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, "
+        "precio_unitario, costo_unitario, subtotal) "
+        "SELECT 1, id, 'Cuaderno profesional raya 100 hojas', 2, 42, 26, 84 "
+        "FROM variantes WHERE codigo = '2000000000015'");
     db->conn->ejecutar("INSERT INTO promociones (tipo, producto_id, activo) VALUES ('2X1', ?, 0)",
                        {promovido});
     // The administrator's own product with a sample name, and a variant of theirs on a sample
@@ -449,9 +468,11 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
     db->conn->ejecutar("INSERT INTO productos (nombre) VALUES ('Chicle')");
     const qint64 propio = db->conn->ultimo_id();
     db->conn->ejecutar("INSERT INTO variantes (producto_id, codigo) VALUES (?, 'MIO-1')", {propio});
-    db->conn->ejecutar("INSERT INTO variantes (producto_id, color, codigo) VALUES (?, 'Verde', 'MIO-2')",
-                       {ampliado});
-    db->conn->ejecutar("INSERT INTO clientes (nombre, telefono) VALUES ('Cliente propio', '4779990000')");
+    db->conn->ejecutar(
+        "INSERT INTO variantes (producto_id, color, codigo) VALUES (?, 'Verde', 'MIO-2')",
+        {ampliado});
+    db->conn->ejecutar(
+        "INSERT INTO clientes (nombre, telefono) VALUES ('Cliente propio', '4779990000')");
     db->conn->commit();
 
     const Registro conteo = db->eliminar_bd_ejemplo("admin");
@@ -469,14 +490,16 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
         {propio, 1, 1},    // never touched
     };
     for (const auto &c : casos) {
-        EXPECT_EQ(db->conn->escalar("SELECT COUNT(*) FROM productos WHERE id = ? AND activo = 1",
-                                    {c.producto})
+        EXPECT_EQ(db->conn
+                      ->escalar("SELECT COUNT(*) FROM productos WHERE id = ? AND activo = 1",
+                                {c.producto})
                       .toLongLong(),
                   c.productos_activos)
             << c.producto;
-        EXPECT_EQ(db->conn->escalar("SELECT COUNT(*) FROM variantes WHERE producto_id = ?", {c.producto})
-                      .toLongLong(),
-                  c.variantes)
+        EXPECT_EQ(
+            db->conn->escalar("SELECT COUNT(*) FROM variantes WHERE producto_id = ?", {c.producto})
+                .toLongLong(),
+            c.variantes)
             << c.producto;
     }
     EXPECT_EQ(db->conn
@@ -484,7 +507,8 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
                             {vendido})
                   .toLongLong(),
               1);
-    EXPECT_EQ(n("SELECT COUNT(*) FROM venta_detalle v JOIN variantes x ON x.id = v.variante_id"), 1);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM venta_detalle v JOIN variantes x ON x.id = v.variante_id"),
+              1);
     EXPECT_EQ(n("SELECT COUNT(*) FROM clientes WHERE activo = 1"), 1);
 }
 
@@ -504,9 +528,9 @@ TEST_F(Ejemplo, UnaBajaQueFallaDetieneLaCorridaYLaSiguienteContinua)
         EXPECT_TRUE(e.es_llave_foranea());
     }
     EXPECT_FALSE(db->conn->en_transaccion());
-    EXPECT_EQ(n("SELECT COUNT(*) FROM paquetes"), 0);                 // done before the failure
+    EXPECT_EQ(n("SELECT COUNT(*) FROM paquetes"), 0); // done before the failure
     EXPECT_EQ(n("SELECT COUNT(*) FROM productos WHERE es_ejemplo = 1"), 38); // 1 to 9 went
-    EXPECT_EQ(n("SELECT COUNT(*) FROM clientes WHERE activo = 1"), 5);     // not reached
+    EXPECT_EQ(n("SELECT COUNT(*) FROM clientes WHERE activo = 1"), 5);       // not reached
 
     db->conn->ejecutar("DELETE FROM lista_compra_detalle");
     db->conn->commit();

@@ -44,7 +44,8 @@ protected:
         sql("INSERT INTO devoluciones (venta_id, fecha, monto_total) "
             "VALUES (?, '2026-02-02 10:00:00', 20)",
             {venta_id});
-        sql("INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, cantidad, "
+        sql("INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, "
+            "cantidad, "
             "precio_unitario, subtotal) VALUES (?, ?, 'x', ?, 10, 20)",
             {db->conn->ultimo_id(), variante_id, cantidad});
     }
@@ -82,13 +83,17 @@ protected:
         devolucion(v1, contada, 2);
         sql("INSERT INTO clientes (id, nombre, telefono) VALUES (1, 'Ana', '4770000000')");
         sql("UPDATE ventas SET cliente_id = 1, metodo_pago = 'Abonos' WHERE id = ?", {v1});
-        sql("INSERT INTO abonos (venta_id, fecha, monto) VALUES (?, '2026-02-03 10:00:00', 20)", {v1});
-        sql("INSERT INTO deudas_iniciales (cliente_id, monto_original, saldo_pendiente, fecha, nota, "
+        sql("INSERT INTO abonos (venta_id, fecha, monto) VALUES (?, '2026-02-03 10:00:00', 20)",
+            {v1});
+        sql("INSERT INTO deudas_iniciales (cliente_id, monto_original, saldo_pendiente, fecha, "
+            "nota, "
             "capturada_en) VALUES (1, 50, 50, '2026-01-01', 'cuaderno', '2026-01-05 10:00:00')");
-        sql("INSERT INTO abonos_deuda_inicial (deuda_id, fecha, monto) VALUES (1, '2026-01-06', 10)");
+        sql("INSERT INTO abonos_deuda_inicial (deuda_id, fecha, monto) VALUES (1, '2026-01-06', "
+            "10)");
         sql("INSERT INTO movimientos_caja (fecha, tipo, monto) VALUES ('2026-02-01 12:00:00', "
             "'SALIDA', 30)");
-        sql("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
+        sql("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, "
+            "cantidad) "
             "VALUES ('2026-02-01 12:00:00', ?, 'Cuaderno', 'ENTRADA', 3)",
             {contada});
         sql("INSERT INTO recargas (fecha, nombre_compania, numero_telefono, monto) "
@@ -100,7 +105,8 @@ protected:
         sql("INSERT INTO movil_operaciones (uuid, tipo, resultado, entidad_id, procesada) VALUES "
             "('m-venta', 'venta', 'aplicada', 2, '2026-02-01 10:00:00'),"
             "('m-cliente', 'cliente_nuevo', 'aplicada', 1, '2026-02-01 10:00:00')");
-        sql("INSERT INTO sync_operaciones (uuid, tipo, fecha_aplicada, resultado, entidad_id) VALUES "
+        sql("INSERT INTO sync_operaciones (uuid, tipo, fecha_aplicada, resultado, entidad_id) "
+            "VALUES "
             "('s-deuda', 'deuda_nueva', '2026-01-05 10:00:00', 'aplicada', 1),"
             "('s-corr', 'deuda_modificada', '2026-01-06 10:00:00', 'aplicada', 1),"
             "('s-caja', 'venta_terminal', '2026-02-01 10:00:00', 'aplicada', 2),"
@@ -142,7 +148,8 @@ TEST_F(ConHistorial, ConUnTurnoAbiertoNoSeBorraNadaYElArchivoQuedaIgual)
         db->borrar_historial(true, "ana");
         FAIL() << "se esperaba el rechazo";
     } catch (const ErrorValidacion &e) {
-        EXPECT_EQ(e.mensaje(), "Hay un turno de caja abierto. Ciérralo antes de borrar el historial.");
+        EXPECT_EQ(e.mensaje(),
+                  "Hay un turno de caja abierto. Ciérralo antes de borrar el historial.");
     }
     EXPECT_FALSE(db->conn->en_transaccion());
     EXPECT_EQ(huella(), antes);
@@ -243,16 +250,17 @@ TEST_F(ConHistorial, LaRestauracionVaPorNombreYCodigoNuncaBajoCeroYEnLaUnidadDel
     const qint64 goma = producto("Goma");
     const qint64 g = variante(goma, "G", 3);
     const qint64 igual = variante(goma, "G2", 7, 1, "Blanca");
-    const qint64 v = venta({{z_b, 1}, {z_a, 2}, {z_nulo, 1}, {m, 1.5}, {m, 0.25}, {g, 2}, {igual, 4}});
-    devolucion(v, g, 10); // more returned than sold: 3 − 8 stops at 0
+    const qint64 v =
+        venta({{z_b, 1}, {z_a, 2}, {z_nulo, 1}, {m, 1.5}, {m, 0.25}, {g, 2}, {igual, 4}});
+    devolucion(v, g, 10);    // more returned than sold: 3 − 8 stops at 0
     devolucion(v, igual, 4); // sold and returned alike: no adjustment
     db->conn->commit();
 
     const Registro informe = db->borrar_historial();
     QStringList orden;
     for (const Registro &r : informe["stock_restaurado"])
-        orden.append(QString::fromStdString(r["producto"].get<std::string>() + ":"
-                                            + r["codigo"].get<std::string>()));
+        orden.append(QString::fromStdString(r["producto"].get<std::string>() + ":" +
+                                            r["codigo"].get<std::string>()));
     EXPECT_EQ(orden, (QStringList{"Goma:G", "Listón:M", "Zapato:", "Zapato:A", "Zapato:B"}));
     EXPECT_EQ(stock(g), QVariant(qlonglong(0)));
     EXPECT_EQ(stock(igual), QVariant(qlonglong(7)));
@@ -339,8 +347,9 @@ TEST_F(ConHistorial, LaCopiaAUnArchivoEsCompletaYReemplazaLaAnterior)
         Conexion copia(destino);
         EXPECT_EQ(copia.escalar("PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(copia.escalar("SELECT COUNT(*) FROM venta_detalle").toLongLong(), 3);
-        EXPECT_EQ(copia.escalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                                "name NOT LIKE 'sqlite_%'")
+        EXPECT_EQ(copia
+                      .escalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                               "name NOT LIKE 'sqlite_%'")
                       .toLongLong(),
                   36);
     }

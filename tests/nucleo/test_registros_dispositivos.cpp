@@ -111,7 +111,8 @@ TEST_F(Registros, UnaOperacionDelTelefonoQueFallaNoDejaNiRegistroNiAuditoria)
     auto real = db->conn;
     db->conn = std::make_shared<ConexionDeOperacion>(*real);
     db->set_config("efecto_de_la_operacion", "1");
-    db->anotar_movil_operacion("u-9", "venta", "aplicada", "ventas", 1, "", "Tel", "Venta #1", "ana");
+    db->anotar_movil_operacion("u-9", "venta", "aplicada", "ventas", 1, "", "Tel", "Venta #1",
+                               "ana");
     EXPECT_TRUE(real->en_transaccion()); // nothing confirmed yet
     // The operation fails after logging: everything goes.
     real->rollback();
@@ -122,7 +123,8 @@ TEST_F(Registros, UnaOperacionDelTelefonoQueFallaNoDejaNiRegistroNiAuditoria)
 
     // And when it succeeds, the one final commit confirms both together.
     db->conn = std::make_shared<ConexionDeOperacion>(*real);
-    db->anotar_movil_operacion("u-10", "venta", "aplicada", "ventas", 2, "", "Tel", "Venta #2", "ana");
+    db->anotar_movil_operacion("u-10", "venta", "aplicada", "ventas", 2, "", "Tel", "Venta #2",
+                               "ana");
     db->conn = real;
     real->commit();
     EXPECT_TRUE(db->movil_operacion("u-10"));
@@ -154,9 +156,10 @@ TEST_F(Registros, LasOperacionesProcesadasSePreguntanDeQuinientasEnQuinientas)
         UnidadDeTrabajo u(*db);
         for (int i = 0; i < 1200; ++i) {
             uuids.append(QStringLiteral("op-%1").arg(i, 4, 10, QLatin1Char('0')));
-            u.cur().ejecutar("INSERT INTO sync_operaciones (uuid, tipo, fecha_aplicada, resultado, "
-                             "entidad_id) VALUES (?, 'abono', '2026-01-01 00:00:00', 'aplicada', ?)",
-                             {uuids.last(), i});
+            u.cur().ejecutar(
+                "INSERT INTO sync_operaciones (uuid, tipo, fecha_aplicada, resultado, "
+                "entidad_id) VALUES (?, 'abono', '2026-01-01 00:00:00', 'aplicada', ?)",
+                {uuids.last(), i});
         }
         u.commit();
     }
@@ -174,8 +177,8 @@ TEST_F(Registros, LasOperacionesProcesadasSePreguntanDeQuinientasEnQuinientas)
     }
     {
         Contador contador(*db->conn);
-        const Filas filas = db->sync_operaciones_procesadas(
-            QVariantList{"op-0007", "op-0007", QVariant(), QVariant(8), "", "op-0007", "no-existe"});
+        const Filas filas = db->sync_operaciones_procesadas(QVariantList{
+            "op-0007", "op-0007", QVariant(), QVariant(8), "", "op-0007", "no-existe"});
         EXPECT_EQ(contador.grupos, (QList<int>{2}));
         ASSERT_EQ(filas.size(), 1);
         EXPECT_EQ(filas[0].texto("uuid"), "op-0007");
@@ -196,7 +199,8 @@ protected:
     void SetUp() override
     {
         ConBaseDatos::SetUp();
-        db->conn->ejecutar("INSERT INTO clientes (id, nombre, telefono) VALUES (1, 'Ana', '4770000000')");
+        db->conn->ejecutar(
+            "INSERT INTO clientes (id, nombre, telefono) VALUES (1, 'Ana', '4770000000')");
     }
     void deuda(qint64 id, const char *capturada)
     {
@@ -224,8 +228,8 @@ protected:
 
 TEST_F(Capturas, LaDeudaSoloSeDaMientrasSigaSiendoLaCapturada)
 {
-    deuda(1, "2026-02-01 09:00:00");           // captured by "viva"
-    deuda(2, "2026-02-10 12:00:00");           // captured after "reusada" was applied
+    deuda(1, "2026-02-01 09:00:00"); // captured by "viva"
+    deuda(2, "2026-02-10 12:00:00"); // captured after "reusada" was applied
     operacion("viva", "deuda_nueva", "aplicada", 1, "2026-02-01 09:00:00");
     operacion("borrada", "deuda_nueva", "aplicada", 3, "2026-02-01 09:00:00"); // debt 3 gone
     operacion("reusada", "deuda_nueva", "aplicada", 2, "2026-02-05 10:00:00");

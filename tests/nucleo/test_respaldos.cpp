@@ -32,7 +32,8 @@ protected:
     }
     static QString viejo(int i)
     {
-        return QStringLiteral("velostra_respaldo_20200101_0000%1.db").arg(i, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("velostra_respaldo_20200101_0000%1.db")
+            .arg(i, 2, 10, QLatin1Char('0'));
     }
 
     QString carpeta_respaldos;
@@ -96,10 +97,12 @@ TEST_F(Respaldos, UnRespaldoTomadoMientrasOtraConexionEscribeEsCompletoYCoherent
         Conexion copia(r);
         EXPECT_EQ(tablas_de(copia), originales);
         EXPECT_EQ(revision_de(copia), "ok");
-        const qint64 movimientos = copia.escalar("SELECT COUNT(*) FROM movimientos_caja").toLongLong();
+        const qint64 movimientos =
+            copia.escalar("SELECT COUNT(*) FROM movimientos_caja").toLongLong();
         EXPECT_GT(movimientos, 0);
-        EXPECT_EQ(copia.escalar("SELECT COUNT(*) FROM auditoria WHERE accion = 'PRUEBA'").toLongLong(),
-                  movimientos);
+        EXPECT_EQ(
+            copia.escalar("SELECT COUNT(*) FROM auditoria WHERE accion = 'PRUEBA'").toLongLong(),
+            movimientos);
     }
     // Only finished backups are in the folder.
     for (const QString &n : nombres())
@@ -198,18 +201,16 @@ TEST_F(Respaldos, ElAvisoDelRespaldoExternoCadaTreintaDias)
         const char *guardado; // nullptr: never stored
         bool toca;
     } casos[] = {
-        {nullptr, true},
-        {"", true},
-        {"2026-04-21", false}, // 29 days
-        {"2026-04-20", true},  // 30 days
-        {"2026-01-01", true},
-        {"20/04/2026", true}, // unreadable: as if never reminded
-        {"no es fecha", true},
-        {"2026-05-25", false}, // in the future: waits for 30 days after it
+        {nullptr, true},       {"", true},
+        {"2026-04-21", false},                        // 29 days
+        {"2026-04-20", true},                         // 30 days
+        {"2026-01-01", true},  {"20/04/2026", true},  // unreadable: as if never reminded
+        {"no es fecha", true}, {"2026-05-25", false}, // in the future: waits for 30 days after it
         {"2026-05-20", false},
     };
     for (const auto &c : casos) {
-        db->conn->ejecutar("DELETE FROM config WHERE clave = ?", {QString(respaldos::CLAVE_ULTIMO_AVISO)});
+        db->conn->ejecutar("DELETE FROM config WHERE clave = ?",
+                           {QString(respaldos::CLAVE_ULTIMO_AVISO)});
         db->conn->commit();
         if (c.guardado)
             db->set_config(respaldos::CLAVE_ULTIMO_AVISO, QString::fromUtf8(c.guardado));

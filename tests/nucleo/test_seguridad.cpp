@@ -35,7 +35,10 @@ protected:
         else
             qputenv("XDG_CONFIG_HOME", antes);
     }
-    static void usar(const QString &carpeta) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta)); }
+    static void usar(const QString &carpeta)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta));
+    }
 
     QTemporaryDir casa;
     QByteArray antes;
@@ -43,7 +46,9 @@ protected:
 
 mode_t modo_de(const QString &ruta)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(ruta).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -67,8 +72,8 @@ TEST_F(Secretos, ProtegerYDesprotegerDevuelveElTexto)
         }
         // Stored as strict Base64 text, as the settings expect.
         for (QChar c : guardado)
-            EXPECT_TRUE((c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('+')
-                        || c == QLatin1Char('/') || c == QLatin1Char('='));
+            EXPECT_TRUE((c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('+') ||
+                        c == QLatin1Char('/') || c == QLatin1Char('='));
         EXPECT_EQ(descifrar_texto(guardado), texto);
     }
 }
@@ -96,10 +101,10 @@ TEST_F(Secretos, LoQueNoEsUnValorProtegidoVuelveIgual)
 {
     cifrar_texto(QStringLiteral("hay clave")); // a key exists, so the values are really tried
     const QString casos[] = {
-        QStringLiteral("mi_password_de_antes"),                 // plain, not Base64
-        QStringLiteral("abcd"),                                 // Base64, too short
+        QStringLiteral("mi_password_de_antes"),                             // plain, not Base64
+        QStringLiteral("abcd"),                                             // Base64, too short
         QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVowMTIzNDU2Nzg5"), // Base64, not ours
-        QStringLiteral("contraseña"),                           // not ASCII
+        QStringLiteral("contraseña"),                                       // not ASCII
         QStringLiteral("con espacio="),
     };
     for (const QString &valor : casos)
@@ -138,7 +143,8 @@ TEST_F(Secretos, UnValorAlteradoOSinBase64EstrictoNoAbre)
     QString con_salto = guardado;
     con_salto.insert(8, QLatin1Char('\n'));
     EXPECT_EQ(descifrar_texto(con_salto), con_salto);
-    EXPECT_EQ(descifrar_texto(guardado + QStringLiteral("QQ==")), guardado + QStringLiteral("QQ=="));
+    EXPECT_EQ(descifrar_texto(guardado + QStringLiteral("QQ==")),
+              guardado + QStringLiteral("QQ=="));
 }
 
 TEST_F(Secretos, LaClaveEsPrivadaDelUsuarioYSeConserva)
@@ -198,9 +204,8 @@ TEST_F(Secretos, VariosHilosALaVezUsanUnaSolaClave)
     std::vector<QString> guardados(8);
     std::vector<std::thread> hilos;
     for (size_t i = 0; i < guardados.size(); ++i)
-        hilos.emplace_back([&guardados, i] {
-            guardados[i] = cifrar_texto(QStringLiteral("hilo %1").arg(i));
-        });
+        hilos.emplace_back(
+            [&guardados, i] { guardados[i] = cifrar_texto(QStringLiteral("hilo %1").arg(i)); });
     for (auto &h : hilos)
         h.join();
     for (size_t i = 0; i < guardados.size(); ++i)

@@ -471,10 +471,58 @@ public:
                        int limite = 200);
 
     // ---- Device operation logs ----------------------------------------------------------
+    // Phone operations: one row per identifier. A repeated identifier fails on uniqueness, so
+    // callers look it up first; inside a phone operation the row commits with the operation.
+    std::optional<Fila> movil_operacion(const QString &uuid);
+    void anotar_movil_operacion(const QString &uuid, const QString &tipo, const QString &resultado,
+                                const QString &entidad = QString(),
+                                std::optional<qint64> entidad_id = std::nullopt,
+                                const QString &mensaje = QString(),
+                                const QString &telefono = QString(),
+                                const QString &detalle = QString(),
+                                const QString &empleado_usuario = QString());
+    // Remote-register sales and collections-app operations.
+    std::optional<Fila> sync_operacion(const QString &uuid);
+    void sync_marcar_operacion(const QString &uuid, const QString &tipo,
+                               const QString &fecha_operacion, const QString &resultado,
+                               const QString &detalle = QString(),
+                               std::optional<qint64> entidad_id = std::nullopt);
+    // Rows (uuid, resultado, entidad_id) of every logged operation, or of the given identifiers
+    // only (non-texts, empty texts and repeats dropped; asked 500 at a time, in group order).
+    // The number of a "deuda_nueva" is given only while that debt is still the captured one.
+    Filas sync_operaciones_procesadas();
+    Filas sync_operaciones_procesadas(const QVariantList &uuids);
+    Filas sync_operaciones_procesadas(const QStringList &uuids);
+    std::optional<qint64> sync_deuda_de_la_captura(const QString &uuid);
+    // Join condition (operation `s`, debt `d`) that holds while debt `d` is still the one that
+    // operation `s` captured: debt numbers start again from 1 after the history is erased, so
+    // the debt must have been captured no later than the operation was applied.
+    static const QString _DEUDA_ES_LA_CAPTURADA;
+    static constexpr int _UUIDS_POR_CONSULTA = 500;
 
     // ---- Backups and maintenance --------------------------------------------------------
+    // The tables of the operating history, in the order they are emptied.
+    static const QStringList TABLAS_HISTORIAL;
+    // Compacts the file (VACUUM); the audit row is written once the compaction succeeded.
+    void optimizar_bd(const QString &empleado_usuario = QString());
+    // Each history table (in the order of TABLAS_HISTORIAL) with its number of rows.
+    Registro contar_historial();
+    // A complete, checked copy of the open database at `ruta` (created, or replaced): written to a
+    // temporary file beside it and given its name only once the copy is whole and passes the
+    // integrity check, so a failed copy never leaves a file that looks good.
+    void respaldar_a(const QString &ruta);
+    // Erases the operating history, first giving back to stock what was sold when
+    // `restaurar_stock`. Refused while a cash shift is open. Returns the erase report
+    // (conteo, borradas, stock_restaurado, detalle).
+    Registro borrar_historial(bool restaurar_stock = true,
+                              const QString &empleado_usuario = QString());
 
     // ---- Sample data --------------------------------------------------------------------
+    // Loads the sample shop in one unit of work (no audit row); any failure leaves nothing.
+    void cargar_bd_ejemplo();
+    // Removes what is left of the sample rows, each removal its own unit of work; returns the
+    // counts {productos, proveedores, clientes, servicios, paquetes}.
+    Registro eliminar_bd_ejemplo(const QString &empleado_usuario = QString());
 };
 
 // Optional integer as a bindable value (NULL when empty).

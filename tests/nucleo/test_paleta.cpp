@@ -39,7 +39,7 @@ TEST(Paleta, AclararDeLasPaginasRedondeaAlMasCercano)
         {"#020202", 0.5, "#808080"},   // 128.5 → 128 (even)
         {"#1565c0", 0.0, "#1565c0"},
         {"#1565c0", 1.5, "#ffffff"},   // kept within 0..255
-        {"#1565c0", -2.0, "#000000"},
+        {"#1565c0", -5.0, "#000000"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.color);

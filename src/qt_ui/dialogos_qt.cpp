@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,8 +21,12 @@ void poner_textos(QMessageBox &caja)
         {QMessageBox::Retry, QStringLiteral("Reintentar")},
     };
     for (const auto &[cual, texto] : textos) {
-        if (QAbstractButton *b = caja.button(cual))
+        if (QAbstractButton *b = caja.button(cual)) {
             b->setText(texto);
+            // Linux styles put a small coloured mark on dialog buttons; on a red "Sí" or a green
+            // "No" it would contradict the button's own colour.
+            b->setIcon(QIcon());
+        }
     }
 }
 

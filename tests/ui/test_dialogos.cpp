@@ -36,6 +36,7 @@ struct LoQueSeVio
     QString texto_si, texto_no, por_omision;
     QString hoja;
     int botones = 0;
+    bool sin_iconos = false;
 };
 
 // Opens askyesno, reads the box as shown and answers it with `tecla`.
@@ -53,6 +54,7 @@ std::pair<bool, LoQueSeVio> preguntar(const QString &titulo, const QString &mens
         visto.no = color_de_fondo(no);
         visto.texto_si = si->text();
         visto.texto_no = no->text();
+        visto.sin_iconos = si->icon().isNull() && no->icon().isNull();
         visto.por_omision = caja->defaultButton() ? caja->defaultButton()->text() : QString();
         visto.hoja = caja->styleSheet();
         visto.botones = int(caja->buttons().size());
@@ -90,6 +92,7 @@ TEST(Dialogos, SiYNoSePintanSegunLoQueSePregunta)
         EXPECT_EQ(visto.botones, 2);
         EXPECT_EQ(visto.texto_si, "Sí");
         EXPECT_EQ(visto.texto_no, "No");
+        EXPECT_TRUE(visto.sin_iconos);
         EXPECT_EQ(visto.si, c.si);
         EXPECT_EQ(visto.no, c.no);
         EXPECT_EQ(visto.por_omision, QString::fromUtf8(c.por_omision));

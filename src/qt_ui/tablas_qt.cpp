@@ -274,6 +274,14 @@ TablaProporcional::TablaProporcional(const QList<Columna> &columnas, QWidget *pa
         pesos_.append(std::max(1, c.ancho));
     // The viewport narrows when the vertical bar appears, without a resize of the view.
     verticalScrollBar()->installEventFilter(this);
+    // Hiding or showing a column through QTableView itself (not this class) resizes its header
+    // section from or to 0, before the section is marked hidden: share once that is done.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int, int antes, int ahora) {
+                if (!repartiendo_ && (antes == 0 || ahora == 0))
+                    QMetaObject::invokeMethod(this, &TablaProporcional::repartir_anchos,
+                                              Qt::QueuedConnection);
+            });
 }
 
 QList<int> TablaProporcional::anchos_para(int disponible, const QList<int> &pesos)

@@ -90,7 +90,8 @@ protected:
 // A table view that shares its width among the visible columns in proportion to their declared
 // widths (each at least ANCHO_MINIMO, the last visible one taking the remainder), again after every
 // resize, on show, when a column is hidden or shown and when the vertical scroll bar comes or goes.
-// A width the user drags lasts until the next of those.
+// A width the user drags lasts until the next of those. Hiding through this class shares at once;
+// hiding through QTableView's own (non-virtual) operation shares on the next event-loop turn.
 class TablaProporcional : public QTableView
 {
     Q_OBJECT

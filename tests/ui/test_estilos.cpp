@@ -189,3 +189,28 @@ TEST_F(Estilos, ColoresDeLaCajaYDelRiel)
     EXPECT_EQ(color_de_seccion("#8d6e63", false), "#8d6e63");
     EXPECT_EQ(color_de_seccion("#8d6e63", true), "#cbbdb8");
 }
+
+TEST_F(Estilos, LosPapelesDeLasEtiquetasVanPorNombreDeObjeto)
+{
+    struct Caso { const char *papel; bool oscuro; const char *color; int puntos; };
+    const Caso casos[] = {
+        {"encabezado", false, "#ffffff", 14},
+        {"etiqueta", false, "#555555", 13},
+        {"etiqueta", true, "#9aa0a6", 13},
+        {"ayuda", true, "#888888", 11},
+        {"aviso", false, "#c62828", 11},
+        {"cuenta", false, "#0d47a1", 14},
+        {"", false, "#1a1a1a", 12},
+        {"", true, "#e3e3e3", 12},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.papel) + (c.oscuro ? " oscuro" : " claro"));
+        QWidget pantalla;
+        pantalla.setStyleSheet(hoja(c.oscuro));
+        auto *l = new QLabel(QStringLiteral("Texto"), &pantalla);
+        l->setObjectName(c.papel);
+        l->ensurePolished();
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(c.color));
+        EXPECT_EQ(l->font().pointSize(), c.puntos);
+    }
+}

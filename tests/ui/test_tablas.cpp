@@ -236,6 +236,17 @@ TEST(TablaProporcional, ReparteAlMostrarAlRedimensionarYAlOcultar)
     tabla->setColumnHidden(0, false);
     tabla->setColumnHidden(1, false);
     EXPECT_EQ(tabla->columnWidth(0), 200);
+
+    // Through the plain view's own operation, as list screens hold their table.
+    vista->setColumnHidden(1, true);
+    QApplication::processEvents();
+    EXPECT_EQ(tabla->columnWidth(0), 267);
+    EXPECT_EQ(tabla->columnWidth(2), 133);
+    vista->setColumnHidden(1, false);
+    QApplication::processEvents();
+    EXPECT_EQ(tabla->columnWidth(0), 200);
+    EXPECT_EQ(tabla->columnWidth(1), 100);
+    EXPECT_EQ(tabla->columnWidth(2), 100);
 }
 
 TEST(TablaProporcional, LaBarraVerticalQuitaSuAncho)

@@ -13,26 +13,38 @@
 
 inline Filas catalogo_de_muestra(int cuantos)
 {
-    static const char *articulos[] = {"Cuaderno profesional", "Lápiz", "Pluma de gel", "Goma",
-                                      "Sacapuntas", "Regla", "Tijeras", "Pegamento en barra",
-                                      "Hojas de colores", "Carpeta", "Marcatextos", "Compás",
-                                      "Cartulina", "Papel crepé", "Colores", "Plastilina"};
-    static const char *marcas[] = {"Scribe", "Norma", "Bic", "Pelikan", "Maped", "Baco", "Dixon",
-                                   "Pritt", "Barrilito", "Crayola"};
+    static const char *articulos[] = {"Cuaderno profesional",
+                                      "Lápiz",
+                                      "Pluma de gel",
+                                      "Goma",
+                                      "Sacapuntas",
+                                      "Regla",
+                                      "Tijeras",
+                                      "Pegamento en barra",
+                                      "Hojas de colores",
+                                      "Carpeta",
+                                      "Marcatextos",
+                                      "Compás",
+                                      "Cartulina",
+                                      "Papel crepé",
+                                      "Colores",
+                                      "Plastilina"};
+    static const char *marcas[] = {"Scribe", "Norma", "Bic",   "Pelikan",   "Maped",
+                                   "Baco",   "Dixon", "Pritt", "Barrilito", "Crayola"};
     static const char *categorias[] = {"Escolar", "Oficina", "Arte", "Papelería"};
     auto columnas = std::make_shared<const QStringList>(
         QStringList{"id", "codigo", "nombre", "categoria", "precio", "existencia"});
     Filas filas;
     filas.reserve(cuantos);
     for (int i = 0; i < cuantos; ++i) {
-        const QString nombre = QStringLiteral("%1 %2 #%3")
-                                   .arg(QString::fromUtf8(articulos[i % 16]),
-                                        QString::fromUtf8(marcas[(i / 16) % 10]))
-                                   .arg(i / 160 + 1);
-        filas.append(Fila(columnas, {qlonglong(i + 1), QStringLiteral("750%1").arg(100000 + i * 7),
-                                     nombre, QString::fromUtf8(categorias[i % 4]),
-                                     redondear2(5.5 + (i * 37 % 1000) / 4.0),
-                                     double((i * 13) % 60)}));
+        const QString nombre =
+            QStringLiteral("%1 %2 #%3")
+                .arg(QString::fromUtf8(articulos[i % 16]), QString::fromUtf8(marcas[(i / 16) % 10]))
+                .arg(i / 160 + 1);
+        filas.append(
+            Fila(columnas, {qlonglong(i + 1), QStringLiteral("750%1").arg(100000 + i * 7), nombre,
+                            QString::fromUtf8(categorias[i % 4]),
+                            redondear2(5.5 + (i * 37 % 1000) / 4.0), double((i * 13) % 60)}));
     }
     return filas;
 }
@@ -40,20 +52,31 @@ inline Filas catalogo_de_muestra(int cuantos)
 inline QList<Columna> columnas_de_muestra()
 {
     return {
-        Columna{.etiqueta = "Código", .dibujar = [](const Fila &f) { return f["codigo"]; }, .ancho = 130},
-        Columna{.etiqueta = "Artículo", .dibujar = [](const Fila &f) { return f["nombre"]; }, .ancho = 320},
-        Columna{.etiqueta = "Categoría", .dibujar = [](const Fila &f) { return f["categoria"]; }, .ancho = 140},
-        Columna{.etiqueta = "Precio",
-                .dibujar = [](const Fila &f) { return QVariant(formato_dinero(f.numero("precio"))); },
-                .ancho = 120,
-                .ordenar = [](const Fila &f) { return f["precio"]; },
-                .centrada = true},
-        Columna{.etiqueta = "Existencia",
-                .dibujar = [](const Fila &f) { return QVariant(texto_corto(f.numero("existencia"))); },
-                .ancho = 110,
-                .ordenar = [](const Fila &f) { return f["existencia"]; },
-                .centrada = true,
-                .color = [](const Fila &f) { return f.numero("existencia") < 5 ? QString(PELIGRO) : QString(); }},
+        Columna{.etiqueta = "Código",
+                .dibujar = [](const Fila &f) { return f["codigo"]; },
+                .ancho = 130},
+        Columna{.etiqueta = "Artículo",
+                .dibujar = [](const Fila &f) { return f["nombre"]; },
+                .ancho = 320},
+        Columna{.etiqueta = "Categoría",
+                .dibujar = [](const Fila &f) { return f["categoria"]; },
+                .ancho = 140},
+        Columna{
+            .etiqueta = "Precio",
+            .dibujar = [](const Fila &f) { return QVariant(formato_dinero(f.numero("precio"))); },
+            .ancho = 120,
+            .ordenar = [](const Fila &f) { return f["precio"]; },
+            .centrada = true},
+        Columna{
+            .etiqueta = "Existencia",
+            .dibujar = [](const Fila &f) { return QVariant(texto_corto(f.numero("existencia"))); },
+            .ancho = 110,
+            .ordenar = [](const Fila &f) { return f["existencia"]; },
+            .centrada = true,
+            .color =
+                [](const Fila &f) {
+                    return f.numero("existencia") < 5 ? QString(PELIGRO) : QString();
+                }},
     };
 }
 
@@ -62,9 +85,9 @@ class ListaDeMuestra : public PantallaTabla
 {
 public:
     ListaDeMuestra(Database &db, Filas todas, bool oscuro = false)
-        : PantallaTabla(db, {}, oscuro)
-        , todas_(std::move(todas))
-    {}
+        : PantallaTabla(db, {}, oscuro), todas_(std::move(todas))
+    {
+    }
 
 protected:
     QList<Columna> columnas() override { return columnas_de_muestra(); }
@@ -75,8 +98,7 @@ protected:
             return todas_;
         Filas r;
         for (const Fila &f : todas_)
-            if (f.texto("nombre").contains(t, Qt::CaseInsensitive)
-                || f.texto("codigo").contains(t))
+            if (f.texto("nombre").contains(t, Qt::CaseInsensitive) || f.texto("codigo").contains(t))
                 r.append(f);
         return r;
     }
@@ -94,8 +116,9 @@ protected:
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre o código)"); }
     QString fondo_fila(const Fila &f) const override
     {
-        return f.numero("existencia") == 0 ? (oscuro ? QStringLiteral("#4a2c2c") : QStringLiteral("#fdecea"))
-                                           : QString();
+        return f.numero("existencia") == 0
+                   ? (oscuro ? QStringLiteral("#4a2c2c") : QStringLiteral("#fdecea"))
+                   : QString();
     }
 
 private:
@@ -106,18 +129,17 @@ private:
 class ListaDeMuestraSql : public ListaDeMuestra
 {
 public:
-    ListaDeMuestraSql(Database &db, bool oscuro = false)
-        : ListaDeMuestra(db, {}, oscuro)
-    {}
+    ListaDeMuestraSql(Database &db, bool oscuro = false) : ListaDeMuestra(db, {}, oscuro) {}
 
     static void llenar(Database &db, const Filas &filas)
     {
-        db.conn->ejecutar("CREATE TABLE IF NOT EXISTS demo_articulos (id INTEGER PRIMARY KEY, "
-                          "codigo TEXT, nombre TEXT, categoria TEXT, precio REAL, existencia REAL)");
+        db.conn->ejecutar(
+            "CREATE TABLE IF NOT EXISTS demo_articulos (id INTEGER PRIMARY KEY, "
+            "codigo TEXT, nombre TEXT, categoria TEXT, precio REAL, existencia REAL)");
         for (const Fila &f : filas)
-            db.conn->ejecutar("INSERT INTO demo_articulos VALUES (?, ?, ?, ?, ?, ?)",
-                              {f["id"], f["codigo"], f["nombre"], f["categoria"], f["precio"],
-                               f["existencia"]});
+            db.conn->ejecutar(
+                "INSERT INTO demo_articulos VALUES (?, ?, ?, ?, ?, ?)",
+                {f["id"], f["codigo"], f["nombre"], f["categoria"], f["precio"], f["existencia"]});
         db.conn->commit();
     }
 
@@ -125,8 +147,9 @@ protected:
     Filas buscar(const QString &texto) override
     {
         const QString patron = QLatin1Char('%') + texto.trimmed() + QLatin1Char('%');
-        return db.conn->consultar("SELECT * FROM demo_articulos WHERE nombre LIKE ? OR codigo LIKE ? "
-                                  "ORDER BY nombre COLLATE NOCASE",
-                                  {patron, patron});
+        return db.conn->consultar(
+            "SELECT * FROM demo_articulos WHERE nombre LIKE ? OR codigo LIKE ? "
+            "ORDER BY nombre COLLATE NOCASE",
+            {patron, patron});
     }
 };

@@ -1,4 +1,4 @@
-// Shows one piece of the interface kit for a screenshot under Xvfb:
+// Shows the list screen, a message box or a question over it, for a screenshot under Xvfb:
 //   muestra_kit lista|mensaje|pregunta claro|oscuro [icono.png]
 // The list screen fills the screen; the boxes open over it and take its sheet. With a third
 // argument the list's window icon is also written to that file (Xvfb draws no title bars).
@@ -41,15 +41,17 @@ int main(int argc, char **argv)
     }
     QTimer::singleShot(100, lista.get(), [&] {
         if (que == QLatin1String("mensaje")) {
-            showinfo(QStringLiteral("Respaldo guardado"),
-                     QStringLiteral("Se guardó la copia de la información en la carpeta «respaldos».\n"
-                                    "Recuerda también copiarla a una memoria USB una vez al mes."),
-                     lista.get());
+            showinfo(
+                QStringLiteral("Respaldo guardado"),
+                QStringLiteral("Se guardó la copia de la información en la carpeta «respaldos».\n"
+                               "Recuerda también copiarla a una memoria USB una vez al mes."),
+                lista.get());
         } else {
-            askyesno(QStringLiteral("Eliminar cliente"),
-                     QStringLiteral("¿Eliminar a José Núñez Peña?\n\n"
-                                    "Se perderán sus datos de contacto; esto no se puede deshacer."),
-                     lista.get());
+            askyesno(
+                QStringLiteral("Eliminar cliente"),
+                QStringLiteral("¿Eliminar a José Núñez Peña?\n\n"
+                               "Se perderán sus datos de contacto; esto no se puede deshacer."),
+                lista.get());
         }
         app.quit();
     });

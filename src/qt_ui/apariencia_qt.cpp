@@ -5,14 +5,22 @@
 const QList<OpcionEncabezado> &COLORES_ENCABEZADO()
 {
     static const QList<OpcionEncabezado> opciones = {
-        {QStringLiteral("gris"), QStringLiteral("Gris azulado"), QStringLiteral("#e3e7ef"), QStringLiteral("#222222")},
-        {QStringLiteral("azul"), QStringLiteral("Azul institucional"), QString(), QStringLiteral("white")},
-        {QStringLiteral("marino"), QStringLiteral("Marino oscuro"), QStringLiteral("#2c3e50"), QStringLiteral("white")},
-        {QStringLiteral("verde"), QStringLiteral("Verde bosque"), QStringLiteral("#2e7d32"), QStringLiteral("white")},
-        {QStringLiteral("carbon"), QStringLiteral("Gris carbón"), QStringLiteral("#37474f"), QStringLiteral("white")},
-        {QStringLiteral("rosa"), QStringLiteral("Rosa pastel"), QStringLiteral("#f8d7e3"), QStringLiteral("#4a2733")},
-        {QStringLiteral("morado"), QStringLiteral("Morado"), QStringLiteral("#6a1b9a"), QStringLiteral("white")},
-        {QStringLiteral("violeta"), QStringLiteral("Violeta"), QStringLiteral("#7e57c2"), QStringLiteral("white")},
+        {QStringLiteral("gris"), QStringLiteral("Gris azulado"), QStringLiteral("#e3e7ef"),
+         QStringLiteral("#222222")},
+        {QStringLiteral("azul"), QStringLiteral("Azul institucional"), QString(),
+         QStringLiteral("white")},
+        {QStringLiteral("marino"), QStringLiteral("Marino oscuro"), QStringLiteral("#2c3e50"),
+         QStringLiteral("white")},
+        {QStringLiteral("verde"), QStringLiteral("Verde bosque"), QStringLiteral("#2e7d32"),
+         QStringLiteral("white")},
+        {QStringLiteral("carbon"), QStringLiteral("Gris carbón"), QStringLiteral("#37474f"),
+         QStringLiteral("white")},
+        {QStringLiteral("rosa"), QStringLiteral("Rosa pastel"), QStringLiteral("#f8d7e3"),
+         QStringLiteral("#4a2733")},
+        {QStringLiteral("morado"), QStringLiteral("Morado"), QStringLiteral("#6a1b9a"),
+         QStringLiteral("white")},
+        {QStringLiteral("violeta"), QStringLiteral("Violeta"), QStringLiteral("#7e57c2"),
+         QStringLiteral("white")},
     };
     return opciones;
 }
@@ -34,16 +42,21 @@ const QList<OpcionZebra> &ESTILOS_ZEBRA()
 const QList<OpcionFuente> &FUENTES()
 {
     static const QList<OpcionFuente> opciones = {
-        {QStringLiteral("segoe"), QStringLiteral("Segoe UI (predeterminada)"), QStringLiteral("Segoe UI")},
+        {QStringLiteral("segoe"), QStringLiteral("Segoe UI (predeterminada)"),
+         QStringLiteral("Segoe UI")},
         {QStringLiteral("calibri"), QStringLiteral("Calibri"), QStringLiteral("Calibri")},
         {QStringLiteral("arial"), QStringLiteral("Arial"), QStringLiteral("Arial")},
         {QStringLiteral("verdana"), QStringLiteral("Verdana"), QStringLiteral("Verdana")},
         {QStringLiteral("tahoma"), QStringLiteral("Tahoma"), QStringLiteral("Tahoma")},
-        {QStringLiteral("trebuchet"), QStringLiteral("Trebuchet MS"), QStringLiteral("Trebuchet MS")},
-        {QStringLiteral("century_gothic"), QStringLiteral("Century Gothic"), QStringLiteral("Century Gothic")},
+        {QStringLiteral("trebuchet"), QStringLiteral("Trebuchet MS"),
+         QStringLiteral("Trebuchet MS")},
+        {QStringLiteral("century_gothic"), QStringLiteral("Century Gothic"),
+         QStringLiteral("Century Gothic")},
         {QStringLiteral("corbel"), QStringLiteral("Corbel"), QStringLiteral("Corbel")},
-        {QStringLiteral("georgia"), QStringLiteral("Georgia (con serifa)"), QStringLiteral("Georgia")},
-        {QStringLiteral("consolas"), QStringLiteral("Consolas (monoespaciada)"), QStringLiteral("Consolas")},
+        {QStringLiteral("georgia"), QStringLiteral("Georgia (con serifa)"),
+         QStringLiteral("Georgia")},
+        {QStringLiteral("consolas"), QStringLiteral("Consolas (monoespaciada)"),
+         QStringLiteral("Consolas")},
     };
     return opciones;
 }

@@ -11,8 +11,9 @@ const QHash<QString, QString> &AYUDAS_BOTONES()
         {QStringLiteral("en espera"),
          QStringLiteral("Recupera una venta que se guardó a medias para atender a otro cliente.")},
         {QStringLiteral("venta en espera"),
-         QStringLiteral("Guarda lo que hay en el carrito y lo deja apartado, para atender a alguien "
-                        "más sin perderlo.")},
+         QStringLiteral(
+             "Guarda lo que hay en el carrito y lo deja apartado, para atender a alguien "
+             "más sin perderlo.")},
         {QStringLiteral("devolución"),
          QStringLiteral("Devolver algo ya cobrado: regresa el dinero y el producto vuelve al "
                         "inventario.")},

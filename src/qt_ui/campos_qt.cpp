@@ -29,7 +29,10 @@ QAbstractSpinBox *campo_de(QObject *objeto)
     return campo_editable(objeto->parent());
 }
 
-QLineEdit *editor_de(QAbstractSpinBox *campo) { return campo->findChild<QLineEdit *>(); }
+QLineEdit *editor_de(QAbstractSpinBox *campo)
+{
+    return campo->findChild<QLineEdit *>();
+}
 
 } // namespace
 

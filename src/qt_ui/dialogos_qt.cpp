@@ -76,16 +76,15 @@ bool askyesno(const QString &titulo, const QString &mensaje, QWidget *parent, bo
 {
     return mostrar(QMessageBox::Question, titulo, mensaje, parent,
                    QMessageBox::Yes | QMessageBox::No,
-                   si_por_omision ? QMessageBox::Yes : QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+                   si_por_omision ? QMessageBox::Yes : QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool askretrycancel(const QString &titulo, const QString &mensaje, QWidget *parent)
 {
     return mostrar(QMessageBox::Warning, titulo, mensaje, parent,
                    QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel,
-                   QMessageBox::Cancel)
-           == QMessageBox::Retry;
+                   QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
 bool de_las_que_no_se_vuelve(const QString &titulo, const QString &mensaje)

@@ -12,9 +12,10 @@ class QWidget;
 
 // Phrases that mark a question as one that destroys something, without accents, lower case.
 inline constexpr std::array<const char *, 12> SENAS_DE_DESTRUIR = {
-    "para siempre", "eliminar", "borrar", "se perdera", "se perderan", "no se puede deshacer",
-    "vaciar", "cancelar la orden", "cancelar orden", "se van a perder", "irreversible",
-    "definitivamente"};
+    "para siempre",    "eliminar",          "borrar",
+    "se perdera",      "se perderan",       "no se puede deshacer",
+    "vaciar",          "cancelar la orden", "cancelar orden",
+    "se van a perder", "irreversible",      "definitivamente"};
 
 void showinfo(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr);
 void showerror(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr);

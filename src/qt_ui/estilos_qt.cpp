@@ -31,12 +31,30 @@ QString o_fabrica(const QString &valor, QLatin1StringView fabrica)
 
 } // namespace
 
-QString PRIMARIO() { return actual().primario; }
-QString PRIMARIO_OSCURO() { return actual().primario_oscuro; }
-QString ENCABEZADO_TABLA() { return actual().encabezado; }
-QString TEXTO_ENCABEZADO_TABLA() { return actual().texto_encabezado; }
-QString ZEBRA() { return actual().zebra; }
-QString FAMILIA() { return actual().familia; }
+QString PRIMARIO()
+{
+    return actual().primario;
+}
+QString PRIMARIO_OSCURO()
+{
+    return actual().primario_oscuro;
+}
+QString ENCABEZADO_TABLA()
+{
+    return actual().encabezado;
+}
+QString TEXTO_ENCABEZADO_TABLA()
+{
+    return actual().texto_encabezado;
+}
+QString ZEBRA()
+{
+    return actual().zebra;
+}
+QString FAMILIA()
+{
+    return actual().familia;
+}
 
 QString aplicar_color(const QString &color)
 {
@@ -80,8 +98,8 @@ void cargar_apariencia(Database &db)
         cargar_color_guardado(db);
         const auto [fondo, texto] = color_encabezado(
             db.get_config(QStringLiteral("color_encabezado_tabla"), QStringLiteral("gris")));
-        const QString zebra =
-            color_zebra(db.get_config(QStringLiteral("estilo_zebra_tabla"), QStringLiteral("gris")));
+        const QString zebra = color_zebra(
+            db.get_config(QStringLiteral("estilo_zebra_tabla"), QStringLiteral("gris")));
         const QString familia =
             familia_de(db.get_config(QStringLiteral("fuente_sistema"), QStringLiteral("segoe")));
         aplicar_apariencia(fondo, texto, zebra, familia);
@@ -108,9 +126,18 @@ void guardar_preferencia(Database &db, const QString &clave, bool valor)
     }
 }
 
-bool tema_oscuro_guardado(Database &db) { return preferencia_guardada(db, CLAVE_TEMA); }
-void guardar_tema_oscuro(Database &db, bool oscuro) { guardar_preferencia(db, CLAVE_TEMA, oscuro); }
-bool menu_plegado_guardado(Database &db) { return preferencia_guardada(db, CLAVE_MENU_PLEGADO); }
+bool tema_oscuro_guardado(Database &db)
+{
+    return preferencia_guardada(db, CLAVE_TEMA);
+}
+void guardar_tema_oscuro(Database &db, bool oscuro)
+{
+    guardar_preferencia(db, CLAVE_TEMA, oscuro);
+}
+bool menu_plegado_guardado(Database &db)
+{
+    return preferencia_guardada(db, CLAVE_MENU_PLEGADO);
+}
 void guardar_menu_plegado(Database &db, bool plegado)
 {
     guardar_preferencia(db, CLAVE_MENU_PLEGADO, plegado);
@@ -126,7 +153,10 @@ QString color_de_la_caja(Database &db)
     }
 }
 
-QString color_del_rail(bool oscuro) { return oscuro ? QString(O_PANEL) : QString(COLOR_RAIL); }
+QString color_del_rail(bool oscuro)
+{
+    return oscuro ? QString(O_PANEL) : QString(COLOR_RAIL);
+}
 
 QString color_de_seccion(const QString &color, bool oscuro)
 {
@@ -170,7 +200,8 @@ QString hoja(bool oscuro)
     const QString familia = familia_instalada(a.familia);
 
     QString h;
-    h += QStringLiteral("QWidget { background: %1; color: %2; font-family: '%3'; font-size: 12pt; }\n")
+    h += QStringLiteral(
+             "QWidget { background: %1; color: %2; font-family: '%3'; font-size: 12pt; }\n")
              .arg(fondo, texto, familia);
     h += QStringLiteral("QLabel#encabezado { background: %1; color: white; font-size: 14pt; "
                         "font-weight: bold; padding: 18px 24px; }\n")
@@ -202,15 +233,17 @@ QString hoja(bool oscuro)
                         "QDoubleSpinBox:focus, QSpinBox:focus { border: 1px solid %1; }\n")
              .arg(primario);
     h += QStringLiteral("QSpinBox, QDoubleSpinBox { padding-right: 22px; }\n");
-    h += QStringLiteral("QComboBox QAbstractItemView { background: %1; alternate-background-color: %2; "
-                        "color: %3; selection-background-color: %4; selection-color: white; }\n")
+    h += QStringLiteral(
+             "QComboBox QAbstractItemView { background: %1; alternate-background-color: %2; "
+             "color: %3; selection-background-color: %4; selection-color: white; }\n")
              .arg(entrada, zebra, texto, primario);
     h += QStringLiteral("QSplitter::handle { background: %1; width: 4px; }\n").arg(borde);
     h += QStringLiteral("QRadioButton, QCheckBox { background: transparent; font-size: 12pt; "
                         "spacing: 8px; }\n");
-    h += QStringLiteral("QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; "
-                        "border: 2px solid %1; background: %2; }\n")
-             .arg(control, entrada);
+    h +=
+        QStringLiteral("QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; "
+                       "border: 2px solid %1; background: %2; }\n")
+            .arg(control, entrada);
     h += QStringLiteral("QCheckBox::indicator { border-radius: 4px; }\n");
     h += QStringLiteral("QRadioButton::indicator { border-radius: 11px; }\n");
     h += QStringLiteral("QCheckBox::indicator:hover, QRadioButton::indicator:hover "
@@ -222,7 +255,8 @@ QString hoja(bool oscuro)
     h += QStringLiteral("QCheckBox::indicator:disabled, QRadioButton::indicator:disabled "
                         "{ border-color: %1; background: %2; }\n")
              .arg(borde, fondo);
-    h += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }\n")
+    h += QStringLiteral(
+             "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }\n")
              .arg(panel, texto, borde);
     return h;
 }

@@ -53,10 +53,10 @@ void encajar_en(QWidget *ventana, const QRect &area, int margen)
     if (ventana->minimumHeight() > limite_alto)
         ventana->setMinimumHeight(limite_alto);
     const QSize pista = ventana->minimumSizeHint();
-    const int ancho = std::max(std::min(ventana->width(), limite_ancho),
-                               std::min(pista.width(), limite_ancho));
-    const int alto = std::max(std::min(ventana->height(), limite_alto),
-                              std::min(pista.height(), limite_alto));
+    const int ancho =
+        std::max(std::min(ventana->width(), limite_ancho), std::min(pista.width(), limite_ancho));
+    const int alto =
+        std::max(std::min(ventana->height(), limite_alto), std::min(pista.height(), limite_alto));
     ventana->resize(ancho, alto);
 }
 
@@ -70,8 +70,7 @@ void encajar_en_la_pantalla(QWidget *ventana, int margen)
 
 // ---- The shrinking label --------------------------------------------------------------------
 
-EtiquetaQueSeEncoge::EtiquetaQueSeEncoge(const QString &texto, QWidget *parent)
-    : QLabel(parent)
+EtiquetaQueSeEncoge::EtiquetaQueSeEncoge(const QString &texto, QWidget *parent) : QLabel(parent)
 {
     setText(texto);
 }

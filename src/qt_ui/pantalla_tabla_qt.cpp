@@ -9,13 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PantallaTabla::PantallaTabla(Database &db_, std::function<QString()> empleado_getter_,
-                             bool oscuro_, QWidget *parent)
-    : QWidget(parent)
-    , db(db_)
-    , empleado_getter(empleado_getter_ ? std::move(empleado_getter_)
-                                       : std::function<QString()>([] { return QString(); }))
-    , oscuro(oscuro_)
+PantallaTabla::PantallaTabla(Database &db_, std::function<QString()> empleado_getter_, bool oscuro_,
+                             QWidget *parent)
+    : QWidget(parent), db(db_),
+      empleado_getter(empleado_getter_ ? std::move(empleado_getter_)
+                                       : std::function<QString()>([] { return QString(); })),
+      oscuro(oscuro_)
 {
     // A plain QWidget subclass paints the sheet's background only with this attribute.
     setAttribute(Qt::WA_StyledBackground, true);
@@ -62,7 +61,8 @@ void PantallaTabla::preparar()
     modelo = new ModeloTabla(
         columnas(), {}, [this](const Fila &f) { return color_fila(f); },
         [this](const Fila &f) { return fondo_fila(f); }, this);
-    const TablaArmada armada = armar_tabla(modelo, [this] { al_doble_clic(); }, {}, true, this);
+    const TablaArmada armada = armar_tabla(
+        modelo, [this] { al_doble_clic(); }, {}, true, this);
     tabla = armada.tabla;
     proxy = armada.proxy;
     cuerpo->addWidget(tabla, 1);
@@ -132,9 +132,24 @@ QPushButton *PantallaTabla::boton(const QString &texto, const QString &fondo,
 
 void PantallaTabla::poner_botones(QHBoxLayout *) {}
 void PantallaTabla::al_doble_clic() {}
-QString PantallaTabla::texto_pie(const Filas &) { return QString(); }
-QString PantallaTabla::titulo() const { return QString(); }
-QString PantallaTabla::ayuda_busqueda() const { return QString(); }
-QString PantallaTabla::color_fila(const Fila &) const { return QString(); }
-QString PantallaTabla::fondo_fila(const Fila &) const { return QString(); }
+QString PantallaTabla::texto_pie(const Filas &)
+{
+    return QString();
+}
+QString PantallaTabla::titulo() const
+{
+    return QString();
+}
+QString PantallaTabla::ayuda_busqueda() const
+{
+    return QString();
+}
+QString PantallaTabla::color_fila(const Fila &) const
+{
+    return QString();
+}
+QString PantallaTabla::fondo_fila(const Fila &) const
+{
+    return QString();
+}
 void PantallaTabla::tras_preparar() {}

@@ -10,7 +10,8 @@
 //      (selection-driven buttons and the like).
 // Create screens with PantallaTabla::crear<T>(args...), which does both steps; code that builds a
 // screen by hand calls preparar() itself before using it. preparar() runs once; later calls do
-// nothing; a refrescar() that comes first prepares the screen. Every screen derived from this base keeps the pattern.
+// nothing; a refrescar() that comes first prepares the screen. Every screen derived from this base
+// keeps the pattern.
 
 #include "qt_ui/tablas_qt.h"
 
@@ -29,16 +30,15 @@ class PantallaTabla : public QWidget
 {
     Q_OBJECT
 public:
-    template <class T, class... Argumentos>
-    static T *crear(Argumentos &&...argumentos)
+    template <class T, class... Argumentos> static T *crear(Argumentos &&...argumentos)
     {
         T *pantalla = new T(std::forward<Argumentos>(argumentos)...);
         pantalla->preparar();
         return pantalla;
     }
 
-    PantallaTabla(Database &db, std::function<QString()> empleado_getter = {},
-                  bool oscuro = false, QWidget *parent = nullptr);
+    PantallaTabla(Database &db, std::function<QString()> empleado_getter = {}, bool oscuro = false,
+                  QWidget *parent = nullptr);
 
     void preparar();
     bool preparada() const { return preparada_; }

@@ -48,16 +48,19 @@ bool es_entero(const QVariant &v)
     return t != QMetaType::Double && t != QMetaType::Float;
 }
 
-int signo(bool menor, bool mayor) { return menor ? -1 : (mayor ? 1 : 0); }
+int signo(bool menor, bool mayor)
+{
+    return menor ? -1 : (mayor ? 1 : 0);
+}
 
 int comparar_numeros(const QVariant &a, const QVariant &b)
 {
     if (es_entero(a) && es_entero(b)) {
         const qlonglong x = a.toLongLong(), y = b.toLongLong();
-        return signo(x < y, x > y);
+        return signo(x<y, x> y);
     }
     const double x = a.toDouble(), y = b.toDouble();
-    return signo(x < y, x > y);
+    return signo(x<y, x> y);
 }
 
 // Code-point order of two texts. UTF-16 order differs only where a surrogate pair (a character
@@ -168,12 +171,10 @@ bool OrdenNatural::lessThan(const QModelIndex &izquierda, const QModelIndex &der
 
 ModeloTabla::ModeloTabla(QList<Columna> columnas_, Filas filas_, ColorCelda color_fila_,
                          ColorCelda fondo_fila_, QObject *parent)
-    : QAbstractTableModel(parent)
-    , columnas(std::move(columnas_))
-    , filas(std::move(filas_))
-    , color_fila(std::move(color_fila_))
-    , fondo_fila(std::move(fondo_fila_))
-{}
+    : QAbstractTableModel(parent), columnas(std::move(columnas_)), filas(std::move(filas_)),
+      color_fila(std::move(color_fila_)), fondo_fila(std::move(fondo_fila_))
+{
+}
 
 void ModeloTabla::poner(Filas nuevas)
 {
@@ -295,7 +296,8 @@ QList<int> TablaProporcional::anchos_para(int disponible, const QList<int> &peso
     int dados = 0;
     for (qsizetype i = 0; i + 1 < pesos.size(); ++i) {
         // nearbyint: the nearest integer, exact halves to the even one.
-        const int a = std::max(ANCHO_MINIMO, int(std::nearbyint(double(disponible) * pesos[i] / total)));
+        const int a =
+            std::max(ANCHO_MINIMO, int(std::nearbyint(double(disponible) * pesos[i] / total)));
         anchos.append(a);
         dados += a;
     }
@@ -348,21 +350,21 @@ void TablaProporcional::showEvent(QShowEvent *evento)
 
 bool TablaProporcional::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (objeto == verticalScrollBar()
-        && (evento->type() == QEvent::Show || evento->type() == QEvent::Hide))
+    if (objeto == verticalScrollBar() &&
+        (evento->type() == QEvent::Show || evento->type() == QEvent::Hide))
         repartir_anchos();
     return QTableView::eventFilter(objeto, evento);
 }
 
 // ---- Building a table -----------------------------------------------------------------------
 
-TablaArmada armar_tabla(ModeloTabla *modelo, std::function<void()> al_doble_clic,
-                        std::function<void(const QItemSelection &, const QItemSelection &)>
-                            al_cambiar_seleccion,
-                        bool estirar_ultima, QWidget *parent)
+TablaArmada armar_tabla(
+    ModeloTabla *modelo, std::function<void()> al_doble_clic,
+    std::function<void(const QItemSelection &, const QItemSelection &)> al_cambiar_seleccion,
+    bool estirar_ultima, QWidget *parent)
 {
-    QTableView *tabla = estirar_ultima ? new TablaProporcional(modelo->columnas, parent)
-                                       : new QTableView(parent);
+    QTableView *tabla =
+        estirar_ultima ? new TablaProporcional(modelo->columnas, parent) : new QTableView(parent);
     auto *proxy = new OrdenNatural(tabla);
     proxy->setSourceModel(modelo);
     proxy->setSortRole(Qt::EditRole);

@@ -25,11 +25,11 @@ using ColorCelda = std::function<QString(const Fila &)>;
 struct Columna
 {
     QString etiqueta{};
-    DibujoCelda dibujar{};   // the value shown (a number is shown in Qt's default number form)
-    int ancho = 120;         // starting width in pixels, and the weight when the width is shared
-    DibujoCelda ordenar{};   // the sort key; empty: sorts by what `dibujar` gives
-    bool centrada = false;   // centre cells and header; else left and vertically centred
-    ColorCelda color{};      // this cell's text colour; when set, the row colour is not consulted
+    DibujoCelda dibujar{}; // the value shown (a number is shown in Qt's default number form)
+    int ancho = 120;       // starting width in pixels, and the weight when the width is shared
+    DibujoCelda ordenar{}; // the sort key; empty: sorts by what `dibujar` gives
+    bool centrada = false; // centre cells and header; else left and vertically centred
+    ColorCelda color{};    // this cell's text colour; when set, the row colour is not consulted
 };
 
 // Natural order of two sort keys: -1, 0 or 1. Never fails: keys that cannot be ordered by kind
@@ -128,7 +128,7 @@ struct TablaArmada
 // row header, rows 30 px high, each column at its `ancho`; with `estirar_ultima` a
 // TablaProporcional, else a plain view whose columns keep their widths. The proxy is a child of
 // the view; the model stays its owner's.
-TablaArmada armar_tabla(ModeloTabla *modelo, std::function<void()> al_doble_clic = {},
-                        std::function<void(const QItemSelection &, const QItemSelection &)>
-                            al_cambiar_seleccion = {},
-                        bool estirar_ultima = true, QWidget *parent = nullptr);
+TablaArmada armar_tabla(
+    ModeloTabla *modelo, std::function<void()> al_doble_clic = {},
+    std::function<void(const QItemSelection &, const QItemSelection &)> al_cambiar_seleccion = {},
+    bool estirar_ultima = true, QWidget *parent = nullptr);

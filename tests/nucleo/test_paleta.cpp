@@ -4,7 +4,13 @@
 
 TEST(Paleta, AclararYOscurecerTruncanCadaCanal)
 {
-    struct Caso { const char *color; double factor; const char *claro; const char *oscuro; };
+    struct Caso
+    {
+        const char *color;
+        double factor;
+        const char *claro;
+        const char *oscuro;
+    };
     const Caso casos[] = {
         {"#8d6e63", 0.55, "#cbbdb8", "#69524a"},
         {"#1565c0", 0.55, "#95b9e2", "#0f4b90"},
@@ -30,15 +36,18 @@ TEST(Paleta, ColorSinCanalesDaLosValoresDeReserva)
 
 TEST(Paleta, AclararDeLasPaginasRedondeaAlMasCercano)
 {
-    struct Caso { const char *color; double factor; const char *esperado; };
+    struct Caso
+    {
+        const char *color;
+        double factor;
+        const char *esperado;
+    };
     const Caso casos[] = {
-        {"#1565c0", 0.92, "#ecf3fa"},
-        {"1565c0", 0.92, "#ecf3fa"},  // without "#"
-        {"##1565c0", 0.92, "#ecf3fa"}, // every leading "#" removed
-        {"#000000", 0.5, "#808080"},   // 127.5 → 128 (even)
-        {"#020202", 0.5, "#808080"},   // 128.5 → 128 (even)
-        {"#1565c0", 0.0, "#1565c0"},
-        {"#1565c0", 1.5, "#ffffff"},   // kept within 0..255
+        {"#1565c0", 0.92, "#ecf3fa"},  {"1565c0", 0.92, "#ecf3fa"}, // without "#"
+        {"##1565c0", 0.92, "#ecf3fa"},                              // every leading "#" removed
+        {"#000000", 0.5, "#808080"},                                // 127.5 → 128 (even)
+        {"#020202", 0.5, "#808080"},                                // 128.5 → 128 (even)
+        {"#1565c0", 0.0, "#1565c0"},   {"#1565c0", 1.5, "#ffffff"}, // kept within 0..255
         {"#1565c0", -5.0, "#000000"},
     };
     for (const Caso &c : casos) {

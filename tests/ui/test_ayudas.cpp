@@ -4,7 +4,12 @@
 
 TEST(Ayudas, LaAyudaSeBuscaPorElTextoNormalizado)
 {
-    struct Caso { const char *boton; const char *clave; bool tiene_ayuda; };
+    struct Caso
+    {
+        const char *boton;
+        const char *clave;
+        bool tiene_ayuda;
+    };
     const Caso casos[] = {
         {"📋 En espera (0)", "en espera", true},
         {"📋 En espera ( 3 )", "en espera", true},
@@ -25,6 +30,7 @@ TEST(Ayudas, LaAyudaSeBuscaPorElTextoNormalizado)
         EXPECT_EQ(texto_normalizado(QString::fromUtf8(c.boton)), QString::fromUtf8(c.clave));
         EXPECT_EQ(!ayuda_de(QString::fromUtf8(c.boton)).isEmpty(), c.tiene_ayuda);
     }
-    EXPECT_EQ(ayuda_de("Vaciar"), "Quita TODO lo del carrito de una vez. Lo ya cobrado no se toca.");
+    EXPECT_EQ(ayuda_de("Vaciar"),
+              "Quita TODO lo del carrito de una vez. Lo ya cobrado no se toca.");
     EXPECT_EQ(AYUDAS_BOTONES().size(), 8);
 }

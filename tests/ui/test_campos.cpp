@@ -16,7 +16,8 @@ class Campos : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        que_las_cantidades_se_reemplacen(qobject_cast<QApplication *>(QCoreApplication::instance()));
+        que_las_cantidades_se_reemplacen(
+            qobject_cast<QApplication *>(QCoreApplication::instance()));
     }
 
     void SetUp() override
@@ -141,13 +142,19 @@ TEST_F(Campos, UnaFechaSeSeleccionaComoUnNumero)
 
 TEST_F(Campos, LaComaEsElPuntoDecimal)
 {
-    struct Caso { int decimales; bool miles; const char *tecleado; double esperado; };
+    struct Caso
+    {
+        int decimales;
+        bool miles;
+        const char *tecleado;
+        double esperado;
+    };
     const Caso casos[] = {
-        {3, false, "1,5", 1.5},       // kilos
-        {2, false, "12,75", 12.75},   // metres
+        {3, false, "1,5", 1.5},     // kilos
+        {2, false, "12,75", 12.75}, // metres
         {3, false, "0,125", 0.125},
-        {2, true, "1,250", 1250.0},   // with thousands separators a comma stays a separator
-        {2, false, "3.25", 3.25},     // the point still works
+        {2, true, "1,250", 1250.0}, // with thousands separators a comma stays a separator
+        {2, false, "3.25", 3.25},   // the point still works
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tecleado);

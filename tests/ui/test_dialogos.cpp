@@ -10,21 +10,27 @@
 
 TEST(Dialogos, PreguntasQueDestruyen)
 {
-    struct Caso { const char *titulo; const char *mensaje; bool destruye; };
+    struct Caso
+    {
+        const char *titulo;
+        const char *mensaje;
+        bool destruye;
+    };
     const Caso casos[] = {
         {"Confirmar", "¿Vaciar el carrito?", true},
         {"Confirmar", "¿Quitar este producto del carrito?", false},
-        {"Eliminar cliente", "¿Seguro?", true},         // the title alone
-        {"Aviso", "Los datos se perderán.", true},      // accents removed
-        {"Aviso", "SE PERDERÁN los cambios", true},     // case folded
-        {"Aviso", "¿Quieres borrarlo?", true},          // inside a longer word
+        {"Eliminar cliente", "¿Seguro?", true},     // the title alone
+        {"Aviso", "Los datos se perderán.", true},  // accents removed
+        {"Aviso", "SE PERDERÁN los cambios", true}, // case folded
+        {"Aviso", "¿Quieres borrarlo?", true},      // inside a longer word
         {"", "Esto es irreversible", true},
         {"Confirmar apertura de turno", "¿Abrir turno de caja con $500.00?", false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.mensaje);
-        EXPECT_EQ(de_las_que_no_se_vuelve(QString::fromUtf8(c.titulo), QString::fromUtf8(c.mensaje)),
-                  c.destruye);
+        EXPECT_EQ(
+            de_las_que_no_se_vuelve(QString::fromUtf8(c.titulo), QString::fromUtf8(c.mensaje)),
+            c.destruye);
     }
 }
 
@@ -80,15 +86,18 @@ TEST(Dialogos, SiYNoSePintanSegunLoQueSePregunta)
     };
     const Caso casos[] = {
         {"Confirmar", "¿Vaciar el carrito?", false, Qt::Key_Return, rojo, verde, "No", false},
-        {"Confirmar", "¿Quitar este producto del carrito?", false, Qt::Key_Return, verde, rojo, "No", false},
-        {"Confirmar apertura de turno", "¿Abrir turno de caja con $500.00?", true, Qt::Key_Return, verde, rojo, "Sí", true},
-        {"Confirmar apertura de turno", "¿Abrir turno de caja con $500.00?", true, Qt::Key_Escape, verde, rojo, "Sí", false},
+        {"Confirmar", "¿Quitar este producto del carrito?", false, Qt::Key_Return, verde, rojo,
+         "No", false},
+        {"Confirmar apertura de turno", "¿Abrir turno de caja con $500.00?", true, Qt::Key_Return,
+         verde, rojo, "Sí", true},
+        {"Confirmar apertura de turno", "¿Abrir turno de caja con $500.00?", true, Qt::Key_Escape,
+         verde, rojo, "Sí", false},
         {"Eliminar cliente", "¿Seguro?", false, Qt::Key_Escape, rojo, verde, "No", false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.mensaje);
-        const auto [respuesta, visto] = preguntar(QString::fromUtf8(c.titulo),
-                                                  QString::fromUtf8(c.mensaje), c.si_por_omision, c.tecla);
+        const auto [respuesta, visto] = preguntar(
+            QString::fromUtf8(c.titulo), QString::fromUtf8(c.mensaje), c.si_por_omision, c.tecla);
         EXPECT_EQ(visto.botones, 2);
         EXPECT_EQ(visto.texto_si, "Sí");
         EXPECT_EQ(visto.texto_no, "No");
@@ -105,8 +114,10 @@ TEST(Dialogos, LaCajaTomaLaHojaDeSuPadre)
     QWidget oscuro;
     oscuro.setStyleSheet(hoja(true));
     QWidget sin_hoja;
-    EXPECT_EQ(preguntar("Confirmar", "¿Seguir?", false, Qt::Key_Escape, &oscuro).second.hoja, hoja(true));
-    EXPECT_EQ(preguntar("Confirmar", "¿Seguir?", false, Qt::Key_Escape, &sin_hoja).second.hoja, hoja());
+    EXPECT_EQ(preguntar("Confirmar", "¿Seguir?", false, Qt::Key_Escape, &oscuro).second.hoja,
+              hoja(true));
+    EXPECT_EQ(preguntar("Confirmar", "¿Seguir?", false, Qt::Key_Escape, &sin_hoja).second.hoja,
+              hoja());
     EXPECT_EQ(preguntar("Confirmar", "¿Seguir?", false, Qt::Key_Escape).second.hoja, hoja());
 }
 
@@ -133,7 +144,8 @@ TEST(Dialogos, AvisoDeUnSoloBotonSinColorear)
 
 TEST(Dialogos, ReintentarOCancelar)
 {
-    for (const auto &[tecla, esperado] : {std::pair{Qt::Key_Return, false}, std::pair{Qt::Key_Escape, false}}) {
+    for (const auto &[tecla, esperado] :
+         {std::pair{Qt::Key_Return, false}, std::pair{Qt::Key_Escape, false}}) {
         QString por_omision, otro;
         al_abrirse_el_modal([&, tecla = tecla](QWidget *w) {
             auto *caja = qobject_cast<QMessageBox *>(w);
@@ -146,9 +158,8 @@ TEST(Dialogos, ReintentarOCancelar)
         EXPECT_EQ(por_omision, "Cancelar");
         EXPECT_EQ(otro, "Reintentar");
     }
-    al_abrirse_el_modal([](QWidget *w) {
-        qobject_cast<QMessageBox *>(w)->button(QMessageBox::Retry)->click();
-    });
+    al_abrirse_el_modal(
+        [](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(QMessageBox::Retry)->click(); });
     EXPECT_TRUE(askretrycancel("Sin conexión", "No contestó la terminal."));
 }
 

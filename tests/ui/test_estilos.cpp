@@ -44,8 +44,8 @@ QColor fondo_del_encabezado(const QString &hoja_tabla)
 TEST_F(Estilos, SinEleccionesGuardadasQuedanLosValoresDeFabrica)
 {
     aplicar_color(QStringLiteral("#123456"));
-    aplicar_apariencia(QStringLiteral("#000000"), QStringLiteral("#ffffff"), QStringLiteral("#eeeeee"),
-                       QStringLiteral("Georgia"));
+    aplicar_apariencia(QStringLiteral("#000000"), QStringLiteral("#ffffff"),
+                       QStringLiteral("#eeeeee"), QStringLiteral("Georgia"));
     cargar_apariencia(*db);
     EXPECT_EQ(PRIMARIO(), "#1565c0");
     EXPECT_EQ(PRIMARIO_OSCURO(), "#0d47a1");
@@ -155,7 +155,8 @@ TEST_F(Estilos, LaFamiliaDeLaHojaEsUnaInstalada)
 
 TEST_F(Estilos, EstiloDeBoton)
 {
-    EXPECT_TRUE(estilo_boton("#2e7d32", "white", "", "#b9bfc7").contains("border: 1px solid #b9bfc7"));
+    EXPECT_TRUE(
+        estilo_boton("#2e7d32", "white", "", "#b9bfc7").contains("border: 1px solid #b9bfc7"));
     EXPECT_TRUE(estilo_boton("#2e7d32").contains("border: none"));
     EXPECT_TRUE(estilo_boton("#2e7d32").contains("QPushButton:hover { background: #2e7d32; }"));
     QPushButton boton(QStringLiteral("Guardar"));
@@ -192,16 +193,18 @@ TEST_F(Estilos, ColoresDeLaCajaYDelRiel)
 
 TEST_F(Estilos, LosPapelesDeLasEtiquetasVanPorNombreDeObjeto)
 {
-    struct Caso { const char *papel; bool oscuro; const char *color; int puntos; };
+    struct Caso
+    {
+        const char *papel;
+        bool oscuro;
+        const char *color;
+        int puntos;
+    };
     const Caso casos[] = {
-        {"encabezado", false, "#ffffff", 14},
-        {"etiqueta", false, "#555555", 13},
-        {"etiqueta", true, "#9aa0a6", 13},
-        {"ayuda", true, "#888888", 11},
-        {"aviso", false, "#c62828", 11},
-        {"cuenta", false, "#0d47a1", 14},
-        {"", false, "#1a1a1a", 12},
-        {"", true, "#e3e3e3", 12},
+        {"encabezado", false, "#ffffff", 14}, {"etiqueta", false, "#555555", 13},
+        {"etiqueta", true, "#9aa0a6", 13},    {"ayuda", true, "#888888", 11},
+        {"aviso", false, "#c62828", 11},      {"cuenta", false, "#0d47a1", 14},
+        {"", false, "#1a1a1a", 12},           {"", true, "#e3e3e3", 12},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.papel) + (c.oscuro ? " oscuro" : " claro"));

@@ -27,8 +27,8 @@ TEST(Iconos, ElEmojiSePintaEnColorYSeGuarda)
     const QIcon tienda = icono_para_emoji(QStringLiteral("🏪"));
     ASSERT_FALSE(tienda.isNull());
     const auto [opacos, de_color] = tinta(tienda);
-    EXPECT_GT(opacos, 1000);   // the drawing fills a good part of the square
-    EXPECT_GT(de_color, 500);  // drawn by the colour emoji font, not as a grey outline
+    EXPECT_GT(opacos, 1000);  // the drawing fills a good part of the square
+    EXPECT_GT(de_color, 500); // drawn by the colour emoji font, not as a grey outline
     EXPECT_EQ(icono_para_emoji(QStringLiteral("🏪")).cacheKey(), tienda.cacheKey());
     EXPECT_NE(icono_para_emoji(QStringLiteral("🔑")).cacheKey(), tienda.cacheKey());
 }

@@ -14,7 +14,12 @@ const QRect MOSTRADOR(0, 0, 1366, 728);
 
 TEST(Pantalla, TamanoQueCabe)
 {
-    struct Caso { QRect area; QSize pedido; QSize esperado; };
+    struct Caso
+    {
+        QRect area;
+        QSize pedido;
+        QSize esperado;
+    };
     const Caso casos[] = {
         {MOSTRADOR, {1600, 900}, {1366, 688}},
         {MOSTRADOR, {800, 500}, {800, 500}},

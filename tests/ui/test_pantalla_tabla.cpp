@@ -16,9 +16,9 @@ class PantallaDePrueba : public PantallaTabla
 {
 public:
     PantallaDePrueba(Database &db, Filas todas, bool oscuro = false)
-        : PantallaTabla(db, {}, oscuro)
-        , todas_(std::move(todas))
-    {}
+        : PantallaTabla(db, {}, oscuro), todas_(std::move(todas))
+    {
+    }
 
     QStringList pedidos;
     int preparaciones = 0;
@@ -29,9 +29,13 @@ public:
 protected:
     QList<Columna> columnas() override
     {
-        return {Columna{.etiqueta = "Nombre", .dibujar = [](const Fila &f) { return f["nombre"]; }, .ancho = 300},
-                Columna{.etiqueta = "Precio", .dibujar = [](const Fila &f) { return f["precio"]; },
-                        .ancho = 100, .centrada = true}};
+        return {Columna{.etiqueta = "Nombre",
+                        .dibujar = [](const Fila &f) { return f["nombre"]; },
+                        .ancho = 300},
+                Columna{.etiqueta = "Precio",
+                        .dibujar = [](const Fila &f) { return f["precio"]; },
+                        .ancho = 100,
+                        .centrada = true}};
     }
     Filas buscar(const QString &texto) override
     {
@@ -131,12 +135,15 @@ TEST_F(ListaDePantalla, LaFilaElegidaSeConservaPorSuId)
 {
     std::unique_ptr<PantallaDePrueba> p(PantallaTabla::crear<PantallaDePrueba>(*db, surtido));
     p->tabla->sortByColumn(1, Qt::AscendingOrder);
-    ASSERT_EQ(nombres_vistos(*p), QStringList({"Goma", "Lápiz amarillo", "Cuaderno de dibujo", "Cuaderno profesional"}));
+    ASSERT_EQ(nombres_vistos(*p), QStringList({"Goma", "Lápiz amarillo", "Cuaderno de dibujo",
+                                               "Cuaderno profesional"}));
     p->tabla->selectRow(2);
     ASSERT_EQ(p->fila_elegida()->entero("id"), 3);
 
     // The same id comes back in another place of the list.
-    p->todas_ = productos({{3, "Cuaderno de dibujo", 38.0, 1.0}, {9, "Regla", 12.0, 1.0}, {1, "Cuaderno profesional", 45.0, 1.0}});
+    p->todas_ = productos({{3, "Cuaderno de dibujo", 38.0, 1.0},
+                           {9, "Regla", 12.0, 1.0},
+                           {1, "Cuaderno profesional", 45.0, 1.0}});
     p->refrescar();
     ASSERT_TRUE(p->fila_elegida().has_value());
     EXPECT_EQ(p->fila_elegida()->entero("id"), 3);

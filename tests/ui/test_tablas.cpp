@@ -10,7 +10,10 @@
 
 namespace {
 
-QVariant tupla(const QVariantList &v) { return QVariant(v); }
+QVariant tupla(const QVariantList &v)
+{
+    return QVariant(v);
+}
 
 // The drawn texts of one column, top to bottom as the view shows them.
 QStringList columna_vista(QAbstractItemModel *proxy, int columna)
@@ -24,14 +27,20 @@ QStringList columna_vista(QAbstractItemModel *proxy, int columna)
 QList<Columna> columnas_de_productos()
 {
     return {
-        Columna{.etiqueta = "Nombre", .dibujar = [](const Fila &f) { return f["nombre"]; }, .ancho = 200},
-        Columna{.etiqueta = "Precio",
-                .dibujar = [](const Fila &f) { return QVariant(formato_dinero(f.numero("precio"))); },
-                .ancho = 100,
-                .ordenar = [](const Fila &f) { return f["precio"]; },
-                .centrada = true},
+        Columna{.etiqueta = "Nombre",
+                .dibujar = [](const Fila &f) { return f["nombre"]; },
+                .ancho = 200},
+        Columna{
+            .etiqueta = "Precio",
+            .dibujar = [](const Fila &f) { return QVariant(formato_dinero(f.numero("precio"))); },
+            .ancho = 100,
+            .ordenar = [](const Fila &f) { return f["precio"]; },
+            .centrada = true},
         Columna{.etiqueta = "Existencia",
-                .dibujar = [](const Fila &f) { return f.es_nulo("existencia") ? QVariant(QString()) : f["existencia"]; },
+                .dibujar =
+                    [](const Fila &f) {
+                        return f.es_nulo("existencia") ? QVariant(QString()) : f["existencia"];
+                    },
                 .ancho = 100,
                 .ordenar = [](const Fila &f) { return f["existencia"]; }},
     };
@@ -42,7 +51,12 @@ QList<Columna> columnas_de_productos()
 TEST(OrdenNatural, ComparaPorLoQueSignificaCadaClave)
 {
     const QVariant nulo;
-    struct Caso { QVariant a, b; int esperado; const char *porque; };
+    struct Caso
+    {
+        QVariant a, b;
+        int esperado;
+        const char *porque;
+    };
     const Caso casos[] = {
         {2, 10, -1, "numbers as numbers"},
         {qlonglong(10), 2.5, 1, "integer against real"},
@@ -52,8 +66,10 @@ TEST(OrdenNatural, ComparaPorLoQueSignificaCadaClave)
         {QString("z"), QString("á"), -1, "accented letters after z"},
         {QString("Item 10"), QString("Item 2"), -1, "texts by code point"},
         {QString("Lápiz"), QString("Lápiz azul"), -1, "a prefix first"},
-        {QString::fromUtf8("\uffe0"), QString::fromUtf8("😀"), -1, "a character above U+FFFF is greater"},
-        {tupla({false, QString("2024-01-05")}), tupla({true, QString()}), -1, "tuples from the first element"},
+        {QString::fromUtf8("\uffe0"), QString::fromUtf8("😀"), -1,
+         "a character above U+FFFF is greater"},
+        {tupla({false, QString("2024-01-05")}), tupla({true, QString()}), -1,
+         "tuples from the first element"},
         {tupla({1, 2}), tupla({1, 2, 0}), -1, "a shorter tuple first"},
         {tupla({1, nulo}), tupla({1, nulo}), 0, "equal tuples with nulls"},
         {5, nulo, -1, "a number before a null"},
@@ -61,7 +77,8 @@ TEST(OrdenNatural, ComparaPorLoQueSignificaCadaClave)
         {nulo, QString("cuaderno"), -1, "a null before a lower-case word"},
         {nulo, nulo, 0, "two nulls tie"},
         {12, QString("abc"), -1, "a number against a text by text forms"},
-        {tupla({1, QString("x")}), tupla({1, 5}), 1, "tuples whose first unequal pair cannot be ordered"},
+        {tupla({1, QString("x")}), tupla({1, 5}), 1,
+         "tuples whose first unequal pair cannot be ordered"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.porque);
@@ -72,11 +89,10 @@ TEST(OrdenNatural, ComparaPorLoQueSignificaCadaClave)
 
 TEST(ModeloTabla, SeOrdenaPorLaClaveYNoPorElTexto)
 {
-    ModeloTabla modelo(columnas_de_productos(),
-                       productos({{1, "Item 10", 1200.0, 3.0},
-                                  {2, "Item 2", 300.0, QVariant()},
-                                  {3, "Item 1", 45.5, 12.0},
-                                  {4, "item 3", 9.99, 0.5}}));
+    ModeloTabla modelo(columnas_de_productos(), productos({{1, "Item 10", 1200.0, 3.0},
+                                                           {2, "Item 2", 300.0, QVariant()},
+                                                           {3, "Item 1", 45.5, 12.0},
+                                                           {4, "item 3", 9.99, 0.5}}));
     auto [tabla, proxy] = armar_tabla(&modelo);
     std::unique_ptr<QTableView> dueno(tabla);
     // First shown in the order given.
@@ -103,19 +119,24 @@ TEST(ModeloTabla, SeOrdenaPorLaClaveYNoPorElTexto)
     // The chosen sort holds for the next rows.
     clic(1);
     ASSERT_EQ(proxy->sortColumn(), 1);
-    modelo.poner(productos({{7, "Goma", 8.0, 1.0}, {8, "Regla", 2.0, 1.0}, {9, "Tijeras", 35.0, 1.0}}));
+    modelo.poner(
+        productos({{7, "Goma", 8.0, 1.0}, {8, "Regla", 2.0, 1.0}, {9, "Tijeras", 35.0, 1.0}}));
     EXPECT_EQ(columna_vista(proxy, 0), QStringList({"Regla", "Goma", "Tijeras"}));
 }
 
 TEST(ModeloTabla, UnNumeroEnSuClaveOrdenaItem2AntesDeItem10)
 {
     // A column that draws a name and sorts by its number.
-    QList<Columna> columnas = {Columna{
-        .etiqueta = "Artículo",
-        .dibujar = [](const Fila &f) { return f["nombre"]; },
-        .ordenar = [](const Fila &f) { return QVariant(QVariantList{f.texto("nombre").section(' ', 0, 0),
-                                                                   f.texto("nombre").section(' ', 1).toInt()}); }}};
-    ModeloTabla modelo(columnas, productos({{1, "Item 10", 0, 0}, {2, "Item 2", 0, 0}, {3, "Item 1", 0, 0}}));
+    QList<Columna> columnas = {
+        Columna{.etiqueta = "Artículo",
+                .dibujar = [](const Fila &f) { return f["nombre"]; },
+                .ordenar =
+                    [](const Fila &f) {
+                        return QVariant(QVariantList{f.texto("nombre").section(' ', 0, 0),
+                                                     f.texto("nombre").section(' ', 1).toInt()});
+                    }}};
+    ModeloTabla modelo(columnas,
+                       productos({{1, "Item 10", 0, 0}, {2, "Item 2", 0, 0}, {3, "Item 1", 0, 0}}));
     auto [tabla, proxy] = armar_tabla(&modelo);
     std::unique_ptr<QTableView> dueno(tabla);
     tabla->sortByColumn(0, Qt::AscendingOrder);
@@ -124,8 +145,10 @@ TEST(ModeloTabla, UnNumeroEnSuClaveOrdenaItem2AntesDeItem10)
 
 TEST(ModeloTabla, LosEmpatesGuardanElOrdenDelModeloEnAmbosSentidos)
 {
-    ModeloTabla modelo(columnas_de_productos(),
-                       productos({{1, "A", 5.0, 1.0}, {2, "B", 1.0, 1.0}, {3, "C", 5.0, 1.0}, {4, "D", 5.0, 1.0}}));
+    ModeloTabla modelo(
+        columnas_de_productos(),
+        productos(
+            {{1, "A", 5.0, 1.0}, {2, "B", 1.0, 1.0}, {3, "C", 5.0, 1.0}, {4, "D", 5.0, 1.0}}));
     auto [tabla, proxy] = armar_tabla(&modelo);
     std::unique_ptr<QTableView> dueno(tabla);
     tabla->sortByColumn(1, Qt::AscendingOrder);
@@ -138,23 +161,32 @@ TEST(ModeloTabla, ColoresAlineacionYEncabezados)
 {
     QList<Columna> columnas = columnas_de_productos();
     // The stock column marks its own cell and returns nothing for stocked rows.
-    columnas[2].color = [](const Fila &f) { return f.numero("existencia") <= 0 ? QString("#c62828") : QString(); };
+    columnas[2].color = [](const Fila &f) {
+        return f.numero("existencia") <= 0 ? QString("#c62828") : QString();
+    };
     ModeloTabla modelo(
         columnas, productos({{1, "Agotado", 1.0, 0.0}, {2, "Con existencia", 1.0, 4.0}}),
         [](const Fila &) { return QString("#1565c0"); },
-        [](const Fila &f) { return f.entero("id") == 2 ? QString("no es un color") : QString("#fff3e0"); });
-    const auto color = [&](int r, int c) { return modelo.data(modelo.index(r, c), Qt::ForegroundRole); };
+        [](const Fila &f) {
+            return f.entero("id") == 2 ? QString("no es un color") : QString("#fff3e0");
+        });
+    const auto color = [&](int r, int c) {
+        return modelo.data(modelo.index(r, c), Qt::ForegroundRole);
+    };
     EXPECT_EQ(color(0, 0).value<QBrush>().color(), QColor("#1565c0"));
     EXPECT_EQ(color(0, 2).value<QBrush>().color(), QColor("#c62828"));
     // The column's own function wins even when it answers nothing.
     EXPECT_FALSE(color(1, 2).isValid());
-    EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor("#fff3e0"));
+    EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor("#fff3e0"));
     EXPECT_FALSE(modelo.data(modelo.index(1, 0), Qt::BackgroundRole).isValid());
 
     EXPECT_EQ(modelo.data(modelo.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
-    EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignLeft | Qt::AlignVCenter));
     EXPECT_EQ(modelo.headerData(1, Qt::Horizontal).toString(), "Precio");
-    EXPECT_EQ(modelo.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_EQ(modelo.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignCenter));
     EXPECT_FALSE(modelo.headerData(0, Qt::Vertical).isValid());
     EXPECT_FALSE(modelo.data(QModelIndex()).isValid());
     EXPECT_EQ(modelo.fila(1)->texto("nombre"), "Con existencia");
@@ -189,13 +221,18 @@ TEST(ModeloTabla, UnaFilaElegidaSiempreEscribeEnBlanco)
 
 TEST(TablaProporcional, AnchosEnProporcion)
 {
-    struct Caso { int disponible; QList<int> pesos; QList<int> esperado; };
+    struct Caso
+    {
+        int disponible;
+        QList<int> pesos;
+        QList<int> esperado;
+    };
     const Caso casos[] = {
         {400, {100, 200, 100}, {100, 200, 100}},
-        {125, {1, 1}, {62, 63}},                 // 62.5 goes to the even 62
-        {135, {1, 1}, {68, 67}},                 // 67.5 goes to the even 68
+        {125, {1, 1}, {62, 63}}, // 62.5 goes to the even 62
+        {135, {1, 1}, {68, 67}}, // 67.5 goes to the even 68
         {1000, {120}, {1000}},
-        {100, {1, 1, 1}, {60, 60, 60}},          // narrow: 60 each, more than the view
+        {100, {1, 1, 1}, {60, 60, 60}}, // narrow: 60 each, more than the view
         {240, {1, 3}, {60, 180}},
         {0, {1, 1}, {}},
         {300, {}, {}},
@@ -270,11 +307,13 @@ TEST(TablaProporcional, LaBarraVerticalQuitaSuAncho)
 
 TEST(ArmarTabla, AjustesDeTodaTabla)
 {
-    ModeloTabla modelo(columnas_de_productos(), productos({{1, "Goma", 8.0, 1.0}, {2, "Regla", 2.0, 1.0}}));
+    ModeloTabla modelo(columnas_de_productos(),
+                       productos({{1, "Goma", 8.0, 1.0}, {2, "Regla", 2.0, 1.0}}));
     int dobles = 0;
     int cambios = 0;
-    auto [tabla, proxy] = armar_tabla(&modelo, [&] { ++dobles; },
-                                      [&](const QItemSelection &, const QItemSelection &) { ++cambios; });
+    auto [tabla, proxy] = armar_tabla(
+        &modelo, [&] { ++dobles; },
+        [&](const QItemSelection &, const QItemSelection &) { ++cambios; });
     std::unique_ptr<QTableView> dueno(tabla);
     EXPECT_EQ(tabla->model(), proxy);
     EXPECT_EQ(proxy->sourceModel(), &modelo);

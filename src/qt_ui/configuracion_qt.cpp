@@ -58,7 +58,7 @@ void refrescar_una(QWidget *w)
 
 void no_disponible(QWidget *padre, const QString &titulo)
 {
-    showinfo(titulo, QString(NO_DISPONIBLE), padre);
+    showinfo(titulo, QString::fromUtf8(NO_DISPONIBLE), padre);
 }
 
 void refrescar_pantallas(VentanaPrincipal &ventana)

@@ -6,7 +6,6 @@
 
 #include "qt_ui/pantalla_base_qt.h"
 
-#include <QLatin1StringView>
 #include <QString>
 
 class Database;
@@ -24,8 +23,8 @@ inline constexpr char PROPIEDAD_BD_IMPORTADA[] = "bd_importada";
 // Name of a window operation, invoked when the window has it, that stops its LAN servers.
 inline constexpr char OPERACION_APAGAR_SERVIDORES[] = "apagar_servidores()";
 
-inline constexpr QLatin1StringView NO_DISPONIBLE{
-    "Esta opción todavía no está disponible en esta versión."};
+// UTF-8.
+inline constexpr char NO_DISPONIBLE[] = "Esta opción todavía no está disponible en esta versión.";
 
 // The box of an entry whose dialog this version does not have yet.
 void no_disponible(QWidget *padre, const QString &titulo);

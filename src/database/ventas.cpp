@@ -164,22 +164,6 @@ private:
     bool dia_leidas_ = false;
 };
 
-// What a customer owes today: open credit sales plus open prior debts, to the cent.
-double adeudo_actual(Conexion &cur, qint64 cliente_id)
-{
-    const double ventas =
-        a_numero(cur.escalar(QStringLiteral("SELECT SUM(saldo_pendiente) FROM ventas "
-                                            "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
-                             {cliente_id}))
-            .value_or(0.0);
-    const double deudas =
-        a_numero(cur.escalar(QStringLiteral("SELECT SUM(saldo_pendiente) FROM deudas_iniciales "
-                                            "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
-                             {cliente_id}))
-            .value_or(0.0);
-    return redondear2(ventas + deudas);
-}
-
 std::optional<qint64> variante_de(const Registro &renglon)
 {
     if (!renglon.is_object() || !renglon.contains("variante_id"))
@@ -298,7 +282,7 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
             QStringLiteral("SELECT limite_credito FROM clientes WHERE id = ?"), {*cliente_id});
         const double limite = c ? c->numero(QStringLiteral("limite_credito"), 0.0) : 0.0;
         if (limite > 0.0) {
-            const double actual = adeudo_actual(cur, *cliente_id);
+            const double actual = adeudo_total_cliente(*cliente_id);
             const double resultante = redondear2(actual + saldo_pendiente);
             // One cent of tolerance, compared in cents so that float noise decides nothing.
             if (resultante > redondear2(limite + 0.01))

@@ -5,22 +5,24 @@
 #include "comun.h"
 
 #include <QDate>
+#include <functional>
 #include <optional>
+#include <sqlite3.h>
 
 // A promotion row as the tests write it directly (old data and dates that no operation sets).
 struct FilaPromocion
 {
-    QString tipo;
-    std::optional<qint64> producto_id;
-    std::optional<double> porcentaje;
-    std::optional<double> precio_especial;
-    QString dias_semana;       // QString() = every day
+    QString tipo{};
+    std::optional<qint64> producto_id{};
+    std::optional<double> porcentaje{};
+    std::optional<double> precio_especial{};
+    QString dias_semana{};       // QString() = every day
     QString alcance = QStringLiteral("TODOS");
-    QString alcance_categoria; // QString() = none
-    QString fecha_inicio;
-    QString fecha_fin;
+    QString alcance_categoria{}; // QString() = none
+    QString fecha_inicio{};
+    QString fecha_fin{};
     int activo = 1;
-    QString nombre_producto;
+    QString nombre_producto{};
 };
 
 class ConCatalogo : public ConBaseDatos
@@ -87,6 +89,35 @@ protected:
     {
         return QDate::currentDate().addDays(dias_desde_hoy).toString(QStringLiteral("yyyy-MM-dd"));
     }
+};
+
+// Runs `accion` once, the moment the watched connection starts a statement whose text contains
+// `al_leer`: another device writing between a check and the write that follows it.
+class Intruso
+{
+public:
+    Intruso(sqlite3 *vigilada, QString al_leer, std::function<void()> accion)
+        : vigilada_(vigilada), al_leer_(std::move(al_leer)), accion_(std::move(accion))
+    {
+        sqlite3_trace_v2(vigilada_, SQLITE_TRACE_STMT, &Intruso::al_correr, this);
+    }
+    ~Intruso() { sqlite3_trace_v2(vigilada_, 0, nullptr, nullptr); }
+    bool entro() const { return entro_; }
+
+private:
+    static int al_correr(unsigned, void *yo, void *, void *sql)
+    {
+        auto *i = static_cast<Intruso *>(yo);
+        if (!i->entro_ && QString::fromUtf8(static_cast<const char *>(sql)).contains(i->al_leer_)) {
+            i->entro_ = true;
+            i->accion_();
+        }
+        return 0;
+    }
+    sqlite3 *vigilada_;
+    QString al_leer_;
+    std::function<void()> accion_;
+    bool entro_ = false;
 };
 
 // Expects a validation error with exactly this sentence.

@@ -242,3 +242,25 @@ TEST_F(Paquetes, ElCodigoSeCompruebaConElCandado)
     otra.rollback();
     sin_escrituras();
 }
+
+TEST_F(Paquetes, NadieCuelaElMismoCodigoEntreLaRevisionYElAlta)
+{
+    // The tablet's connection tries to give a new variant the code while the package checks it.
+    Conexion tableta(ruta);
+    bool bloqueada = false;
+    Intruso intruso(db->conn->handle(), QStringLiteral("FROM variantes WHERE codigo"), [&] {
+        try {
+            tableta.ejecutar("INSERT INTO variantes (producto_id, codigo) SELECT producto_id, 'NUEVO' FROM variantes "
+                             "WHERE id = ?",
+                             {lapiz});
+            tableta.commit();
+        } catch (const ErrorBaseDatos &e) {
+            bloqueada = e.es_bloqueo();
+            tableta.rollback();
+        }
+    });
+    db->agregar_paquete("Lista", {{lapiz, 1}}, "NUEVO");
+    EXPECT_TRUE(intruso.entro());
+    EXPECT_TRUE(bloqueada);
+    EXPECT_FALSE(db->conn->uno("SELECT id FROM variantes WHERE codigo = 'NUEVO'"));
+}

@@ -163,6 +163,12 @@ const Caso CASOS[] = {
     {"el_importe_no_se_redondea", {}, Prod::A, CUADERNOS, 0.333, 15.5, 0.333 * 15.5, std::nullopt},
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const Caso &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class TablaDePrecios : public ConCatalogo, public ::testing::WithParamInterface<Caso>
 {};
 

@@ -366,3 +366,23 @@ TEST_F(Promociones, LaComparacionTomaElCandadoAntesDeLeer)
     otra.rollback();
     sin_escrituras();
 }
+
+TEST_F(Promociones, NadieCuelaOtraPromocionEntreLaRevisionYElAlta)
+{
+    // The tablet's connection tries to add a clashing promotion while the check runs.
+    Conexion tableta(ruta);
+    bool bloqueada = false;
+    Intruso intruso(db->conn->handle(), QStringLiteral("SELECT dias_semana FROM promociones"), [&] {
+        try {
+            tableta.ejecutar("INSERT INTO promociones (tipo, producto_id, activo) VALUES ('3X2', ?, 1)", {cuaderno});
+            tableta.commit();
+        } catch (const ErrorBaseDatos &e) {
+            bloqueada = e.es_bloqueo();
+            tableta.rollback();
+        }
+    });
+    db->agregar_promocion_producto(cuaderno, "2X1");
+    EXPECT_TRUE(intruso.entro());
+    EXPECT_TRUE(bloqueada);
+    EXPECT_EQ(contar("promociones"), 1);
+}

@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int VARIANTES = 50000;
-const QStringList CATEGORIAS{"Cuadernos", "Escritura", "Arte", "Geometría", "Oficina", "Papel", "Mochilas"};
+const QStringList CATEGORIAS{"Cuadernos", "Escritura", "Arte",    "Geometría",
+                             "Oficina",   "Papel",     "Mochilas"};
 
 struct Tienda
 {
@@ -27,10 +28,11 @@ struct Tienda
         db = std::make_unique<Database>(dir.filePath("bench.db"));
         Conexion &c = *db->conn;
         for (int i = 0; i < VARIANTES; ++i) {
-            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, unidad_venta) "
+            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
+                       "unidad_venta) "
                        "VALUES (?, ?, ?, ?, ?)",
-                       {QStringLiteral("Artículo %1").arg(i), CATEGORIAS[i % CATEGORIAS.size()], 5.0 + i % 200,
-                        2.0 + i % 100, i % 10 == 0 ? "kilo" : "pieza"});
+                       {QStringLiteral("Artículo %1").arg(i), CATEGORIAS[i % CATEGORIAS.size()],
+                        5.0 + i % 200, 2.0 + i % 100, i % 10 == 0 ? "kilo" : "pieza"});
             const qint64 p = c.ultimo_id();
             c.ejecutar("INSERT INTO variantes (producto_id, codigo, stock) VALUES (?, ?, 50)",
                        {qlonglong(p), QStringLiteral("75%1").arg(i, 8, 10, QLatin1Char('0'))});
@@ -39,21 +41,24 @@ struct Tienda
         const QStringList tipos{"2X1", "3X2", "PORCENTAJE_PRODUCTO", "PRECIO_ESPECIAL"};
         for (int i = 0; i < VARIANTES; i += 100) {
             const QString tipo = tipos[(i / 100) % tipos.size()];
-            c.ejecutar("INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, precio_especial, "
+            c.ejecutar("INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
+                       "precio_especial, "
                        "dias_semana) VALUES (?, ?, ?, ?, ?, ?)",
                        {tipo, i + 1, QStringLiteral("Artículo %1").arg(i),
                         tipo == "PORCENTAJE_PRODUCTO" ? QVariant(20.0) : QVariant(),
                         tipo == "PRECIO_ESPECIAL" ? QVariant(4.5) : QVariant(),
                         (i / 100) % 3 == 0 ? QVariant("0,2,4") : QVariant()});
         }
-        c.ejecutar("INSERT INTO promociones (tipo, porcentaje, alcance) VALUES ('PORCENTAJE_DIA', 10, 'TODOS')");
+        c.ejecutar("INSERT INTO promociones (tipo, porcentaje, alcance) VALUES ('PORCENTAJE_DIA', "
+                   "10, 'TODOS')");
         c.ejecutar("INSERT INTO promociones (tipo, porcentaje, alcance, dias_semana) "
                    "VALUES ('PORCENTAJE_DIA', 25, 'TODOS', '5,6')");
         for (const QString &cat : CATEGORIAS.mid(0, 4))
             c.ejecutar("INSERT INTO promociones (tipo, porcentaje, alcance, alcance_categoria) "
                        "VALUES ('PORCENTAJE_DIA', 15, 'CATEGORIA', ?)",
                        {cat});
-        c.ejecutar("INSERT INTO promociones (tipo, alcance, alcance_categoria) VALUES ('2X1', 'CATEGORIA', 'Arte')");
+        c.ejecutar("INSERT INTO promociones (tipo, alcance, alcance_categoria) VALUES ('2X1', "
+                   "'CATEGORIA', 'Arte')");
         c.ejecutar("INSERT INTO promociones (tipo, porcentaje, alcance, producto_id) "
                    "VALUES ('PORCENTAJE_DIA', 30, 'PRODUCTO', 777)");
         c.commit();
@@ -64,11 +69,12 @@ struct Tienda
         std::uniform_int_distribution<int> con_promo(0, VARIANTES / 100 - 1);
         for (int i = 0; i < 1000; ++i) {
             const int id = i % 2 ? cualquiera(azar) : con_promo(azar) * 100 + 1;
-            const auto v = c.uno("SELECT v.*, p.nombre AS nombre_producto, p.categoria, p.unidad_venta, "
-                                 "p.por_empaque, COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
-                                 "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo "
-                                 "FROM variantes v JOIN productos p ON p.id = v.producto_id WHERE v.id = ?",
-                                 {id});
+            const auto v = c.uno(
+                "SELECT v.*, p.nombre AS nombre_producto, p.categoria, p.unidad_venta, "
+                "p.por_empaque, COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
+                "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo "
+                "FROM variantes v JOIN productos p ON p.id = v.producto_id WHERE v.id = ?",
+                {id});
             lineas << renglon_del_carrito(*v, 1 + i % 5);
         }
     }

@@ -33,8 +33,8 @@ Registro renglon_del_carrito(const Registro &variante, double cantidad)
     r["costo_unitario"] = numero_de(variante, "precio_costo_efectivo");
     r["categoria"] = valor_de(variante, "categoria");
     // Read by the screen alone for its "＋" check; never sent anywhere, so infinity is safe.
-    r["stock_disponible"] = controla_stock ? numero_de(variante, "stock")
-                                           : std::numeric_limits<double>::infinity();
+    r["stock_disponible"] =
+        controla_stock ? numero_de(variante, "stock") : std::numeric_limits<double>::infinity();
     return r;
 }
 

@@ -47,5 +47,6 @@ Registro renglon_de_servicio(const Fila &servicio, double cantidad, double preci
 QString unidad_de_renglon(const Registro &renglon);
 
 // A held sale: the moment it was held (local time) and its cart, lines unchanged.
-Registro venta_en_espera(const Carrito &carrito, const QDateTime &hora = QDateTime::currentDateTime());
+Registro venta_en_espera(const Carrito &carrito,
+                         const QDateTime &hora = QDateTime::currentDateTime());
 Carrito carrito_de(const Registro &espera);

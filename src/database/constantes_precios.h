@@ -13,8 +13,8 @@
 
 // Weekday names; the index is the weekday number that promotions store (0 = Monday).
 inline const QStringList DIAS_SEMANA{
-    QStringLiteral("Lunes"),  QStringLiteral("Martes"), QStringLiteral("Miércoles"),
-    QStringLiteral("Jueves"), QStringLiteral("Viernes"), QStringLiteral("Sábado"),
+    QStringLiteral("Lunes"),   QStringLiteral("Martes"),  QStringLiteral("Miércoles"),
+    QStringLiteral("Jueves"),  QStringLiteral("Viernes"), QStringLiteral("Sábado"),
     QStringLiteral("Domingo"),
 };
 

@@ -126,11 +126,13 @@ public:
 
     // Prices one cart line (a `renglon_del_carrito`): a package-priced line at quantity × unit
     // price, any other through `calcular_subtotal_linea`.
-    SubtotalDeLinea subtotal_de_renglon(const Registro &item, double descuento_cliente_porcentaje = 0.0);
+    SubtotalDeLinea subtotal_de_renglon(const Registro &item,
+                                        double descuento_cliente_porcentaje = 0.0);
     // The best single rule for a line: the list price (or a running price change), the product's
     // promotion, a day promotion or the customer's discount, whichever is strictly lowest first.
-    SubtotalDeLinea calcular_subtotal_linea(std::optional<qint64> producto_id, const QString &categoria,
-                                            double cantidad, double precio_unitario,
+    SubtotalDeLinea calcular_subtotal_linea(std::optional<qint64> producto_id,
+                                            const QString &categoria, double cantidad,
+                                            double precio_unitario,
                                             double descuento_cliente_porcentaje = 0.0);
     static SubtotalDeLinea _subtotal_de_promocion(const Fila &promo, double cantidad,
                                                   double precio_unitario,
@@ -162,7 +164,8 @@ public:
                                  const QString &tipo = QStringLiteral("PORCENTAJE_DIA"));
     void eliminar_promocion(qint64 promocion_id, const QString &empleado_usuario = QString());
 
-    static QString texto_alcance_promocion_dia(const QString &alcance, const QString &alcance_categoria,
+    static QString texto_alcance_promocion_dia(const QString &alcance,
+                                               const QString &alcance_categoria,
                                                const QString &nombre_producto);
     // Weekday numbers to the stored text ("0,1,2"); null for none (every day).
     static QString dias_a_texto(const QList<double> &dias);
@@ -175,7 +178,8 @@ public:
     Filas buscar_servicios(const QString &texto);
     std::optional<Fila> obtener_servicio(qint64 servicio_id);
     // `volumen`: the volume prices as (desde, precio) pairs; none = no ranges.
-    qint64 agregar_servicio(const QString &nombre, std::optional<double> costo, bool es_ejemplo = false,
+    qint64 agregar_servicio(const QString &nombre, std::optional<double> costo,
+                            bool es_ejemplo = false,
                             const std::optional<QList<RangoDado>> &volumen = std::nullopt);
     // A given list (even empty) replaces the volume prices; none keeps them.
     void editar_servicio(qint64 servicio_id, const QString &nombre, std::optional<double> costo,
@@ -189,10 +193,12 @@ public:
 
     // Packages. `codigo` QString() or blank = none; `precio_especial` null or empty text = none.
     qint64 agregar_paquete(const QString &nombre, const QList<ArticuloPaquete> &articulos,
-                           const QString &codigo = QString(), const QVariant &precio_especial = QVariant(),
+                           const QString &codigo = QString(),
+                           const QVariant &precio_especial = QVariant(),
                            const QString &empleado_usuario = QString(), bool es_ejemplo = false);
-    void editar_paquete(qint64 paquete_id, const QString &nombre, const QList<ArticuloPaquete> &articulos,
-                        const QString &codigo = QString(), const QVariant &precio_especial = QVariant(),
+    void editar_paquete(qint64 paquete_id, const QString &nombre,
+                        const QList<ArticuloPaquete> &articulos, const QString &codigo = QString(),
+                        const QVariant &precio_especial = QVariant(),
                         const QString &empleado_usuario = QString());
     void eliminar_paquete(qint64 paquete_id, const QString &empleado_usuario = QString());
     // Every column of each article's variant plus `cantidad`, `nombre_producto`, `categoria`,
@@ -203,8 +209,8 @@ public:
     // Every column of `paquetes` plus `articulos`, `precio_normal` and `precio`.
     Filas listar_paquetes(const QString &texto = QString());
     // Checks and merges the articles (a variant given twice adds up at its first position).
-    static QList<std::pair<qint64, double>> _articulos_de_paquete(Conexion &cur,
-                                                                  const QList<ArticuloPaquete> &articulos);
+    static QList<std::pair<qint64, double>>
+    _articulos_de_paquete(Conexion &cur, const QList<ArticuloPaquete> &articulos);
     // The trimmed code, or QString() for none; refuses a variant's code and another package's.
     static QString _codigo_de_paquete(Conexion &cur, const QString &codigo,
                                       std::optional<qint64> paquete_id = std::nullopt);

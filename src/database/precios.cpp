@@ -60,15 +60,16 @@ std::optional<qint64> id_de(const Registro &item, const char *clave)
 
 } // namespace
 
-SubtotalDeLinea Database::subtotal_de_renglon(const Registro &item, double descuento_cliente_porcentaje)
+SubtotalDeLinea Database::subtotal_de_renglon(const Registro &item,
+                                              double descuento_cliente_porcentaje)
 {
     const double cantidad = numero_de(item, "cantidad");
     const double precio = numero_de(item, "precio_unitario");
     // The package's special price already holds the reduction.
     if (bandera_de(item, "precio_de_paquete"))
         return {cantidad * precio, std::nullopt};
-    return calcular_subtotal_linea(id_de(item, "producto_id"), texto_de(item, "categoria"), cantidad,
-                                   precio, descuento_cliente_porcentaje);
+    return calcular_subtotal_linea(id_de(item, "producto_id"), texto_de(item, "categoria"),
+                                   cantidad, precio, descuento_cliente_porcentaje);
 }
 
 SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto_id,
@@ -83,7 +84,8 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
     if (producto_id) {
         const QDateTime ahora = QDateTime::currentDateTime();
         // At most one product promotion counts: the first by id that runs today.
-        const Filas del_producto = conn->consultar(SQL_PROMOCION_PRODUCTO, {qlonglong(*producto_id)});
+        const Filas del_producto =
+            conn->consultar(SQL_PROMOCION_PRODUCTO, {qlonglong(*producto_id)});
         for (const Fila &promo : del_producto) {
             if (!_corre_hoy(promo, ahora))
                 continue;
@@ -118,8 +120,9 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
     if (descuento_cliente_porcentaje != 0.0) {
         const double con_descuento = lista * (1.0 - descuento_cliente_porcentaje / 100.0);
         if (con_descuento < mejor.subtotal)
-            mejor = {con_descuento, QStringLiteral("Descuento cliente (%1)")
-                                        .arg(utilidades::_formato_descuento(descuento_cliente_porcentaje))};
+            mejor = {con_descuento,
+                     QStringLiteral("Descuento cliente (%1)")
+                         .arg(utilidades::_formato_descuento(descuento_cliente_porcentaje))};
     }
     return mejor;
 }
@@ -134,8 +137,8 @@ SubtotalDeLinea Database::_subtotal_de_promocion(const Fila &promo, double canti
         const double m = n - 1.0;
         const auto [grupos, sueltas] = division_entera(cantidad, n);
         const double pagadas = grupos * m + sueltas;
-        return {pagadas * precio_unitario,
-                tipo == TIPO_2X1 ? QStringLiteral("Promoción 2x1") : QStringLiteral("Promoción 3x2")};
+        return {pagadas * precio_unitario, tipo == TIPO_2X1 ? QStringLiteral("Promoción 2x1")
+                                                            : QStringLiteral("Promoción 3x2")};
     }
     const double porcentaje = promo.numero(QStringLiteral("porcentaje"));
     return {cantidad * precio_unitario * (1.0 - porcentaje / 100.0),

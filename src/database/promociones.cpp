@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-const QStringList Database::ALCANCES_PROMOCION_DIA{QStringLiteral("TODOS"), QStringLiteral("CATEGORIA"),
-                                                   QStringLiteral("PRODUCTO")};
+const QStringList Database::ALCANCES_PROMOCION_DIA{
+    QStringLiteral("TODOS"), QStringLiteral("CATEGORIA"), QStringLiteral("PRODUCTO")};
 
 const QMap<QString, QStringList> Database::TIPOS_POR_ALCANCE{
     {QStringLiteral("TODOS"), {QStringLiteral("PORCENTAJE_DIA")}},
@@ -22,15 +22,16 @@ namespace {
 const QString SQL_HAY_VENCIDAS = QStringLiteral(
     "SELECT EXISTS (SELECT 1 FROM promociones WHERE activo = 1 AND fecha_fin IS NOT NULL "
     "AND fecha_fin <> '' AND fecha_fin < ?)");
-const QString SQL_DESACTIVAR_VENCIDAS = QStringLiteral(
-    "UPDATE promociones SET activo = 0 WHERE activo = 1 AND fecha_fin IS NOT NULL "
-    "AND fecha_fin <> '' AND fecha_fin < ?");
+const QString SQL_DESACTIVAR_VENCIDAS =
+    QStringLiteral("UPDATE promociones SET activo = 0 WHERE activo = 1 AND fecha_fin IS NOT NULL "
+                   "AND fecha_fin <> '' AND fecha_fin < ?");
 
 bool es_porcentaje_permitido(std::optional<double> porcentaje)
 {
     if (!porcentaje)
         return false;
-    return std::any_of(Database::PORCENTAJES_DESCUENTO.begin(), Database::PORCENTAJES_DESCUENTO.end(),
+    return std::any_of(Database::PORCENTAJES_DESCUENTO.begin(),
+                       Database::PORCENTAJES_DESCUENTO.end(),
                        [&](int p) { return double(p) == *porcentaje; });
 }
 
@@ -44,10 +45,9 @@ QString sentencia_de_porcentaje()
 
 void validar_duracion(std::optional<int> dias_duracion)
 {
-    if (dias_duracion
-        && std::find(Database::DURACIONES_PROMOCION_DIAS.begin(), Database::DURACIONES_PROMOCION_DIAS.end(),
-                     *dias_duracion)
-               == Database::DURACIONES_PROMOCION_DIAS.end())
+    if (dias_duracion && std::find(Database::DURACIONES_PROMOCION_DIAS.begin(),
+                                   Database::DURACIONES_PROMOCION_DIAS.end(),
+                                   *dias_duracion) == Database::DURACIONES_PROMOCION_DIAS.end())
         throw ErrorValidacion(QStringLiteral("Duración de promoción inválida."));
 }
 
@@ -137,7 +137,8 @@ QString Database::texto_de_dias(const QString &texto_dias)
     return nombres.join(QStringLiteral(", ")) + QStringLiteral(" y ") + ultimo;
 }
 
-QString Database::texto_alcance_promocion_dia(const QString &alcance, const QString &alcance_categoria,
+QString Database::texto_alcance_promocion_dia(const QString &alcance,
+                                              const QString &alcance_categoria,
                                               const QString &nombre_producto)
 {
     if (alcance == QLatin1String("CATEGORIA"))
@@ -166,7 +167,8 @@ qint64 Database::desactivar_promociones_vencidas()
 Filas Database::listar_promociones()
 {
     desactivar_promociones_vencidas();
-    return conn->consultar(QStringLiteral("SELECT * FROM promociones WHERE activo = 1 ORDER BY tipo, id"));
+    return conn->consultar(
+        QStringLiteral("SELECT * FROM promociones WHERE activo = 1 ORDER BY tipo, id"));
 }
 
 Filas Database::promociones_activas_hoy()
@@ -174,8 +176,8 @@ Filas Database::promociones_activas_hoy()
     desactivar_promociones_vencidas();
     const QDateTime ahora = QDateTime::currentDateTime();
     Filas hoy;
-    for (const Fila &promo :
-         conn->consultar(QStringLiteral("SELECT * FROM promociones WHERE activo = 1 ORDER BY tipo, id")))
+    for (const Fila &promo : conn->consultar(
+             QStringLiteral("SELECT * FROM promociones WHERE activo = 1 ORDER BY tipo, id")))
         if (_corre_hoy(promo, ahora))
             hoy << promo;
     return hoy;
@@ -215,8 +217,9 @@ qint64 Database::agregar_promocion_producto(qint64 producto_id, const QString &t
     // Another connection (a phone, the tablet) could add a promotion between the clash test
     // and the insert: the write lock is taken before reading.
     auto w = _escritura_inmediata();
-    const auto producto = w.cur().uno(
-        QStringLiteral("SELECT nombre FROM productos WHERE id = ? AND activo = 1"), {qlonglong(producto_id)});
+    const auto producto =
+        w.cur().uno(QStringLiteral("SELECT nombre FROM productos WHERE id = ? AND activo = 1"),
+                    {qlonglong(producto_id)});
     if (!producto)
         throw ErrorValidacion(QStringLiteral("El producto seleccionado no existe."));
     const QString nombre = producto->texto(QStringLiteral("nombre"));
@@ -232,13 +235,15 @@ qint64 Database::agregar_promocion_producto(qint64 producto_id, const QString &t
             throw ErrorValidacion(QStringLiteral("Ese producto ya tiene una promoción activa."));
         for (int d : dias_nuevos)
             if (dias_otra.contains(d))
-                throw ErrorValidacion(QStringLiteral("Ese producto ya tiene una promoción activa esos días."));
+                throw ErrorValidacion(
+                    QStringLiteral("Ese producto ya tiene una promoción activa esos días."));
     }
 
     const QString fecha_fin = fin_de_duracion(dias_duracion);
     w.cur().ejecutar(
-        QStringLiteral("INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
-                       "precio_especial, dias_semana, fecha_fin, activo) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+        QStringLiteral(
+            "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
+            "precio_especial, dias_semana, fecha_fin, activo) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
         {tipo, qlonglong(producto_id), nombre, es_porcentaje ? QVariant(*porcentaje) : QVariant(),
          precio ? QVariant(*precio) : QVariant(), texto_o_nulo(dias), texto_o_nulo(fecha_fin)});
     const qint64 id = w.cur().ultimo_id();
@@ -262,8 +267,9 @@ qint64 Database::agregar_promocion_producto(qint64 producto_id, const QString &t
     return id;
 }
 
-qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje, std::optional<int> dia_semana,
-                                       const QString &alcance, const QString &alcance_categoria,
+qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje,
+                                       std::optional<int> dia_semana, const QString &alcance,
+                                       const QString &alcance_categoria,
                                        const QString &empleado_usuario,
                                        const std::optional<QList<int>> &dias_semana,
                                        std::optional<qint64> producto_id,
@@ -277,7 +283,8 @@ qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje, std::op
         throw ErrorValidacion(QStringLiteral("Tipo de promoción inválido."));
     if (!TIPOS_POR_ALCANCE.value(alcance).contains(tipo))
         throw ErrorValidacion(
-            QStringLiteral("Un %1 va sobre una categoría o sobre un producto, no sobre todo el negocio.")
+            QStringLiteral(
+                "Un %1 va sobre una categoría o sobre un producto, no sobre todo el negocio.")
                 .arg(tipo.toLower()));
     const bool es_porcentaje = tipo == QLatin1String("PORCENTAJE_DIA");
     if (es_porcentaje && !es_porcentaje_permitido(porcentaje))
@@ -303,24 +310,27 @@ qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje, std::op
     UnidadDeTrabajo u(*this);
     QString nombre_producto;
     if (producto) {
-        const auto fila = u.cur().uno(
-            QStringLiteral("SELECT nombre FROM productos WHERE id = ? AND activo = 1"), {qlonglong(*producto)});
+        const auto fila =
+            u.cur().uno(QStringLiteral("SELECT nombre FROM productos WHERE id = ? AND activo = 1"),
+                        {qlonglong(*producto)});
         if (!fila)
             throw ErrorValidacion(QStringLiteral("El producto seleccionado no existe."));
         nombre_producto = fila->texto(QStringLiteral("nombre"));
     }
     const QString fecha_fin = fin_de_duracion(dias_duracion);
     u.cur().ejecutar(
-        QStringLiteral("INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, dia_semana, "
-                       "dias_semana, alcance, alcance_categoria, fecha_fin, activo) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+        QStringLiteral(
+            "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, dia_semana, "
+            "dias_semana, alcance, alcance_categoria, fecha_fin, activo) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
         {tipo, opcional(producto), texto_o_nulo(nombre_producto),
          es_porcentaje ? QVariant(*porcentaje) : QVariant(),
          dia_semana ? QVariant(*dia_semana) : QVariant(), texto_o_nulo(dias), alcance,
          texto_o_nulo(categoria), texto_o_nulo(fecha_fin)});
     const qint64 id = u.cur().ultimo_id();
 
-    const QString descuento = es_porcentaje ? texto_fijo(*porcentaje, 0) + QLatin1Char('%') : tipo.toLower();
+    const QString descuento =
+        es_porcentaje ? texto_fijo(*porcentaje, 0) + QLatin1Char('%') : tipo.toLower();
     QString detalle = QStringLiteral("Descuento %1 (%2) en %3")
                           .arg(descuento, texto_de_dias(dias),
                                texto_alcance_promocion_dia(alcance, categoria, nombre_producto));
@@ -351,7 +361,8 @@ void Database::eliminar_promocion(qint64 promocion_id, const QString &empleado_u
             detalle = QStringLiteral("Quitó promoción de '%1'").arg(producto);
         else
             detalle = QStringLiteral("Quitó promoción %1 en la categoría").arg(tipo.toLower());
-        u.cur().ejecutar(QStringLiteral("DELETE FROM promociones WHERE id = ?"), {qlonglong(promocion_id)});
+        u.cur().ejecutar(QStringLiteral("DELETE FROM promociones WHERE id = ?"),
+                         {qlonglong(promocion_id)});
     }
     _registrar_auditoria(u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PROMOCION"),
                          QStringLiteral("promocion"), promocion_id, detalle);

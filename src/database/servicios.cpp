@@ -29,15 +29,16 @@ double costo_de_servicio(std::optional<double> costo)
 
 Filas Database::listar_servicios()
 {
-    return conn->consultar(
-        QStringLiteral("SELECT * FROM servicios WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id"));
+    return conn->consultar(QStringLiteral(
+        "SELECT * FROM servicios WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id"));
 }
 
 Filas Database::buscar_servicios(const QString &texto)
 {
-    return conn->consultar(QStringLiteral("SELECT * FROM servicios WHERE activo = 1 AND nombre LIKE ? "
-                                          "ORDER BY nombre COLLATE NOCASE, id"),
-                           {QStringLiteral("%") + texto.trimmed() + QStringLiteral("%")});
+    return conn->consultar(
+        QStringLiteral("SELECT * FROM servicios WHERE activo = 1 AND nombre LIKE ? "
+                       "ORDER BY nombre COLLATE NOCASE, id"),
+        {QStringLiteral("%") + texto.trimmed() + QStringLiteral("%")});
 }
 
 std::optional<Fila> Database::obtener_servicio(qint64 servicio_id)
@@ -51,12 +52,12 @@ RangosDeVolumen Database::_rangos_de_volumen(double costo, const QList<RangoDado
     for (const auto &[desde_dado, precio_dado] : volumen) {
         const std::optional<double> desde = a_numero(desde_dado);
         const std::optional<double> precio = a_numero(precio_dado);
-        if (!desde || !precio || !std::isfinite(*desde) || !std::isfinite(*precio)
-            || std::fabs(*desde) > 9.0e15)
+        if (!desde || !precio || !std::isfinite(*desde) || !std::isfinite(*precio) ||
+            std::fabs(*desde) > 9.0e15)
             throw ErrorValidacion(QStringLiteral("Cada rango lleva desde cuántas y a qué precio."));
         if (*desde < 2 || std::floor(*desde) != *desde)
-            throw ErrorValidacion(QStringLiteral(
-                "Un rango empieza desde 2 o más, en números enteros: de 1 es el precio del servicio."));
+            throw ErrorValidacion(QStringLiteral("Un rango empieza desde 2 o más, en números "
+                                                 "enteros: de 1 es el precio del servicio."));
         // Checked as it is kept, to four decimals, so no range is stored at a price of zero.
         const double guardado = redondear_decimales(*precio, 4);
         if (!(guardado > 0))
@@ -72,9 +73,11 @@ RangosDeVolumen Database::_rangos_de_volumen(double costo, const QList<RangoDado
             throw ErrorValidacion(QStringLiteral("Hay dos rangos que empiezan en %1.").arg(desde));
         if (precio > precio_anterior)
             throw ErrorValidacion(
-                QStringLiteral("De %1 en adelante (%2) no puede costar más que antes (%3): el precio "
-                               "por volumen baja con la cantidad.")
-                    .arg(QString::number(desde), formato_dinero(precio), formato_dinero(precio_anterior)));
+                QStringLiteral(
+                    "De %1 en adelante (%2) no puede costar más que antes (%3): el precio "
+                    "por volumen baja con la cantidad.")
+                    .arg(QString::number(desde), formato_dinero(precio),
+                         formato_dinero(precio_anterior)));
         desde_anterior = desde;
         precio_anterior = precio;
     }
@@ -83,29 +86,35 @@ RangosDeVolumen Database::_rangos_de_volumen(double costo, const QList<RangoDado
 
 void Database::_escribir_rangos(Conexion &cur, qint64 servicio_id, const RangosDeVolumen &rangos)
 {
-    cur.ejecutar(QStringLiteral("DELETE FROM servicio_precios WHERE servicio_id = ?"), {qlonglong(servicio_id)});
+    cur.ejecutar(QStringLiteral("DELETE FROM servicio_precios WHERE servicio_id = ?"),
+                 {qlonglong(servicio_id)});
     for (const auto &[desde, precio] : rangos)
-        cur.ejecutar(QStringLiteral("INSERT INTO servicio_precios (servicio_id, desde, precio) VALUES (?, ?, ?)"),
-                     {qlonglong(servicio_id), double(desde), precio});
+        cur.ejecutar(
+            QStringLiteral(
+                "INSERT INTO servicio_precios (servicio_id, desde, precio) VALUES (?, ?, ?)"),
+            {qlonglong(servicio_id), double(desde), precio});
 }
 
-qint64 Database::agregar_servicio(const QString &nombre, std::optional<double> costo, bool es_ejemplo,
-                                  const std::optional<QList<RangoDado>> &volumen)
+qint64 Database::agregar_servicio(const QString &nombre, std::optional<double> costo,
+                                  bool es_ejemplo, const std::optional<QList<RangoDado>> &volumen)
 {
     const QString limpio = nombre_de_servicio(nombre);
     const double precio = costo_de_servicio(costo);
     const RangosDeVolumen rangos = _rangos_de_volumen(precio, volumen.value_or(QList<RangoDado>()));
 
     UnidadDeTrabajo u(*this);
-    u.cur().ejecutar(QStringLiteral("INSERT INTO servicios (nombre, costo, activo, es_ejemplo) VALUES (?, ?, 1, ?)"),
-                     {limpio, precio, es_ejemplo ? 1 : 0});
+    u.cur().ejecutar(
+        QStringLiteral(
+            "INSERT INTO servicios (nombre, costo, activo, es_ejemplo) VALUES (?, ?, 1, ?)"),
+        {limpio, precio, es_ejemplo ? 1 : 0});
     const qint64 id = u.cur().ultimo_id();
     _escribir_rangos(u.cur(), id, rangos);
     u.commit();
     return id;
 }
 
-void Database::editar_servicio(qint64 servicio_id, const QString &nombre, std::optional<double> costo,
+void Database::editar_servicio(qint64 servicio_id, const QString &nombre,
+                               std::optional<double> costo,
                                const std::optional<QList<RangoDado>> &volumen)
 {
     const QString limpio = nombre_de_servicio(nombre);
@@ -132,10 +141,12 @@ void Database::editar_servicio(qint64 servicio_id, const QString &nombre, std::o
 RangosDeVolumen Database::precios_por_volumen(qint64 servicio_id)
 {
     RangosDeVolumen rangos;
-    for (const Fila &f : conn->consultar(QStringLiteral("SELECT desde, precio FROM servicio_precios "
-                                                        "WHERE servicio_id = ? ORDER BY desde"),
-                                         {qlonglong(servicio_id)}))
-        rangos << RangoDeVolumen{qint64(f.numero(QStringLiteral("desde"))), f.numero(QStringLiteral("precio"))};
+    for (const Fila &f :
+         conn->consultar(QStringLiteral("SELECT desde, precio FROM servicio_precios "
+                                        "WHERE servicio_id = ? ORDER BY desde"),
+                         {qlonglong(servicio_id)}))
+        rangos << RangoDeVolumen{qint64(f.numero(QStringLiteral("desde"))),
+                                 f.numero(QStringLiteral("precio"))};
     return rangos;
 }
 
@@ -144,9 +155,10 @@ double Database::precio_de_servicio(qint64 servicio_id, std::optional<double> ca
     const auto servicio = conn->uno(SQL_SERVICIO, {qlonglong(servicio_id)});
     if (!servicio)
         throw ErrorValidacion(QStringLiteral("Ese servicio ya no existe."));
-    const auto rango = conn->uno(QStringLiteral("SELECT precio FROM servicio_precios WHERE servicio_id = ? "
-                                                "AND desde <= ? ORDER BY desde DESC LIMIT 1"),
-                                 {qlonglong(servicio_id), cantidad.value_or(0.0)});
+    const auto rango =
+        conn->uno(QStringLiteral("SELECT precio FROM servicio_precios WHERE servicio_id = ? "
+                                 "AND desde <= ? ORDER BY desde DESC LIMIT 1"),
+                  {qlonglong(servicio_id), cantidad.value_or(0.0)});
     if (rango)
         return rango->numero(QStringLiteral("precio"));
     return servicio->numero(QStringLiteral("costo"));
@@ -155,6 +167,7 @@ double Database::precio_de_servicio(qint64 servicio_id, std::optional<double> ca
 void Database::eliminar_servicio(qint64 servicio_id)
 {
     UnidadDeTrabajo u(*this);
-    u.cur().ejecutar(QStringLiteral("UPDATE servicios SET activo = 0 WHERE id = ?"), {qlonglong(servicio_id)});
+    u.cur().ejecutar(QStringLiteral("UPDATE servicios SET activo = 0 WHERE id = ?"),
+                     {qlonglong(servicio_id)});
     u.commit();
 }

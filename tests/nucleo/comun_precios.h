@@ -16,7 +16,7 @@ struct FilaPromocion
     std::optional<qint64> producto_id{};
     std::optional<double> porcentaje{};
     std::optional<double> precio_especial{};
-    QString dias_semana{};       // QString() = every day
+    QString dias_semana{}; // QString() = every day
     QString alcance = QStringLiteral("TODOS");
     QString alcance_categoria{}; // QString() = none
     QString fecha_inicio{};
@@ -28,30 +28,36 @@ struct FilaPromocion
 class ConCatalogo : public ConBaseDatos
 {
 protected:
-    static QVariant nulo_si_vacio(const QString &t) { return t.isNull() ? QVariant() : QVariant(t); }
+    static QVariant nulo_si_vacio(const QString &t)
+    {
+        return t.isNull() ? QVariant() : QVariant(t);
+    }
     static QVariant nulo_si_falta(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
 
     qint64 producto(const QString &nombre, const QString &categoria, double precio_venta,
                     double precio_costo = 0.0, const QString &unidad = QStringLiteral("pieza"),
                     int activo = 1)
     {
-        db->conn->ejecutar(QStringLiteral("INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
-                                          "unidad_venta, activo) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {nombre, nulo_si_vacio(categoria), precio_venta, precio_costo, nulo_si_vacio(unidad),
-                            activo});
+        db->conn->ejecutar(
+            QStringLiteral("INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
+                           "unidad_venta, activo) VALUES (?, ?, ?, ?, ?, ?)"),
+            {nombre, nulo_si_vacio(categoria), precio_venta, precio_costo, nulo_si_vacio(unidad),
+             activo});
         db->conn->commit();
         return db->conn->ultimo_id();
     }
 
     qint64 variante(qint64 producto_id, const QString &codigo = QString(),
-                    std::optional<double> precio_venta = std::nullopt, int activo = 1, double stock = 10,
-                    int controla_stock = 1, const QString &color = QString(),
+                    std::optional<double> precio_venta = std::nullopt, int activo = 1,
+                    double stock = 10, int controla_stock = 1, const QString &color = QString(),
                     std::optional<double> precio_costo = std::nullopt)
     {
-        db->conn->ejecutar(QStringLiteral("INSERT INTO variantes (producto_id, codigo, precio_venta, precio_costo, "
-                                          "activo, stock, controla_stock, color) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {qlonglong(producto_id), nulo_si_vacio(codigo), nulo_si_falta(precio_venta),
-                            nulo_si_falta(precio_costo), activo, stock, controla_stock, nulo_si_vacio(color)});
+        db->conn->ejecutar(
+            QStringLiteral(
+                "INSERT INTO variantes (producto_id, codigo, precio_venta, precio_costo, "
+                "activo, stock, controla_stock, color) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {qlonglong(producto_id), nulo_si_vacio(codigo), nulo_si_falta(precio_venta),
+             nulo_si_falta(precio_costo), activo, stock, controla_stock, nulo_si_vacio(color)});
         db->conn->commit();
         return db->conn->ultimo_id();
     }
@@ -59,13 +65,15 @@ protected:
     qint64 promocion(const FilaPromocion &p)
     {
         db->conn->ejecutar(
-            QStringLiteral("INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, precio_especial, "
-                           "dias_semana, alcance, alcance_categoria, fecha_inicio, fecha_fin, activo) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {p.tipo, opcional(p.producto_id), nulo_si_vacio(p.nombre_producto), nulo_si_falta(p.porcentaje),
-             nulo_si_falta(p.precio_especial), nulo_si_vacio(p.dias_semana), p.alcance,
-             nulo_si_vacio(p.alcance_categoria), nulo_si_vacio(p.fecha_inicio), nulo_si_vacio(p.fecha_fin),
-             p.activo});
+            QStringLiteral(
+                "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
+                "precio_especial, "
+                "dias_semana, alcance, alcance_categoria, fecha_inicio, fecha_fin, activo) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {p.tipo, opcional(p.producto_id), nulo_si_vacio(p.nombre_producto),
+             nulo_si_falta(p.porcentaje), nulo_si_falta(p.precio_especial),
+             nulo_si_vacio(p.dias_semana), p.alcance, nulo_si_vacio(p.alcance_categoria),
+             nulo_si_vacio(p.fecha_inicio), nulo_si_vacio(p.fecha_fin), p.activo});
         db->conn->commit();
         return db->conn->ultimo_id();
     }
@@ -77,8 +85,8 @@ protected:
 
     Filas auditoria(const QString &accion)
     {
-        return db->conn->consultar(QStringLiteral("SELECT * FROM auditoria WHERE accion = ? ORDER BY id"),
-                                   {accion});
+        return db->conn->consultar(
+            QStringLiteral("SELECT * FROM auditoria WHERE accion = ? ORDER BY id"), {accion});
     }
 
     // Weekday numbers as the promotions count them (Monday 0).
@@ -121,12 +129,12 @@ private:
 };
 
 // Expects a validation error with exactly this sentence.
-#define EXPECT_RECHAZO(sentencia, llamada)                                                        \
-    do {                                                                                          \
-        try {                                                                                     \
-            llamada;                                                                              \
-            ADD_FAILURE() << "no se rechazó; se esperaba: " << QString(sentencia).toStdString();  \
-        } catch (const ErrorValidacion &e) {                                                      \
-            EXPECT_EQ(e.mensaje().toStdString(), QString(sentencia).toStdString());               \
-        }                                                                                         \
+#define EXPECT_RECHAZO(sentencia, llamada)                                                         \
+    do {                                                                                           \
+        try {                                                                                      \
+            llamada;                                                                               \
+            ADD_FAILURE() << "no se rechazó; se esperaba: " << QString(sentencia).toStdString();   \
+        } catch (const ErrorValidacion &e) {                                                       \
+            EXPECT_EQ(e.mensaje().toStdString(), QString(sentencia).toStdString());                \
+        }                                                                                          \
     } while (0)

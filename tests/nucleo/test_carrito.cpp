@@ -8,7 +8,8 @@
 TEST(MetodosDePago, Orden)
 {
     EXPECT_EQ(METODOS_PAGO_CONTADO, (QStringList{"Efectivo", "Tarjeta", "Transferencia"}));
-    EXPECT_EQ(METODOS_PAGO, (QStringList{"Efectivo", "Tarjeta", "Transferencia", "Abonos", "Apartado"}));
+    EXPECT_EQ(METODOS_PAGO,
+              (QStringList{"Efectivo", "Tarjeta", "Transferencia", "Abonos", "Apartado"}));
     EXPECT_EQ(CLIENTE_MOSTRADOR, QStringLiteral("Cliente Mostrador"));
 }
 
@@ -18,11 +19,12 @@ protected:
     // The variant as the counter reads it: every column plus the product's fields.
     Fila variante_con_producto(qint64 variante_id)
     {
-        return *db->conn->uno("SELECT v.*, p.nombre AS nombre_producto, p.categoria, p.unidad_venta, p.por_empaque, "
-                              "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
-                              "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo "
-                              "FROM variantes v JOIN productos p ON p.id = v.producto_id WHERE v.id = ?",
-                              {variante_id});
+        return *db->conn->uno(
+            "SELECT v.*, p.nombre AS nombre_producto, p.categoria, p.unidad_venta, p.por_empaque, "
+            "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
+            "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo "
+            "FROM variantes v JOIN productos p ON p.id = v.producto_id WHERE v.id = ?",
+            {variante_id});
     }
 };
 
@@ -46,8 +48,9 @@ TEST_F(Carritos, RenglonDeVariante)
     QStringList claves;
     for (auto it = r.begin(); it != r.end(); ++it)
         claves << de_std(it.key());
-    EXPECT_EQ(claves, (QStringList{"variante_id", "producto_id", "nombre", "variante_desc", "cantidad", "unidad",
-                                   "precio_unitario", "costo_unitario", "categoria", "stock_disponible"}));
+    EXPECT_EQ(claves, (QStringList{"variante_id", "producto_id", "nombre", "variante_desc",
+                                   "cantidad", "unidad", "precio_unitario", "costo_unitario",
+                                   "categoria", "stock_disponible"}));
 }
 
 TEST_F(Carritos, SinDescripcionNiCategoriaNiControlDeStock)
@@ -69,12 +72,14 @@ TEST_F(Carritos, LaCantidadSeRedondeaASuUnidad)
         double cantidad, esperada;
     };
     const C casos[] = {
-        {"pieza", 2.5, 2}, {"pieza", 3.5, 4}, {"metro", 2.675, 2.67}, {"metro", 0.1 + 0.2, 0.3},
-        {"kilo", 0.1 + 0.2, 0.3}, {"kilo", 1.2344, 1.234}, {"litro", 0.125, 0.12}, {"caja", 1.7, 2},
+        {"pieza", 2.5, 2},         {"pieza", 3.5, 4},        {"metro", 2.675, 2.67},
+        {"metro", 0.1 + 0.2, 0.3}, {"kilo", 0.1 + 0.2, 0.3}, {"kilo", 1.2344, 1.234},
+        {"litro", 0.125, 0.12},    {"caja", 1.7, 2},
     };
     for (const C &c : casos) {
         SCOPED_TRACE(std::string(c.unidad) + " " + std::to_string(c.cantidad));
-        const qint64 p = producto(QStringLiteral("Art"), QStringLiteral("Varios"), 10, 0, QString::fromLatin1(c.unidad));
+        const qint64 p = producto(QStringLiteral("Art"), QStringLiteral("Varios"), 10, 0,
+                                  QString::fromLatin1(c.unidad));
         const Registro r = renglon_del_carrito(variante_con_producto(variante(p)), c.cantidad);
         EXPECT_EQ(numero_de(r, "cantidad"), c.esperada);
     }
@@ -86,7 +91,8 @@ TEST_F(Carritos, RenglonDePaqueteASuPrecio)
     const qint64 p = producto(QStringLiteral("Colores"), QStringLiteral("Arte"), 10.99, 5);
     const qint64 v = variante(p);
     promocion({QStringLiteral("2X1"), p});
-    const Registro r = renglon_de_paquete(variante_con_producto(v), 4, 90.0 / 120.0, QStringLiteral("Lista 1"));
+    const Registro r =
+        renglon_de_paquete(variante_con_producto(v), 4, 90.0 / 120.0, QStringLiteral("Lista 1"));
     EXPECT_DOUBLE_EQ(numero_de(r, "precio_unitario"), 8.24);
     EXPECT_DOUBLE_EQ(numero_de(r, "costo_unitario"), 5);
     EXPECT_TRUE(bandera_de(r, "precio_de_paquete"));
@@ -96,14 +102,16 @@ TEST_F(Carritos, RenglonDePaqueteASuPrecio)
     EXPECT_DOUBLE_EQ(s.subtotal, 4 * 8.24);
     EXPECT_FALSE(s.etiqueta);
     // The same article loose gets the 2x1.
-    const SubtotalDeLinea suelto = db->subtotal_de_renglon(renglon_del_carrito(variante_con_producto(v), 4));
+    const SubtotalDeLinea suelto =
+        db->subtotal_de_renglon(renglon_del_carrito(variante_con_producto(v), 4));
     EXPECT_DOUBLE_EQ(suelto.subtotal, 2 * 10.99);
     EXPECT_EQ(suelto.etiqueta, QStringLiteral("Promoción 2x1"));
 }
 
 TEST_F(Carritos, RenglonDeServicio)
 {
-    const qint64 id = db->agregar_servicio(QStringLiteral("Copia"), 1.5, false, QList<RangoDado>{{50, 1.0}});
+    const qint64 id =
+        db->agregar_servicio(QStringLiteral("Copia"), 1.5, false, QList<RangoDado>{{50, 1.0}});
     promocion({QStringLiteral("PORCENTAJE_DIA"), std::nullopt, 50.0});
     const Fila servicio = *db->obtener_servicio(id);
     const Registro r = renglon_de_servicio(servicio, 60, db->precio_de_servicio(id, 60));

@@ -8,14 +8,18 @@ protected:
     void SetUp() override
     {
         ConCatalogo::SetUp();
-        const qint64 cuadernos = producto(QStringLiteral("Cuaderno"), QStringLiteral("Cuadernos"), 25, 12);
+        const qint64 cuadernos =
+            producto(QStringLiteral("Cuaderno"), QStringLiteral("Cuadernos"), 25, 12);
         cuaderno = variante(cuadernos, QStringLiteral("750100"));
         const qint64 lapices = producto(QStringLiteral("Lápiz"), QStringLiteral("Escritura"), 6, 2);
-        lapiz = variante(lapices, QStringLiteral("750200"), 5.5, 1, 10, 1, QStringLiteral("Rojo"), 2.5);
+        lapiz =
+            variante(lapices, QStringLiteral("750200"), 5.5, 1, 10, 1, QStringLiteral("Rojo"), 2.5);
         const qint64 gomas = producto(QStringLiteral("Goma"), QStringLiteral("Escritura"), 4);
         goma = variante(gomas, QStringLiteral("750300"));
-        variante_baja = variante(gomas, QStringLiteral("750399"), {}, 0, 0, 1, QStringLiteral("Vieja"));
-        const qint64 retirado = producto(QStringLiteral("Compás"), QStringLiteral("Geometría"), 40, 0, "pieza", 0);
+        variante_baja =
+            variante(gomas, QStringLiteral("750399"), {}, 0, 0, 1, QStringLiteral("Vieja"));
+        const qint64 retirado =
+            producto(QStringLiteral("Compás"), QStringLiteral("Geometría"), 40, 0, "pieza", 0);
         de_producto_baja = variante(retirado, QStringLiteral("750400"));
     }
     void sin_escrituras()
@@ -27,8 +31,9 @@ protected:
     QList<std::pair<qint64, double>> guardados(qint64 paquete)
     {
         QList<std::pair<qint64, double>> r;
-        for (const Fila &f : db->conn->consultar(
-                 "SELECT variante_id, cantidad FROM paquete_detalle WHERE paquete_id = ? ORDER BY id", {paquete}))
+        for (const Fila &f : db->conn->consultar("SELECT variante_id, cantidad FROM "
+                                                 "paquete_detalle WHERE paquete_id = ? ORDER BY id",
+                                                 {paquete}))
             r.append({f.entero("variante_id"), f.numero("cantidad")});
         return r;
     }
@@ -37,10 +42,12 @@ protected:
 
 TEST_F(Paquetes, UnaVarianteRepetidaSeSumaEnSuPrimerLugar)
 {
-    const qint64 id = db->agregar_paquete(QStringLiteral(" Lista 1° "),
-                                          {{lapiz, 2}, {cuaderno, 1}, {lapiz, 3}, {goma, QStringLiteral("0.5")}},
-                                          QStringLiteral(" L1 "), QVariant(), "ana");
-    EXPECT_EQ(guardados(id), (QList<std::pair<qint64, double>>{{lapiz, 5}, {cuaderno, 1}, {goma, 0.5}}));
+    const qint64 id =
+        db->agregar_paquete(QStringLiteral(" Lista 1° "),
+                            {{lapiz, 2}, {cuaderno, 1}, {lapiz, 3}, {goma, QStringLiteral("0.5")}},
+                            QStringLiteral(" L1 "), QVariant(), "ana");
+    EXPECT_EQ(guardados(id),
+              (QList<std::pair<qint64, double>>{{lapiz, 5}, {cuaderno, 1}, {goma, 0.5}}));
     const auto p = db->conn->uno("SELECT * FROM paquetes WHERE id = ?", {id});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->texto("nombre"), QStringLiteral("Lista 1°"));
@@ -56,8 +63,11 @@ TEST_F(Paquetes, UnaVarianteRepetidaSeSumaEnSuPrimerLugar)
 
 TEST_F(Paquetes, PrecioEspecialRedondeadoACentavos)
 {
-    const qint64 id = db->agregar_paquete("Lista 2", {{cuaderno, 4}}, QString(), QStringLiteral("1199.999"));
-    EXPECT_DOUBLE_EQ(db->conn->escalar("SELECT precio_especial FROM paquetes WHERE id = ?", {id}).toDouble(), 1200.0);
+    const qint64 id =
+        db->agregar_paquete("Lista 2", {{cuaderno, 4}}, QString(), QStringLiteral("1199.999"));
+    EXPECT_DOUBLE_EQ(
+        db->conn->escalar("SELECT precio_especial FROM paquetes WHERE id = ?", {id}).toDouble(),
+        1200.0);
     EXPECT_TRUE(db->conn->escalar("SELECT codigo FROM paquetes WHERE id = ?", {id}).isNull());
     EXPECT_EQ(auditoria("AGREGAR_PAQUETE")[0].texto("detalle"),
               QStringLiteral("Armó el paquete 'Lista 2' (1 artículo(s), a $1,200.00)"));
@@ -68,8 +78,8 @@ TEST_F(Paquetes, PrecioEspecialRedondeadoACentavos)
 
 TEST_F(Paquetes, RechazosNoEscribenNada)
 {
-    const QString ya_es = QStringLiteral(
-        "Ese código ya es de un producto: al pasarlo por el lector no se sabría cuál de los dos es.");
+    const QString ya_es = QStringLiteral("Ese código ya es de un producto: al pasarlo por el "
+                                         "lector no se sabría cuál de los dos es.");
     struct C
     {
         QString nombre;
@@ -84,8 +94,16 @@ TEST_F(Paquetes, RechazosNoEscribenNada)
         {"P", {{lapiz, 1}}, {}, 0.004, "El precio del paquete debe ser mayor a cero."},
         {"P", {{lapiz, 1}}, {}, -5, "El precio del paquete debe ser mayor a cero."},
         {"P", {{lapiz, "dos"}}, {}, {}, "La cantidad de cada artículo tiene que ser un número."},
-        {"P", {{lapiz, QVariant()}}, {}, {}, "La cantidad de cada artículo tiene que ser un número."},
-        {"P", {{lapiz, 1}, {goma, 0}}, {}, {}, "La cantidad de cada artículo debe ser mayor a cero."},
+        {"P",
+         {{lapiz, QVariant()}},
+         {},
+         {},
+         "La cantidad de cada artículo tiene que ser un número."},
+        {"P",
+         {{lapiz, 1}, {goma, 0}},
+         {},
+         {},
+         "La cantidad de cada artículo debe ser mayor a cero."},
         {"P", {{variante_baja, 1}}, {}, {}, "Uno de los artículos ya no está en el inventario."},
         {"P", {{de_producto_baja, 1}}, {}, {}, "Uno de los artículos ya no está en el inventario."},
         {"P", {{99999, 1}}, {}, {}, "Uno de los artículos ya no está en el inventario."},
@@ -94,7 +112,8 @@ TEST_F(Paquetes, RechazosNoEscribenNada)
         {"P", {{lapiz, 1}}, "750399", {}, ya_es}, // the code of a deactivated variant
     };
     for (const C &c : casos)
-        EXPECT_RECHAZO(c.sentencia, db->agregar_paquete(c.nombre, c.articulos, c.codigo, c.precio, "ana"));
+        EXPECT_RECHAZO(c.sentencia,
+                       db->agregar_paquete(c.nombre, c.articulos, c.codigo, c.precio, "ana"));
     sin_escrituras();
     EXPECT_FALSE(db->conn->en_transaccion());
 }
@@ -103,8 +122,10 @@ TEST_F(Paquetes, CodigoDeOtroPaquete)
 {
     const qint64 uno = db->agregar_paquete("Uno", {{lapiz, 1}}, "K-1");
     const qint64 dos = db->agregar_paquete("Dos", {{goma, 1}}, "K-2");
-    EXPECT_RECHAZO("Ya hay otro paquete con ese código.", db->agregar_paquete("Tres", {{goma, 1}}, "K-1"));
-    EXPECT_RECHAZO("Ya hay otro paquete con ese código.", db->editar_paquete(dos, "Dos", {{goma, 1}}, "K-1"));
+    EXPECT_RECHAZO("Ya hay otro paquete con ese código.",
+                   db->agregar_paquete("Tres", {{goma, 1}}, "K-1"));
+    EXPECT_RECHAZO("Ya hay otro paquete con ese código.",
+                   db->editar_paquete(dos, "Dos", {{goma, 1}}, "K-1"));
     // Its own code is not another's.
     EXPECT_NO_THROW(db->editar_paquete(uno, "Uno", {{lapiz, 2}}, " K-1 "));
     EXPECT_EQ(contar("paquetes"), 2);
@@ -113,7 +134,8 @@ TEST_F(Paquetes, CodigoDeOtroPaquete)
 TEST_F(Paquetes, EditarReemplazaTodo)
 {
     const qint64 id = db->agregar_paquete("Lista", {{lapiz, 1}, {goma, 2}}, "L", 20.0, "ana");
-    db->editar_paquete(id, " Lista nueva ", {{cuaderno, 2}, {cuaderno, 1}}, QString(), QVariant(), "luis");
+    db->editar_paquete(id, " Lista nueva ", {{cuaderno, 2}, {cuaderno, 1}}, QString(), QVariant(),
+                       "luis");
     const auto p = db->conn->uno("SELECT * FROM paquetes WHERE id = ?", {id});
     EXPECT_EQ(p->texto("nombre"), QStringLiteral("Lista nueva"));
     EXPECT_TRUE(p->es_nulo("codigo"));
@@ -121,7 +143,8 @@ TEST_F(Paquetes, EditarReemplazaTodo)
     EXPECT_EQ(guardados(id), (QList<std::pair<qint64, double>>{{cuaderno, 3}}));
     const Filas a = auditoria("EDITAR_PAQUETE");
     ASSERT_EQ(a.size(), 1);
-    EXPECT_EQ(a[0].texto("detalle"), QStringLiteral("Editó el paquete 'Lista nueva' (1 artículo(s))"));
+    EXPECT_EQ(a[0].texto("detalle"),
+              QStringLiteral("Editó el paquete 'Lista nueva' (1 artículo(s))"));
     EXPECT_EQ(a[0].texto("empleado_usuario"), QStringLiteral("luis"));
 
     db->editar_paquete(id, "Lista nueva", {{cuaderno, 3}}, QString(), 55.5, "luis");
@@ -173,7 +196,8 @@ TEST_F(Paquetes, ArticuloDadoDeBajaSeReportaYNoCuenta)
     EXPECT_EQ(arts[0].entero("vigente"), 1);
     EXPECT_EQ(arts[1].entero("vigente"), 0);
     EXPECT_DOUBLE_EQ(arts[1].numero("precio_venta_efectivo"), 25); // the product's price
-    for (const char *col : {"codigo", "stock", "controla_stock", "unidad_venta", "por_empaque", "caducidad"})
+    for (const char *col :
+         {"codigo", "stock", "controla_stock", "unidad_venta", "por_empaque", "caducidad"})
         EXPECT_TRUE(arts[2].contiene(QString::fromLatin1(col))) << col;
 
     const Filas lista = db->listar_paquetes();
@@ -250,7 +274,8 @@ TEST_F(Paquetes, NadieCuelaElMismoCodigoEntreLaRevisionYElAlta)
     bool bloqueada = false;
     Intruso intruso(db->conn->handle(), QStringLiteral("FROM variantes WHERE codigo"), [&] {
         try {
-            tableta.ejecutar("INSERT INTO variantes (producto_id, codigo) SELECT producto_id, 'NUEVO' FROM variantes "
+            tableta.ejecutar("INSERT INTO variantes (producto_id, codigo) SELECT producto_id, "
+                             "'NUEVO' FROM variantes "
                              "WHERE id = ?",
                              {lapiz});
             tableta.commit();

@@ -75,8 +75,7 @@ Promo de_categoria(const QString &tipo, const QString &categoria)
     return r;
 }
 
-template <typename F>
-Promo con(Promo p, F cambio)
+template <typename F> Promo con(Promo p, F cambio)
 {
     cambio(p);
     return p;
@@ -87,6 +86,7 @@ const QString P2X1 = QStringLiteral("2X1");
 const QString P3X2 = QStringLiteral("3X2");
 const QString PPROD = QStringLiteral("PORCENTAJE_PRODUCTO");
 
+// clang-format off
 const Caso CASOS[] = {
     {"dos_por_uno_cinco_piezas", {de_producto(P2X1, Prod::A)}, Prod::A, CUADERNOS, 5, 10, 30,
      QStringLiteral("Promoción 2x1")},
@@ -162,6 +162,7 @@ const Caso CASOS[] = {
      Prod::A, CUADERNOS, 3, 10, 15, QStringLiteral("Promoción producto (50%)")},
     {"el_importe_no_se_redondea", {}, Prod::A, CUADERNOS, 0.333, 15.5, 0.333 * 15.5, std::nullopt},
 };
+// clang-format on
 
 // Failures name the case instead of dumping its bytes.
 void PrintTo(const Caso &c, std::ostream *os)
@@ -170,7 +171,8 @@ void PrintTo(const Caso &c, std::ostream *os)
 }
 
 class TablaDePrecios : public ConCatalogo, public ::testing::WithParamInterface<Caso>
-{};
+{
+};
 
 } // namespace
 
@@ -225,10 +227,13 @@ TEST_P(TablaDePrecios, PrecioDelRenglon)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TablaDePrecios, ::testing::ValuesIn(CASOS),
-                         [](const ::testing::TestParamInfo<Caso> &info) { return std::string(info.param.nombre); });
+                         [](const ::testing::TestParamInfo<Caso> &info) {
+                             return std::string(info.param.nombre);
+                         });
 
 class Precios : public ConCatalogo
-{};
+{
+};
 
 TEST_F(Precios, RenglonSinProductoNiCategoriaEnElRegistro)
 {
@@ -277,7 +282,8 @@ TEST_F(Precios, PreparaUnaVezYNoConsultaPorPromocion)
         promocion({QStringLiteral("2X1"), productos.last()});
     }
     for (int i = 0; i < 20; ++i)
-        promocion({QStringLiteral("PORCENTAJE_DIA"), std::nullopt, 10.0, std::nullopt, QString::number(i % 7)});
+        promocion({QStringLiteral("PORCENTAJE_DIA"), std::nullopt, 10.0, std::nullopt,
+                   QString::number(i % 7)});
 
     db->calcular_subtotal_linea(productos[0], CUADERNOS, 3, 10);
     sqlite3 *h = db->conn->handle();
@@ -314,7 +320,8 @@ QDateTime el_dia(int d)
 
 TEST(CorreHoy, DiasYFechas)
 {
-    const QStringList cols{QStringLiteral("dias_semana"), QStringLiteral("fecha_inicio"), QStringLiteral("fecha_fin")};
+    const QStringList cols{QStringLiteral("dias_semana"), QStringLiteral("fecha_inicio"),
+                           QStringLiteral("fecha_fin")};
     struct C
     {
         QString dias, inicio, fin;
@@ -322,11 +329,11 @@ TEST(CorreHoy, DiasYFechas)
         bool corre;
     };
     const C casos[] = {
-        {QStringLiteral("5,6"), {}, {}, 3, true},   // sábado
-        {QStringLiteral("5,6"), {}, {}, 4, true},   // domingo
-        {QStringLiteral("5,6"), {}, {}, 5, false},  // lunes
-        {QStringLiteral("0"), {}, {}, 5, true},     // el lunes es 0
-        {QStringLiteral(""), {}, {}, 7, true},      // vacío = todos los días
+        {QStringLiteral("5,6"), {}, {}, 3, true},  // sábado
+        {QStringLiteral("5,6"), {}, {}, 4, true},  // domingo
+        {QStringLiteral("5,6"), {}, {}, 5, false}, // lunes
+        {QStringLiteral("0"), {}, {}, 5, true},    // el lunes es 0
+        {QStringLiteral(""), {}, {}, 7, true},     // vacío = todos los días
         {{}, {}, QStringLiteral("2026-10-08"), 8, true},
         {{}, {}, QStringLiteral("2026-10-08"), 9, false},
         {{}, QStringLiteral("2026-10-05"), {}, 4, false},
@@ -335,14 +342,16 @@ TEST(CorreHoy, DiasYFechas)
         {QStringLiteral("3"), QStringLiteral("2026-10-01"), QStringLiteral("2026-10-08"), 7, false},
     };
     for (const C &c : casos) {
-        SCOPED_TRACE(QStringLiteral("%1|%2|%3 el %4").arg(c.dias, c.inicio, c.fin).arg(c.dia).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1|%2|%3 el %4").arg(c.dias, c.inicio, c.fin).arg(c.dia).toStdString());
         const Fila f = fila_de(cols, {c.dias.isNull() ? QVariant() : QVariant(c.dias),
                                       c.inicio.isNull() ? QVariant() : QVariant(c.inicio),
                                       c.fin.isNull() ? QVariant() : QVariant(c.fin)});
         EXPECT_EQ(Database::_corre_hoy(f, el_dia(c.dia)), c.corre);
     }
     // A row without those columns is not restricted by them.
-    EXPECT_TRUE(Database::_corre_hoy(fila_de({QStringLiteral("tipo")}, {QStringLiteral("2X1")}), el_dia(5)));
+    EXPECT_TRUE(Database::_corre_hoy(fila_de({QStringLiteral("tipo")}, {QStringLiteral("2X1")}),
+                                     el_dia(5)));
 }
 
 TEST(SubtotalDePromocion, DivisionEnteraConFracciones)
@@ -355,15 +364,16 @@ TEST(SubtotalDePromocion, DivisionEnteraConFracciones)
         const char *etiqueta;
     };
     const C casos[] = {
-        {"2X1", 0, 2, 10, "Promoción 2x1"},    {"2X1", 0, 3, 20, "Promoción 2x1"},
-        {"2X1", 0, 0.5, 5, "Promoción 2x1"},   {"3X2", 0, 3, 20, "Promoción 3x2"},
-        {"3X2", 0, 2.9, 29, "Promoción 3x2"},  {"3X2", 0, 6, 40, "Promoción 3x2"},
+        {"2X1", 0, 2, 10, "Promoción 2x1"},          {"2X1", 0, 3, 20, "Promoción 2x1"},
+        {"2X1", 0, 0.5, 5, "Promoción 2x1"},         {"3X2", 0, 3, 20, "Promoción 3x2"},
+        {"3X2", 0, 2.9, 29, "Promoción 3x2"},        {"3X2", 0, 6, 40, "Promoción 3x2"},
         {"PORCENTAJE_DIA", 15, 2, 17, "Base (15%)"},
     };
     for (const C &c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.cantidad));
         const auto r = Database::_subtotal_de_promocion(
-            fila_de(cols, {QString::fromLatin1(c.tipo), c.porcentaje}), c.cantidad, 10, QStringLiteral("Base"));
+            fila_de(cols, {QString::fromLatin1(c.tipo), c.porcentaje}), c.cantidad, 10,
+            QStringLiteral("Base"));
         EXPECT_DOUBLE_EQ(r.subtotal, c.esperado);
         EXPECT_EQ(r.etiqueta, QString::fromUtf8(c.etiqueta));
     }

@@ -41,8 +41,10 @@ TEST(DiasDePromocion, TextoDelAlcance)
 {
     EXPECT_EQ(Database::texto_alcance_promocion_dia("CATEGORIA", "Cuadernos", QString()),
               QStringLiteral("categoría 'Cuadernos'"));
-    EXPECT_EQ(Database::texto_alcance_promocion_dia("PRODUCTO", QString(), "Lápiz"), QStringLiteral("'Lápiz'"));
-    EXPECT_EQ(Database::texto_alcance_promocion_dia("PRODUCTO", QString(), QString()), QStringLiteral("un producto"));
+    EXPECT_EQ(Database::texto_alcance_promocion_dia("PRODUCTO", QString(), "Lápiz"),
+              QStringLiteral("'Lápiz'"));
+    EXPECT_EQ(Database::texto_alcance_promocion_dia("PRODUCTO", QString(), QString()),
+              QStringLiteral("un producto"));
     EXPECT_EQ(Database::texto_alcance_promocion_dia("TODOS", QString(), QString()),
               QStringLiteral("todos los productos"));
     EXPECT_EQ(DIAS_SEMANA.size(), 7);
@@ -57,7 +59,8 @@ protected:
         ConCatalogo::SetUp();
         cuaderno = producto(QStringLiteral("Cuaderno"), QStringLiteral("Cuadernos"), 10);
         variante(cuaderno);
-        baja = producto(QStringLiteral("Descontinuado"), QStringLiteral("Cuadernos"), 10, 0, "pieza", 0);
+        baja = producto(QStringLiteral("Descontinuado"), QStringLiteral("Cuadernos"), 10, 0,
+                        "pieza", 0);
     }
     void sin_escrituras()
     {
@@ -76,20 +79,27 @@ protected:
 TEST_F(Promociones, RechazosAlCrearPromocionDeProducto)
 {
     const QString pct = QStringLiteral("El porcentaje debe ser 10, 15, 20, 25, 30, 40, 50, 60.");
-    EXPECT_RECHAZO("Tipo de promoción inválido.", db->agregar_promocion_producto(cuaderno, "PORCENTAJE_DIA"));
+    EXPECT_RECHAZO("Tipo de promoción inválido.",
+                   db->agregar_promocion_producto(cuaderno, "PORCENTAJE_DIA"));
     EXPECT_RECHAZO("Tipo de promoción inválido.", db->agregar_promocion_producto(cuaderno, "2x1"));
-    EXPECT_RECHAZO("Escribe el precio nuevo.", db->agregar_promocion_producto(cuaderno, "PRECIO_ESPECIAL"));
     EXPECT_RECHAZO("Escribe el precio nuevo.",
-                   db->agregar_promocion_producto(cuaderno, "PRECIO_ESPECIAL", {}, {}, {}, {}, QStringLiteral("ocho")));
-    EXPECT_RECHAZO("El precio nuevo tiene que ser mayor que cero.",
-                   db->agregar_promocion_producto(cuaderno, "PRECIO_ESPECIAL", {}, {}, {}, {}, 0.0));
+                   db->agregar_promocion_producto(cuaderno, "PRECIO_ESPECIAL"));
+    EXPECT_RECHAZO("Escribe el precio nuevo.",
+                   db->agregar_promocion_producto(cuaderno, "PRECIO_ESPECIAL", {}, {}, {}, {},
+                                                  QStringLiteral("ocho")));
+    EXPECT_RECHAZO(
+        "El precio nuevo tiene que ser mayor que cero.",
+        db->agregar_promocion_producto(cuaderno, "PRECIO_ESPECIAL", {}, {}, {}, {}, 0.0));
     EXPECT_RECHAZO(pct, db->agregar_promocion_producto(cuaderno, "PORCENTAJE_PRODUCTO"));
     EXPECT_RECHAZO(pct, db->agregar_promocion_producto(cuaderno, "PORCENTAJE_PRODUCTO", 12.5));
-    EXPECT_RECHAZO("Duración de promoción inválida.", db->agregar_promocion_producto(cuaderno, "2X1", {}, 5));
+    EXPECT_RECHAZO("Duración de promoción inválida.",
+                   db->agregar_promocion_producto(cuaderno, "2X1", {}, 5));
     EXPECT_RECHAZO("Día de la semana inválido.",
                    db->agregar_promocion_producto(cuaderno, "2X1", {}, {}, {}, QList<int>{1, 7}));
-    EXPECT_RECHAZO("El producto seleccionado no existe.", db->agregar_promocion_producto(baja, "2X1"));
-    EXPECT_RECHAZO("El producto seleccionado no existe.", db->agregar_promocion_producto(9999, "2X1"));
+    EXPECT_RECHAZO("El producto seleccionado no existe.",
+                   db->agregar_promocion_producto(baja, "2X1"));
+    EXPECT_RECHAZO("El producto seleccionado no existe.",
+                   db->agregar_promocion_producto(9999, "2X1"));
     sin_escrituras();
 }
 
@@ -105,7 +115,8 @@ TEST_F(Promociones, UnaPromocionDeProductoPorDia)
     db->agregar_promocion_producto(otro, "PORCENTAJE_PRODUCTO", 20, {}, {}, QList<int>{1});
     EXPECT_RECHAZO("Ese producto ya tiene una promoción activa esos días.",
                    db->agregar_promocion_producto(otro, "3X2", {}, {}, {}, QList<int>{0, 2}));
-    EXPECT_RECHAZO("Ese producto ya tiene una promoción activa.", db->agregar_promocion_producto(otro, "3X2"));
+    EXPECT_RECHAZO("Ese producto ya tiene una promoción activa.",
+                   db->agregar_promocion_producto(otro, "3X2"));
     EXPECT_EQ(contar("promociones"), 3);
     EXPECT_EQ(auditoria("AGREGAR_PROMOCION").size(), 3);
 }
@@ -122,7 +133,8 @@ TEST_F(Promociones, LaVencidaSeApagaAntesDeComparar)
     vieja.fecha_fin = fecha(-1);
     const qint64 id_vieja = promocion(vieja);
     EXPECT_NO_THROW(db->agregar_promocion_producto(cuaderno, "3X2"));
-    EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {id_vieja}).toInt(), 0);
+    EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {id_vieja}).toInt(),
+              0);
 }
 
 TEST_F(Promociones, FilaYDetalleDePromocionDeProducto)
@@ -138,17 +150,26 @@ TEST_F(Promociones, FilaYDetalleDePromocionDeProducto)
     };
     const QString vence = fecha(7);
     const C casos[] = {
-        {"2X1", {}, 7, QList<int>{1, 0, 1}, {},
+        {"2X1",
+         {},
+         7,
+         QList<int>{1, 0, 1},
+         {},
          QStringLiteral("Promoción 2X1 en 'Cuaderno', vence %1, lunes y martes").arg(vence)},
-        {"PORCENTAJE_PRODUCTO", 20, {}, QList<int>{2}, {}, QStringLiteral("Promoción 20% en 'Cuaderno', miércoles")},
+        {"PORCENTAJE_PRODUCTO",
+         20,
+         {},
+         QList<int>{2},
+         {},
+         QStringLiteral("Promoción 20% en 'Cuaderno', miércoles")},
         {"PRECIO_ESPECIAL", 50, 7, QList<int>{3}, QStringLiteral("1234.5"),
          QStringLiteral("Promoción precio $1,234.50 en 'Cuaderno', vence %1, jueves").arg(vence)},
         {"3X2", {}, {}, QList<int>{4}, 9.0, QStringLiteral("Promoción 3X2 en 'Cuaderno', viernes")},
     };
     for (const C &c : casos) {
         SCOPED_TRACE(c.tipo.toStdString());
-        const qint64 id = db->agregar_promocion_producto(cuaderno, c.tipo, c.porcentaje, c.duracion, "ana", c.dias,
-                                                         c.precio);
+        const qint64 id = db->agregar_promocion_producto(cuaderno, c.tipo, c.porcentaje, c.duracion,
+                                                         "ana", c.dias, c.precio);
         const auto f = db->conn->uno("SELECT * FROM promociones WHERE id = ?", {id});
         ASSERT_TRUE(f);
         EXPECT_EQ(f->texto("nombre_producto"), QStringLiteral("Cuaderno"));
@@ -159,37 +180,45 @@ TEST_F(Promociones, FilaYDetalleDePromocionDeProducto)
         EXPECT_EQ(f->es_nulo("porcentaje"), c.tipo != "PORCENTAJE_PRODUCTO");
         EXPECT_EQ(f->es_nulo("precio_especial"), c.tipo != "PRECIO_ESPECIAL");
         EXPECT_EQ(f->texto("fecha_fin"), c.duracion ? vence : QString());
-        const auto a = db->conn->uno("SELECT * FROM auditoria WHERE entidad_id = ? AND accion = 'AGREGAR_PROMOCION'",
-                                     {id});
+        const auto a = db->conn->uno(
+            "SELECT * FROM auditoria WHERE entidad_id = ? AND accion = 'AGREGAR_PROMOCION'", {id});
         ASSERT_TRUE(a);
         EXPECT_EQ(a->texto("detalle"), c.detalle);
         EXPECT_EQ(a->texto("entidad"), QStringLiteral("promocion"));
         EXPECT_EQ(a->texto("empleado_usuario"), QStringLiteral("ana"));
     }
-    EXPECT_EQ(db->conn->escalar("SELECT dias_semana FROM promociones ORDER BY id LIMIT 1").toString(),
-              QStringLiteral("0,1"));
-    EXPECT_DOUBLE_EQ(db->conn->escalar("SELECT precio_especial FROM promociones WHERE tipo = 'PRECIO_ESPECIAL'")
-                         .toDouble(),
-                     1234.5);
+    EXPECT_EQ(
+        db->conn->escalar("SELECT dias_semana FROM promociones ORDER BY id LIMIT 1").toString(),
+        QStringLiteral("0,1"));
+    EXPECT_DOUBLE_EQ(
+        db->conn->escalar("SELECT precio_especial FROM promociones WHERE tipo = 'PRECIO_ESPECIAL'")
+            .toDouble(),
+        1234.5);
 }
 
 TEST_F(Promociones, RechazosAlCrearPromocionDelDia)
 {
     const QString pct = QStringLiteral("El porcentaje debe ser 10, 15, 20, 25, 30, 40, 50, 60.");
     EXPECT_RECHAZO("Alcance de descuento inválido.", db->agregar_promocion_dia(10, {}, "TODAS"));
-    EXPECT_RECHAZO("Tipo de promoción inválido.", db->agregar_promocion_dia(10, {}, "TODOS", {}, {}, {}, {}, {}, "X"));
+    EXPECT_RECHAZO("Tipo de promoción inválido.",
+                   db->agregar_promocion_dia(10, {}, "TODOS", {}, {}, {}, {}, {}, "X"));
     EXPECT_RECHAZO("Un 2x1 va sobre una categoría o sobre un producto, no sobre todo el negocio.",
                    db->agregar_promocion_dia({}, {}, "TODOS", {}, {}, {}, {}, {}, "2X1"));
     EXPECT_RECHAZO("Un 3x2 va sobre una categoría o sobre un producto, no sobre todo el negocio.",
                    db->agregar_promocion_dia({}, {}, "PRODUCTO", {}, {}, {}, cuaderno, {}, "3X2"));
     EXPECT_RECHAZO(pct, db->agregar_promocion_dia(35));
     EXPECT_RECHAZO(pct, db->agregar_promocion_dia({}));
-    EXPECT_RECHAZO("Duración de promoción inválida.", db->agregar_promocion_dia(10, {}, "TODOS", {}, {}, {}, {}, 10));
+    EXPECT_RECHAZO("Duración de promoción inválida.",
+                   db->agregar_promocion_dia(10, {}, "TODOS", {}, {}, {}, {}, 10));
     EXPECT_RECHAZO("Día de la semana inválido.", db->agregar_promocion_dia(10, 7));
-    EXPECT_RECHAZO("Día de la semana inválido.", db->agregar_promocion_dia(10, {}, "TODOS", {}, {}, QList<int>{8}));
-    EXPECT_RECHAZO("Elige una categoría para este descuento.", db->agregar_promocion_dia(10, {}, "CATEGORIA"));
-    EXPECT_RECHAZO("Elige una categoría para este descuento.", db->agregar_promocion_dia(10, {}, "CATEGORIA", "  "));
-    EXPECT_RECHAZO("Elige un producto para este descuento.", db->agregar_promocion_dia(10, {}, "PRODUCTO"));
+    EXPECT_RECHAZO("Día de la semana inválido.",
+                   db->agregar_promocion_dia(10, {}, "TODOS", {}, {}, QList<int>{8}));
+    EXPECT_RECHAZO("Elige una categoría para este descuento.",
+                   db->agregar_promocion_dia(10, {}, "CATEGORIA"));
+    EXPECT_RECHAZO("Elige una categoría para este descuento.",
+                   db->agregar_promocion_dia(10, {}, "CATEGORIA", "  "));
+    EXPECT_RECHAZO("Elige un producto para este descuento.",
+                   db->agregar_promocion_dia(10, {}, "PRODUCTO"));
     EXPECT_RECHAZO("El producto seleccionado no existe.",
                    db->agregar_promocion_dia(10, {}, "PRODUCTO", {}, {}, {}, baja));
     sin_escrituras();
@@ -212,20 +241,60 @@ TEST_F(Promociones, FilaYDetalleDePromocionDelDia)
         QString detalle;
     };
     const C casos[] = {
-        {15, {}, "TODOS", "Cuadernos", {}, cuaderno, {}, "PORCENTAJE_DIA", QString(), QString(), false,
+        {15,
+         {},
+         "TODOS",
+         "Cuadernos",
+         {},
+         cuaderno,
+         {},
+         "PORCENTAJE_DIA",
+         QString(),
+         QString(),
+         false,
          "Descuento 15% (todos los días) en todos los productos"},
-        {{}, 4, "CATEGORIA", "Cuadernos", {}, cuaderno, 30, "2X1", "4", "Cuadernos", false,
+        {{},
+         4,
+         "CATEGORIA",
+         "Cuadernos",
+         {},
+         cuaderno,
+         30,
+         "2X1",
+         "4",
+         "Cuadernos",
+         false,
          "Descuento 2x1 (viernes) en categoría 'Cuadernos', vence " + fecha(30)},
-        {10, 4, "PRODUCTO", "Cuadernos", QList<int>{1, 0}, cuaderno, {}, "PORCENTAJE_DIA", "0,1", QString(), true,
+        {10,
+         4,
+         "PRODUCTO",
+         "Cuadernos",
+         QList<int>{1, 0},
+         cuaderno,
+         {},
+         "PORCENTAJE_DIA",
+         "0,1",
+         QString(),
+         true,
          "Descuento 10% (lunes y martes) en 'Cuaderno'"},
         // An empty list of days wins over the single old day: every day.
-        {50, 2, "TODOS", QString(), QList<int>{}, {}, 3, "PORCENTAJE_DIA", QString(), QString(), false,
+        {50,
+         2,
+         "TODOS",
+         QString(),
+         QList<int>{},
+         {},
+         3,
+         "PORCENTAJE_DIA",
+         QString(),
+         QString(),
+         false,
          "Descuento 50% (todos los días) en todos los productos, vence " + fecha(3)},
     };
     for (const C &c : casos) {
         SCOPED_TRACE(c.detalle.toStdString());
-        const qint64 id = db->agregar_promocion_dia(c.porcentaje, c.dia, c.alcance, c.categoria, "luis", c.dias,
-                                                    c.producto, c.duracion, c.tipo);
+        const qint64 id = db->agregar_promocion_dia(c.porcentaje, c.dia, c.alcance, c.categoria,
+                                                    "luis", c.dias, c.producto, c.duracion, c.tipo);
         const auto f = db->conn->uno("SELECT * FROM promociones WHERE id = ?", {id});
         ASSERT_TRUE(f);
         EXPECT_EQ(f->texto("tipo"), c.tipo);
@@ -233,7 +302,8 @@ TEST_F(Promociones, FilaYDetalleDePromocionDelDia)
         EXPECT_EQ(f->texto("dias_semana"), c.dias_guardados);
         EXPECT_EQ(f->texto("alcance_categoria"), c.categoria_guardada);
         EXPECT_EQ(f->es_nulo("producto_id"), !c.con_producto);
-        EXPECT_EQ(f->texto("nombre_producto"), c.con_producto ? QStringLiteral("Cuaderno") : QString());
+        EXPECT_EQ(f->texto("nombre_producto"),
+                  c.con_producto ? QStringLiteral("Cuaderno") : QString());
         EXPECT_EQ(f->es_nulo("porcentaje"), c.tipo != "PORCENTAJE_DIA");
         EXPECT_EQ(f->es_nulo("dia_semana"), !c.dia);
         const auto a = db->conn->uno("SELECT detalle FROM auditoria WHERE entidad_id = ?", {id});
@@ -246,7 +316,8 @@ TEST_F(Promociones, EliminarEscribeQueSeQuito)
 {
     const qint64 dia = db->agregar_promocion_dia(15, {}, "TODOS", {}, {}, QList<int>{5, 6});
     const qint64 prod = db->agregar_promocion_producto(cuaderno, "2X1");
-    const qint64 cat = db->agregar_promocion_dia({}, {}, "CATEGORIA", "Cuadernos", {}, {}, {}, {}, "3X2");
+    const qint64 cat =
+        db->agregar_promocion_dia({}, {}, "CATEGORIA", "Cuadernos", {}, {}, {}, {}, "3X2");
     FilaPromocion apagada{QStringLiteral("2X1"), cuaderno};
     apagada.activo = 0;
     apagada.nombre_producto = QStringLiteral("Cuaderno viejo");
@@ -302,8 +373,10 @@ TEST_F(Promociones, ListasBarrenLasVencidasYOrdenan)
             r << x.entero("id");
         return r;
     };
-    EXPECT_EQ(ids(db->listar_promociones()), (QList<qint64>{vence_hoy, empieza, dia_hoy, dia_otro}));
-    EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {vencida}).toInt(), 0);
+    EXPECT_EQ(ids(db->listar_promociones()),
+              (QList<qint64>{vence_hoy, empieza, dia_hoy, dia_otro}));
+    EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {vencida}).toInt(),
+              0);
     EXPECT_EQ(ids(db->promociones_activas_hoy()), (QList<qint64>{vence_hoy, dia_hoy}));
     EXPECT_EQ(db->desactivar_promociones_vencidas(), 0);
 }
@@ -374,7 +447,9 @@ TEST_F(Promociones, NadieCuelaOtraPromocionEntreLaRevisionYElAlta)
     bool bloqueada = false;
     Intruso intruso(db->conn->handle(), QStringLiteral("SELECT dias_semana FROM promociones"), [&] {
         try {
-            tableta.ejecutar("INSERT INTO promociones (tipo, producto_id, activo) VALUES ('3X2', ?, 1)", {cuaderno});
+            tableta.ejecutar(
+                "INSERT INTO promociones (tipo, producto_id, activo) VALUES ('3X2', ?, 1)",
+                {cuaderno});
             tableta.commit();
         } catch (const ErrorBaseDatos &e) {
             bloqueada = e.es_bloqueo();

@@ -14,8 +14,8 @@ TEST(RangosDeVolumen, ValidaYOrdena)
     EXPECT_EQ(Database::_rangos_de_volumen(1.5, rangos({{100, 0.8}, {50, 1.0}})),
               (RangosDeVolumen{{50, 1.0}, {100, 0.8}}));
     // Read from text, price kept to four decimals, an equal price accepted.
-    EXPECT_EQ(Database::_rangos_de_volumen(1.5, rangos({{QStringLiteral("20"), QStringLiteral("1.23456")},
-                                                        {30.0, 1.2346}})),
+    EXPECT_EQ(Database::_rangos_de_volumen(
+                  1.5, rangos({{QStringLiteral("20"), QStringLiteral("1.23456")}, {30.0, 1.2346}})),
               (RangosDeVolumen{{20, 1.2346}, {30, 1.2346}}));
     EXPECT_EQ(Database::_rangos_de_volumen(1.5, rangos({{50, 1.5}})), (RangosDeVolumen{{50, 1.5}}));
     EXPECT_TRUE(Database::_rangos_de_volumen(1.5, {}).isEmpty());
@@ -26,19 +26,22 @@ TEST(RangosDeVolumen, Rechazos)
     const QString desde = QStringLiteral(
         "Un rango empieza desde 2 o más, en números enteros: de 1 es el precio del servicio.");
     const std::pair<QList<RangoDado>, QString> casos[] = {
-        {rangos({{QStringLiteral("muchas"), 1.0}}), QStringLiteral("Cada rango lleva desde cuántas y a qué precio.")},
-        {rangos({{50, QVariant()}}), QStringLiteral("Cada rango lleva desde cuántas y a qué precio.")},
+        {rangos({{QStringLiteral("muchas"), 1.0}}),
+         QStringLiteral("Cada rango lleva desde cuántas y a qué precio.")},
+        {rangos({{50, QVariant()}}),
+         QStringLiteral("Cada rango lleva desde cuántas y a qué precio.")},
         {rangos({{1, 1.0}}), desde},
         {rangos({{2.5, 1.0}}), desde},
         {rangos({{50, 0.0}}), QStringLiteral("El precio de un rango debe ser mayor a cero.")},
         {rangos({{50, -1.0}}), QStringLiteral("El precio de un rango debe ser mayor a cero.")},
         {rangos({{50, 0.00001}}), QStringLiteral("El precio de un rango debe ser mayor a cero.")},
         {rangos({{50, 1.0}, {50, 0.9}}), QStringLiteral("Hay dos rangos que empiezan en 50.")},
-        {rangos({{50, 2.0}}),
-         QStringLiteral("De 50 en adelante ($2.00) no puede costar más que antes ($1.50): el precio por volumen "
-                        "baja con la cantidad.")},
+        {rangos({{50, 2.0}}), QStringLiteral("De 50 en adelante ($2.00) no puede costar más que "
+                                             "antes ($1.50): el precio por volumen "
+                                             "baja con la cantidad.")},
         {rangos({{50, 1.0}, {100, 1.2}}),
-         QStringLiteral("De 100 en adelante ($1.20) no puede costar más que antes ($1.00): el precio por volumen "
+         QStringLiteral("De 100 en adelante ($1.20) no puede costar más que antes ($1.00): el "
+                        "precio por volumen "
                         "baja con la cantidad.")},
     };
     for (const auto &[r, sentencia] : casos)
@@ -46,11 +49,13 @@ TEST(RangosDeVolumen, Rechazos)
 }
 
 class Servicios : public ConCatalogo
-{};
+{
+};
 
 TEST_F(Servicios, PrecioPorCantidad)
 {
-    const qint64 copias = db->agregar_servicio(QStringLiteral("  Copia B/N "), 1.5, false, rangos({{50, 1.0}}));
+    const qint64 copias =
+        db->agregar_servicio(QStringLiteral("  Copia B/N "), 1.5, false, rangos({{50, 1.0}}));
     const auto fila = db->obtener_servicio(copias);
     ASSERT_TRUE(fila);
     EXPECT_EQ(fila->texto("nombre"), QStringLiteral("Copia B/N"));
@@ -71,7 +76,8 @@ TEST_F(Servicios, PrecioPorCantidad)
 
 TEST_F(Servicios, SeGuardanAscendentes)
 {
-    const qint64 id = db->agregar_servicio(QStringLiteral("Impresión"), 3, false, rangos({{100, 2.0}, {20, 2.5}}));
+    const qint64 id = db->agregar_servicio(QStringLiteral("Impresión"), 3, false,
+                                           rangos({{100, 2.0}, {20, 2.5}}));
     const RangosDeVolumen r = db->precios_por_volumen(id);
     EXPECT_EQ(r, (RangosDeVolumen{{20, 2.5}, {100, 2.0}}));
     EXPECT_EQ(db->conn->escalar("SELECT typeof(desde) FROM servicio_precios LIMIT 1").toString(),
@@ -81,8 +87,10 @@ TEST_F(Servicios, SeGuardanAscendentes)
 TEST_F(Servicios, RechazosNoEscribenNada)
 {
     EXPECT_RECHAZO("El nombre del servicio es obligatorio.", db->agregar_servicio("   ", 1.0));
-    EXPECT_RECHAZO("El precio del servicio debe ser mayor a cero.", db->agregar_servicio("Engargolado", 0.0));
-    EXPECT_RECHAZO("El precio del servicio debe ser mayor a cero.", db->agregar_servicio("Engargolado", std::nullopt));
+    EXPECT_RECHAZO("El precio del servicio debe ser mayor a cero.",
+                   db->agregar_servicio("Engargolado", 0.0));
+    EXPECT_RECHAZO("El precio del servicio debe ser mayor a cero.",
+                   db->agregar_servicio("Engargolado", std::nullopt));
     EXPECT_RECHAZO("Hay dos rangos que empiezan en 10.",
                    db->agregar_servicio("Engargolado", 30.0, false, rangos({{10, 25}, {10, 20}})));
     EXPECT_EQ(contar("servicios"), 0);
@@ -91,9 +99,11 @@ TEST_F(Servicios, RechazosNoEscribenNada)
 
 TEST_F(Servicios, EditarConYSinRangos)
 {
-    const qint64 id = db->agregar_servicio(QStringLiteral("Copia color"), 1.5, false, rangos({{50, 1.0}}));
+    const qint64 id =
+        db->agregar_servicio(QStringLiteral("Copia color"), 1.5, false, rangos({{50, 1.0}}));
     // Without a list the stored ranges must still hold under the new price of one.
-    EXPECT_RECHAZO("De 50 en adelante ($1.00) no puede costar más que antes ($0.90): el precio por volumen baja "
+    EXPECT_RECHAZO("De 50 en adelante ($1.00) no puede costar más que antes ($0.90): el precio por "
+                   "volumen baja "
                    "con la cantidad.",
                    db->editar_servicio(id, "Copia color", 0.9));
     EXPECT_DOUBLE_EQ(db->obtener_servicio(id)->numero("costo"), 1.5);

@@ -89,6 +89,14 @@ protected:
             QStringLiteral("SELECT * FROM auditoria WHERE accion = ? ORDER BY id"), {accion});
     }
 
+    // From here on every audit row fails, as a full disk or a broken file would make it fail.
+    void auditoria_imposible()
+    {
+        db->conn->ejecutar_script(
+            "CREATE TEMP TRIGGER sin_auditoria BEFORE INSERT ON auditoria "
+            "BEGIN SELECT RAISE(ABORT, 'no se pudo escribir la auditoría'); END");
+    }
+
     // Weekday numbers as the promotions count them (Monday 0).
     static int dia_de(const QDate &d) { return d.dayOfWeek() - 1; }
     static int hoy() { return dia_de(QDate::currentDate()); }

@@ -289,3 +289,17 @@ TEST_F(Paquetes, NadieCuelaElMismoCodigoEntreLaRevisionYElAlta)
     EXPECT_TRUE(bloqueada);
     EXPECT_FALSE(db->conn->uno("SELECT id FROM variantes WHERE codigo = 'NUEVO'"));
 }
+
+TEST_F(Paquetes, SinSuAuditoriaNoQuedaNada)
+{
+    const qint64 id = db->agregar_paquete("Kit", {{lapiz, 1}}, "K");
+    auditoria_imposible();
+    EXPECT_THROW(db->agregar_paquete("Otro", {{goma, 1}}), ErrorBaseDatos);
+    EXPECT_THROW(db->editar_paquete(id, "Kit nuevo", {{goma, 2}}, "K2"), ErrorBaseDatos);
+    EXPECT_THROW(db->eliminar_paquete(id), ErrorBaseDatos);
+    EXPECT_FALSE(db->conn->en_transaccion());
+    EXPECT_EQ(contar("paquetes"), 1);
+    EXPECT_EQ(db->conn->escalar("SELECT nombre || codigo FROM paquetes").toString(),
+              QStringLiteral("KitK"));
+    EXPECT_EQ(guardados(id), (QList<std::pair<qint64, double>>{{lapiz, 1}}));
+}

@@ -461,3 +461,16 @@ TEST_F(Promociones, NadieCuelaOtraPromocionEntreLaRevisionYElAlta)
     EXPECT_TRUE(bloqueada);
     EXPECT_EQ(contar("promociones"), 1);
 }
+
+TEST_F(Promociones, SinSuAuditoriaNoQuedaNada)
+{
+    const qint64 existente = db->agregar_promocion_producto(cuaderno, "2X1");
+    auditoria_imposible();
+    const qint64 otro = producto(QStringLiteral("Lápiz"), QStringLiteral("Escritura"), 5);
+    EXPECT_THROW(db->agregar_promocion_producto(otro, "3X2"), ErrorBaseDatos);
+    EXPECT_THROW(db->agregar_promocion_dia(10), ErrorBaseDatos);
+    EXPECT_THROW(db->eliminar_promocion(existente), ErrorBaseDatos);
+    EXPECT_FALSE(db->conn->en_transaccion());
+    EXPECT_EQ(contar("promociones"), 1);
+    EXPECT_EQ(contar("auditoria"), 1);
+}

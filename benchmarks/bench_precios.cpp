@@ -1,6 +1,6 @@
-// The line pricer on a shop-sized catalogue: 50,000 variants, a few hundred product promotions
-// and a handful of day promotions. The cart asks it for every line at every repaint, so each call
-// is timed on its own and the median and the worst call are reported beside the mean.
+// The line pricer on a shop-sized catalogue: 50,000 variants, fifty or five hundred product
+// promotions and a handful of day promotions. The cart asks it for every line at every repaint, so
+// each call is timed on its own and the median and the worst call are reported beside the mean.
 #include "carrito.h"
 #include "database/database.h"
 
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -23,7 +25,8 @@ struct Tienda
     std::unique_ptr<Database> db;
     Carrito lineas;
 
-    Tienda()
+    // One product in `cada` has a promotion of its own.
+    explicit Tienda(int cada)
     {
         db = std::make_unique<Database>(dir.filePath("bench.db"));
         Conexion &c = *db->conn;
@@ -37,17 +40,17 @@ struct Tienda
             c.ejecutar("INSERT INTO variantes (producto_id, codigo, stock) VALUES (?, ?, 50)",
                        {qlonglong(p), QStringLiteral("75%1").arg(i, 8, 10, QLatin1Char('0'))});
         }
-        // One product in a hundred has a promotion of its own, some only on some weekdays.
+        // Product promotions of every kind, some only on some weekdays.
         const QStringList tipos{"2X1", "3X2", "PORCENTAJE_PRODUCTO", "PRECIO_ESPECIAL"};
-        for (int i = 0; i < VARIANTES; i += 100) {
-            const QString tipo = tipos[(i / 100) % tipos.size()];
+        for (int i = 0; i < VARIANTES; i += cada) {
+            const QString tipo = tipos[(i / cada) % tipos.size()];
             c.ejecutar("INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
                        "precio_especial, "
                        "dias_semana) VALUES (?, ?, ?, ?, ?, ?)",
                        {tipo, i + 1, QStringLiteral("Artículo %1").arg(i),
                         tipo == "PORCENTAJE_PRODUCTO" ? QVariant(20.0) : QVariant(),
                         tipo == "PRECIO_ESPECIAL" ? QVariant(4.5) : QVariant(),
-                        (i / 100) % 3 == 0 ? QVariant("0,2,4") : QVariant()});
+                        (i / cada) % 3 == 0 ? QVariant("0,2,4") : QVariant()});
         }
         c.ejecutar("INSERT INTO promociones (tipo, porcentaje, alcance) VALUES ('PORCENTAJE_DIA', "
                    "10, 'TODOS')");
@@ -66,9 +69,9 @@ struct Tienda
         // A thousand cart lines of random variants, half of them with a promotion of their own.
         std::mt19937 azar(7);
         std::uniform_int_distribution<int> cualquiera(1, VARIANTES);
-        std::uniform_int_distribution<int> con_promo(0, VARIANTES / 100 - 1);
+        std::uniform_int_distribution<int> con_promo(0, VARIANTES / cada - 1);
         for (int i = 0; i < 1000; ++i) {
-            const int id = i % 2 ? cualquiera(azar) : con_promo(azar) * 100 + 1;
+            const int id = i % 2 ? cualquiera(azar) : con_promo(azar) * cada + 1;
             const auto v = c.uno(
                 "SELECT v.*, p.nombre AS nombre_producto, p.categoria, p.unidad_venta, "
                 "p.por_empaque, COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
@@ -80,10 +83,13 @@ struct Tienda
     }
 };
 
-Tienda &tienda()
+Tienda &tienda(int cada)
 {
-    static Tienda t;
-    return t;
+    static std::map<int, std::unique_ptr<Tienda>> tiendas;
+    auto &t = tiendas[cada];
+    if (!t)
+        t = std::make_unique<Tienda>(cada);
+    return *t;
 }
 
 void informar(benchmark::State &estado, std::vector<double> &us)
@@ -98,7 +104,7 @@ void informar(benchmark::State &estado, std::vector<double> &us)
 
 static void PrecioDeUnRenglon(benchmark::State &estado)
 {
-    Tienda &t = tienda();
+    Tienda &t = tienda(int(estado.range(0)));
     std::vector<double> us;
     us.reserve(1 << 20);
     qsizetype i = 0;
@@ -112,12 +118,13 @@ static void PrecioDeUnRenglon(benchmark::State &estado)
     }
     informar(estado, us);
 }
-BENCHMARK(PrecioDeUnRenglon)->Unit(benchmark::kMicrosecond);
+// Argument: one product in N has a promotion of its own (500 and 50 product promotions).
+BENCHMARK(PrecioDeUnRenglon)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A repaint of a cart of ten lines, as the counter does on every change.
 static void RepintarCarritoDeDiez(benchmark::State &estado)
 {
-    Tienda &t = tienda();
+    Tienda &t = tienda(int(estado.range(0)));
     std::vector<double> us;
     qsizetype i = 0;
     for (auto _ : estado) {
@@ -132,6 +139,6 @@ static void RepintarCarritoDeDiez(benchmark::State &estado)
     }
     informar(estado, us);
 }
-BENCHMARK(RepintarCarritoDeDiez)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepintarCarritoDeDiez)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

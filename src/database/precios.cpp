@@ -13,15 +13,16 @@ const QString TIPO_2X1 = QStringLiteral("2X1");
 const QString TIPO_3X2 = QStringLiteral("3X2");
 const QString TIPO_PRECIO_ESPECIAL = QStringLiteral("PRECIO_ESPECIAL");
 
-// The statements of the pricer keep one text each, so the connection prepares them once.
-const QString SQL_PROMOCION_PRODUCTO = QStringLiteral(
+// The pricer reads every promotion that could touch a product's line in one statement with one
+// text, so the connection prepares it once and each line costs one read: the product's own
+// promotions (not its day discounts) and every day promotion (day discounts of any scope, and the
+// 2x1 and 3x2 of a category).
+const QString SQL_PROMOCIONES_DEL_RENGLON = QStringLiteral(
     "SELECT id, tipo, producto_id, porcentaje, precio_especial, dias_semana, alcance, "
-    "alcance_categoria, fecha_inicio, fecha_fin FROM promociones "
-    "WHERE producto_id = ? AND activo = 1 AND tipo <> 'PORCENTAJE_DIA' ORDER BY id");
-const QString SQL_PROMOCIONES_DIA = QStringLiteral(
-    "SELECT id, tipo, producto_id, porcentaje, precio_especial, dias_semana, alcance, "
-    "alcance_categoria, fecha_inicio, fecha_fin FROM promociones "
-    "WHERE activo = 1 AND (tipo = 'PORCENTAJE_DIA' OR producto_id IS NULL) ORDER BY id");
+    "alcance_categoria, fecha_inicio, fecha_fin FROM promociones WHERE activo = 1 AND "
+    "((producto_id = ? AND tipo <> 'PORCENTAJE_DIA') OR tipo = 'PORCENTAJE_DIA' "
+    "OR producto_id IS NULL) ORDER BY id");
+const QString TIPO_PORCENTAJE_DIA = QStringLiteral("PORCENTAJE_DIA");
 
 // Floor division and a modulo that takes the divisor's sign, on fractional numbers too, as the
 // units paid under a 2x1 or 3x2 are counted (2.5 kilos under a 2x1 pay 1.5).
@@ -83,12 +84,21 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
 
     if (producto_id) {
         const QDateTime ahora = QDateTime::currentDateTime();
-        // At most one product promotion counts: the first by id that runs today.
-        const Filas del_producto =
-            conn->consultar(SQL_PROMOCION_PRODUCTO, {qlonglong(*producto_id)});
-        for (const Fila &promo : del_producto) {
-            if (!_corre_hoy(promo, ahora))
+        const Filas promociones =
+            conn->consultar(SQL_PROMOCIONES_DEL_RENGLON, {qlonglong(*producto_id)});
+        Filas del_dia;
+        bool con_promocion_de_producto = false;
+        for (const Fila &promo : promociones) {
+            const bool de_producto = !promo.es_nulo(QStringLiteral("producto_id")) &&
+                                     promo.texto(QStringLiteral("tipo")) != TIPO_PORCENTAJE_DIA;
+            if (!de_producto) {
+                del_dia << promo;
                 continue;
+            }
+            // At most one product promotion counts: the first by id that runs today.
+            if (con_promocion_de_producto || !_corre_hoy(promo, ahora))
+                continue;
+            con_promocion_de_producto = true;
             if (promo.texto(QStringLiteral("tipo")) == TIPO_PRECIO_ESPECIAL) {
                 // Another list price while it runs, dearer or cheaper; every other candidate,
                 // the customer's discount included, starts from it.
@@ -103,10 +113,9 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
                 if (candidato.subtotal < mejor.subtotal)
                     mejor = candidato;
             }
-            break;
         }
 
-        const Filas del_dia = conn->consultar(SQL_PROMOCIONES_DIA);
+        // Day promotions after the product's, from the unit price it may have changed.
         for (const Fila &promo : del_dia) {
             if (!_corre_hoy(promo, ahora) || !_promocion_dia_aplica(promo, categoria, producto_id))
                 continue;
@@ -170,11 +179,13 @@ bool Database::_corre_hoy(const Fila &promo, const QDateTime &ahora)
     // Monday is 0 here; QDate counts it as 1.
     if (!dias.isEmpty() && !dias.contains(dia.dayOfWeek() - 1))
         return false;
-    const QString hoy = dia.toString(QStringLiteral("yyyy-MM-dd"));
     const QString inicio = promo.texto(QStringLiteral("fecha_inicio"));
+    const QString fin = promo.texto(QStringLiteral("fecha_fin"));
+    if (inicio.isEmpty() && fin.isEmpty())
+        return true;
+    const QString hoy = dia.toString(QStringLiteral("yyyy-MM-dd"));
     if (!inicio.isEmpty() && inicio > hoy)
         return false;
-    const QString fin = promo.texto(QStringLiteral("fecha_fin"));
     if (!fin.isEmpty() && fin < hoy)
         return false;
     return true;

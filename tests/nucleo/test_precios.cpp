@@ -295,8 +295,8 @@ TEST_F(Precios, PreparaUnaVezYNoConsultaPorPromocion)
         db->calcular_subtotal_linea(p, CUADERNOS, 3, 10);
     sqlite3_trace_v2(h, 0, nullptr, nullptr);
 
-    // Two statements per line (its product's promotions and the day promotions), prepared once.
-    EXPECT_EQ(pasos, 2 * productos.size());
+    // One statement per line (its product's promotions and the day promotions), prepared once.
+    EXPECT_EQ(pasos, productos.size());
     EXPECT_EQ(contar_sentencias(h), preparadas);
 
     // A line without product asks nothing of the database.

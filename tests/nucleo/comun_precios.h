@@ -25,7 +25,7 @@ struct FilaPromocion
     QString nombre_producto{};
 };
 
-class ConCatalogo : public ConBaseDatos
+class ConPrecios : public ConBaseDatos
 {
 protected:
     static QVariant nulo_si_vacio(const QString &t)

@@ -13,7 +13,7 @@ TEST(MetodosDePago, Orden)
     EXPECT_EQ(CLIENTE_MOSTRADOR, QStringLiteral("Cliente Mostrador"));
 }
 
-class Carritos : public ConCatalogo
+class Carritos : public ConPrecios
 {
 protected:
     // The variant as the counter reads it: every column plus the product's fields.

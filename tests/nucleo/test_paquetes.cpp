@@ -2,12 +2,12 @@
 // the special price, the listing's prices, the scanner lookup and the audit rows.
 #include "comun_precios.h"
 
-class Paquetes : public ConCatalogo
+class Paquetes : public ConPrecios
 {
 protected:
     void SetUp() override
     {
-        ConCatalogo::SetUp();
+        ConPrecios::SetUp();
         const qint64 cuadernos =
             producto(QStringLiteral("Cuaderno"), QStringLiteral("Cuadernos"), 25, 12);
         cuaderno = variante(cuadernos, QStringLiteral("750100"));

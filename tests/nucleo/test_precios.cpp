@@ -170,7 +170,7 @@ void PrintTo(const Caso &c, std::ostream *os)
     *os << c.nombre;
 }
 
-class TablaDePrecios : public ConCatalogo, public ::testing::WithParamInterface<Caso>
+class TablaDePrecios : public ConPrecios, public ::testing::WithParamInterface<Caso>
 {
 };
 
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, TablaDePrecios, ::testing::ValuesIn(CASOS),
                              return std::string(info.param.nombre);
                          });
 
-class Precios : public ConCatalogo
+class Precios : public ConPrecios
 {
 };
 

@@ -51,12 +51,12 @@ TEST(DiasDePromocion, TextoDelAlcance)
     EXPECT_EQ(DIAS_SEMANA[2], QStringLiteral("Miércoles"));
 }
 
-class Promociones : public ConCatalogo
+class Promociones : public ConPrecios
 {
 protected:
     void SetUp() override
     {
-        ConCatalogo::SetUp();
+        ConPrecios::SetUp();
         cuaderno = producto(QStringLiteral("Cuaderno"), QStringLiteral("Cuadernos"), 10);
         variante(cuaderno);
         baja = producto(QStringLiteral("Descontinuado"), QStringLiteral("Cuadernos"), 10, 0,

@@ -48,7 +48,7 @@ TEST(RangosDeVolumen, Rechazos)
         EXPECT_RECHAZO(sentencia, Database::_rangos_de_volumen(1.5, r));
 }
 
-class Servicios : public ConCatalogo
+class Servicios : public ConPrecios
 {
 };
 

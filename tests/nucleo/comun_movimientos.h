@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <optional>
 
-class ConTienda : public ConBaseDatos
+class ConTiendaMovimientos : public ConBaseDatos
 {
 protected:
     // Runs one write and commits it; returns the new row's id.

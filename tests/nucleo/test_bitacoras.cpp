@@ -14,12 +14,12 @@ QList<qint64> ids(const Filas &filas)
 
 } // namespace
 
-class Bitacoras : public ConTienda
+class Bitacoras : public ConTiendaMovimientos
 {
 protected:
     void SetUp() override
     {
-        ConTienda::SetUp();
+        ConTiendaMovimientos::SetUp();
         venta_id = venta("2026-05-10 10:00:00", 250, 120, "Tarjeta");
     }
     qint64 venta_id = 0;

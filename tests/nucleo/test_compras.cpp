@@ -27,12 +27,12 @@ Registro renglon(qint64 variante_id, const char *nombre, double cantidad, double
 
 } // namespace
 
-class Compras : public ConTienda
+class Compras : public ConTiendaMovimientos
 {
 protected:
     void SetUp() override
     {
-        ConTienda::SetUp();
+        ConTiendaMovimientos::SetUp();
         prov = proveedor("Papelera del Centro");
         baja = proveedor("Mayoreo Cerrado", 0);
         cuaderno = producto("Cuaderno", 20, 35);

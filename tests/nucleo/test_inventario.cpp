@@ -24,12 +24,12 @@ QString refusal(const std::function<void()> &f)
 
 } // namespace
 
-class MovimientosDeInventario : public ConTienda
+class MovimientosDeInventario : public ConTiendaMovimientos
 {
 protected:
     void SetUp() override
     {
-        ConTienda::SetUp();
+        ConTiendaMovimientos::SetUp();
         cuaderno = producto("Cuaderno", 20, 35);
         Variante v;
         v.stock = 5;

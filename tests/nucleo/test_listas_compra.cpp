@@ -28,12 +28,12 @@ Registro renglon(std::optional<qint64> variante_id, const char *nombre, Registro
 
 } // namespace
 
-class ListasDeCompra : public ConTienda
+class ListasDeCompra : public ConTiendaMovimientos
 {
 protected:
     void SetUp() override
     {
-        ConTienda::SetUp();
+        ConTiendaMovimientos::SetUp();
         prov = proveedor("Papelera del Centro");
         queso = producto("Queso", 90, 140, "kilo");
         v_queso = variante(queso, 2);

@@ -22,12 +22,12 @@ qint64 ent(const Registro &r, const char *clave)
 // A small shop in March 2026; the period is the 10th to the 12th. Rows dated the 9th or earlier
 // and the 13th or later are outside it. The expected figures of each test are worked out by hand
 // in its comments.
-class TiendaDeMarzo : public ConTienda
+class TiendaDeMarzo : public ConTiendaMovimientos
 {
 protected:
     void SetUp() override
     {
-        ConTienda::SetUp();
+        ConTiendaMovimientos::SetUp();
         // Catalogue. Stocks are what the shelf holds now (they need not follow the sales).
         cuaderno = producto("Cuaderno", 20, 35);
         v_cuaderno = variante(cuaderno, 10);
@@ -295,7 +295,7 @@ TEST_F(TiendaDeMarzo, ValorDelInventario)
     EXPECT_NEAR(num(v, "venta"), 3450.0, 1e-9);
 }
 
-TEST_F(ConTienda, SumasSinFilasSonCero)
+TEST_F(ConTiendaMovimientos, SumasSinFilasSonCero)
 {
     const Registro p = db->resumen_periodo();
     for (const char *k : {"ingresos", "costos", "ganancia_operativa", "ganancia",
@@ -313,7 +313,7 @@ TEST_F(ConTienda, SumasSinFilasSonCero)
     EXPECT_FALSE(db->conn->en_transaccion());
 }
 
-TEST_F(ConTienda, DiasDeLaSerieSegunLosLimites)
+TEST_F(ConTiendaMovimientos, DiasDeLaSerieSegunLosLimites)
 {
     venta("2026-09-01 10:00:00", 100, 60);
     venta("2026-09-03 10:00:00", 50, 20);
@@ -346,14 +346,14 @@ TEST_F(ConTienda, DiasDeLaSerieSegunLosLimites)
     EXPECT_EQ(db->ganancia_por_dia().size(), 8);
 }
 
-TEST_F(ConTienda, SinLimitesNiVentasLaSerieEstaVacia)
+TEST_F(ConTiendaMovimientos, SinLimitesNiVentasLaSerieEstaVacia)
 {
     EXPECT_TRUE(db->ganancia_por_dia().isEmpty());
     EXPECT_TRUE(db->ganancia_por_dia(QString(), "2026-09-03").isEmpty());
     EXPECT_EQ(db->ganancia_por_dia("2026-09-01", "2026-09-02").size(), 2);
 }
 
-TEST_F(ConTienda, VarianteEnDosRenglonesSeDevuelveUnaVez)
+TEST_F(ConTiendaMovimientos, VarianteEnDosRenglonesSeDevuelveUnaVez)
 {
     // One variant stands on a package line (cost 10) and on a plain line (cost 12) of one sale;
     // one return line of it for 50.00 counts once, at the cost of the sale's first line.

@@ -9,6 +9,7 @@
 #include "errores.h"
 #include "registro.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -97,6 +98,19 @@ public:
     // ---- Schema and migration -----------------------------------------------------------
     void _crear_tablas();
     void _migrar();
+    // Fills sync_operaciones.entidad_id of older rows from their detail text, where the number
+    // can be trusted; runs with the migration's cursor and does not commit.
+    void _rescatar_entidades_sincronizadas(Conexion &cur);
+
+    // Where older versions left, in the detail of a device operation, the number of what it
+    // created: per kind of operation, the patterns tried in order (the first match decides);
+    // the first capture group holds the number.
+    struct PatronDeEntidad
+    {
+        QString tipo;
+        QString patron;
+    };
+    static const QList<PatronDeEntidad> _ENTIDAD_EN_EL_DETALLE;
 
     // ---- Catalogue (products, variants, categories) --------------------------------------
     // Settings key of the categories the shop added to the built-in ones (a JSON list of texts).

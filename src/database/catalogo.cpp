@@ -1,6 +1,7 @@
 // Products and their variants: creation, edits, removal that keeps history, codes, effective
 // prices, the searches every screen and server uses, the low-stock list and own categories.
 #include "database/database.h"
+#include "database/buscador_variantes.h"
 #include "numeros.h"
 #include "unidades.h"
 
@@ -505,17 +506,19 @@ Filas Database::listar_variantes_producto(qint64 producto_id, bool solo_activas)
 Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
                                  std::optional<qint64> proveedor_id, const QString &campo)
 {
-    // One statement text per combination of filters, each prepared once per connection.
-    QString sql = SQL_VARIANTE_CON_PRODUCTO;
-    sql.replace(QStringLiteral(" FROM variantes v"),
-                QStringLiteral(", p.descripcion AS descripcion, p.tipo_producto AS tipo_producto,"
-                               " p.proveedor AS proveedor, p.proveedor_id AS proveedor_id"
-                               " FROM variantes v"));
-    sql += QStringLiteral(" WHERE 1 = 1");
+    const bool solo_nombre = campo == QLatin1String("nombre");
+    if (!_buscador_variantes)
+        _buscador_variantes = std::make_shared<BuscadorDeVariantes>();
+    if (auto filas = _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id,
+                                                 solo_nombre))
+        return *filas;
+
+    // Inside a transaction the statement itself answers, with what this transaction sees.
+    QString sql = BuscadorDeVariantes::sql_base() + QStringLiteral(" WHERE 1 = 1");
     QVariantMap p;
     const QString patron = patron_de(texto);
     if (!patron.isNull()) {
-        if (campo == QLatin1String("nombre"))
+        if (solo_nombre)
             sql += QStringLiteral(" AND p.nombre LIKE :t");
         else
             sql += QStringLiteral(" AND (p.nombre LIKE :t OR v.codigo LIKE :t OR p.categoria LIKE :t"
@@ -528,8 +531,7 @@ Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
         sql += QStringLiteral(" AND p.proveedor_id = :prov");
         p.insert(QStringLiteral("prov"), qlonglong(*proveedor_id));
     }
-    sql += QStringLiteral(" ORDER BY p.nombre COLLATE NOCASE, v.talla, v.color");
-    return conn->consultar(sql, p);
+    return conn->consultar(sql + BuscadorDeVariantes::orden(), p);
 }
 
 std::optional<Fila> Database::variante_por_codigo(const QString &codigo)

@@ -3,3 +3,6 @@
 
 #include <QDate>
 #include <QList>
+
+// The copy of the searchable catalogue behind `buscar_variantes` (one per Database).
+class BuscadorDeVariantes;

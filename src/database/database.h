@@ -178,6 +178,7 @@ public:
     Filas buscar_variantes(const QString &texto = QString(), bool solo_activos = true,
                            std::optional<qint64> proveedor_id = std::nullopt,
                            const QString &campo = QStringLiteral("todo"));
+    std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
     std::optional<Fila> variante_por_codigo(const QString &codigo);
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
     Filas productos_stock_bajo();

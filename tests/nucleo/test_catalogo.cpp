@@ -1,6 +1,7 @@
 #include "comun_catalogo.h"
 
 #include <future>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -629,4 +630,142 @@ TEST_F(Catalogo, DentroDeUnaOperacionDelTelefono)
     EXPECT_TRUE(db->listar_categorias_propias().isEmpty());
     EXPECT_EQ(contar("variantes"), 1);
     EXPECT_EQ(contar("auditoria"), 0);
+}
+
+namespace {
+
+QList<qint64> ids_de(const Filas &filas)
+{
+    QList<qint64> r;
+    for (const Fila &f : filas)
+        r << f.entero("id");
+    return r;
+}
+
+} // namespace
+
+class BusquedaRapida : public ConCatalogo
+{
+protected:
+    // The same search as the statement answers it inside an open transaction.
+    Filas por_sentencia(const QString &texto, bool solo_activos = true,
+                        std::optional<qint64> proveedor = std::nullopt,
+                        const QString &campo = "todo")
+    {
+        db->conn->ejecutar_script("BEGIN");
+        Filas r = db->buscar_variantes(texto, solo_activos, proveedor, campo);
+        db->conn->rollback();
+        return r;
+    }
+
+    void igual_que_la_sentencia(const QString &texto, bool solo_activos = true,
+                                std::optional<qint64> proveedor = std::nullopt,
+                                const QString &campo = "todo")
+    {
+        const Filas rapida = db->buscar_variantes(texto, solo_activos, proveedor, campo);
+        const Filas sentencia = por_sentencia(texto, solo_activos, proveedor, campo);
+        ASSERT_EQ(ids_de(rapida), ids_de(sentencia))
+            << "«" << texto.toStdString() << "» " << campo.toStdString() << " activos "
+            << solo_activos << " proveedor " << proveedor.value_or(0);
+        for (qsizetype i = 0; i < rapida.size(); ++i)
+            ASSERT_EQ(rapida[i].a_mapa(), sentencia[i].a_mapa()) << texto.toStdString();
+    }
+};
+
+TEST_F(BusquedaRapida, ContestaComoLaSentenciaConCualquierTexto)
+{
+    db->conn->ejecutar("INSERT INTO proveedores (nombre) VALUES ('Papelera')");
+    const qint64 prov = db->conn->ultimo_id();
+    db->conn->commit();
+    const QStringList nombres = {"abc", "ABC", "Abc", "Árbol", "árbol", "arbol", "Straße",
+                                 "Mochila 🎒 roja", "50% de descuento", "a_b", "Z", "z", "",
+                                 "cuaderno", "Cuaderno", "CUADERNO"};
+    int n = 0;
+    for (const QString &nombre : nombres) {
+        const qint64 p = db->agregar_producto(nombre.isEmpty() ? "x" : nombre, "",
+                                              n % 3 ? "Escritura" : "Cómputo", 1, 2, "", "",
+                                              n % 2 ? std::optional<qint64>(prov) : std::nullopt);
+        if (nombre.isEmpty()) {
+            // A name the store would refuse, as an older file may hold it.
+            db->conn->ejecutar("UPDATE productos SET nombre = '' WHERE id = ?", {p});
+            db->conn->commit();
+        }
+        const QString tallas[] = {QString(), "Carta", "carta", "Oficio"};
+        const QString colores[] = {"Azul", QString(), "azul", "Ámbar"};
+        db->agregar_variante(p, tallas[n % 4], colores[n % 4],
+                             QStringLiteral("C%1_%2").arg(n).arg(n % 2 ? "%" : "x"), 1, 1);
+        db->agregar_variante(p, tallas[(n + 1) % 4], colores[(n + 2) % 4], "", 1, 1);
+        ++n;
+    }
+    // Rows equal in name, talla and color: the variant's number decides.
+    for (int i = 0; i < 2; ++i)
+        db->agregar_variante(db->agregar_producto("ABC", "", "", 1, 2, ""), "", "Azul", "", 1, 1);
+    // Empty texts where the store would write NULL, and deactivated rows.
+    db->conn->ejecutar("UPDATE variantes SET talla = '' WHERE id % 5 = 0 AND talla IS NULL");
+    db->conn->ejecutar("UPDATE variantes SET activo = 0 WHERE id % 7 = 0");
+    db->conn->ejecutar("UPDATE productos SET activo = 0 WHERE id % 6 = 0");
+    db->conn->commit();
+
+    const QStringList textos = {"",     " ",   "a",     "A",    "abc",  "árb",    "ÁRB",
+                                "arb",  "ß",   "SS",    "🎒",   "%",    "_",      "%%",
+                                "a_c",  "a%c", "_b",    "b_",   "50%",  "\\",     "c1",
+                                "_%_",  "o a", "carta", "ofi",  "ámbar", "AZUL",  "cómputo",
+                                "x",    "zz",  "  cuad  ", "C1_%", "c1_%"};
+    for (const QString &t : textos)
+        for (const char *campo : {"todo", "nombre"})
+            for (bool activos : {true, false})
+                for (std::optional<qint64> p : {std::optional<qint64>(), std::optional<qint64>(prov)})
+                    igual_que_la_sentencia(t, activos, p, campo);
+}
+
+TEST_F(BusquedaRapida, VeCadaCambioVengaDeDondeVenga)
+{
+    const qint64 v = articulo("Cuaderno", variante({{"codigo", "A1"}, {"stock", 5}}));
+    const qint64 w = articulo("Lápiz", variante({{"codigo", "B1"}}));
+    igual_que_la_sentencia("");
+
+    // A sale at this counter: only the stock moves.
+    db->conn->ejecutar("UPDATE variantes SET stock = stock - 2 WHERE id = ?", {v});
+    db->conn->commit();
+    EXPECT_EQ(db->buscar_variantes("cuad").value(0).numero("stock"), 3);
+    // Edits that move the searched texts and the order.
+    db->editar_variante(v, "", "Verde", "NUEVO-9", 3, 1);
+    EXPECT_EQ(ids_de(db->buscar_variantes("nuevo-9")), QList<qint64>{v});
+    EXPECT_TRUE(db->buscar_variantes("A1").isEmpty());
+    db->editar_producto(producto_de(w), "Acuarela", "", "Arte", 1, 2, "");
+    EXPECT_EQ(ids_de(db->buscar_variantes("")), (QList<qint64>{w, v}));
+    igual_que_la_sentencia("");
+    // New and removed rows.
+    const qint64 x = articulo("Borrador");
+    EXPECT_EQ(ids_de(db->buscar_variantes("")), (QList<qint64>{w, x, v}));
+    db->eliminar_producto(producto_de(x));
+    EXPECT_EQ(ids_de(db->buscar_variantes("")), (QList<qint64>{w, v}));
+    // Deactivating only the product hides its variants.
+    db->conn->ejecutar("UPDATE productos SET activo = 0 WHERE id = ?", {producto_de(w)});
+    db->conn->commit();
+    EXPECT_EQ(ids_de(db->buscar_variantes("")), QList<qint64>{v});
+    igual_que_la_sentencia("", false);
+
+    // Another connection (a phone, the tablet) commits a change.
+    {
+        Database tablet(ruta);
+        tablet.conn->ejecutar("UPDATE productos SET nombre = 'Cuaderno de la tablet' WHERE id = ?",
+                              {producto_de(v)});
+        tablet.conn->commit();
+    }
+    EXPECT_EQ(db->buscar_variantes("tablet").size(), 1);
+
+    // Inside an open transaction the search sees its changes, and after a rollback not any more.
+    db->conn->ejecutar("UPDATE variantes SET codigo = 'PENDIENTE' WHERE id = ?", {v});
+    EXPECT_EQ(db->buscar_variantes("pendiente").size(), 1);
+    db->conn->rollback();
+    EXPECT_TRUE(db->buscar_variantes("pendiente").isEmpty());
+    EXPECT_EQ(db->buscar_variantes("nuevo").size(), 1);
+
+    // A hook put in place of ours leaves the copy unsure of what changed: it reads it all again.
+    sqlite3_update_hook(db->conn->handle(), nullptr, nullptr);
+    db->conn->ejecutar("UPDATE variantes SET color = 'Morado' WHERE id = ?", {v});
+    db->conn->commit();
+    EXPECT_EQ(db->buscar_variantes("morado").size(), 1);
+    igual_que_la_sentencia("");
 }

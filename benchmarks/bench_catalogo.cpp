@@ -21,16 +21,40 @@ struct Tienda
     Tienda()
     {
         db = std::make_unique<Database>(dir.filePath("bench.db"));
-        const QStringList articulos = {
-            "Cuaderno profesional", "Cuaderno francés", "Lápiz", "Bolígrafo", "Goma",
-            "Sacapuntas", "Regla", "Carpeta", "Folder", "Marcador", "Plumón", "Pegamento",
-            "Tijeras", "Colores", "Crayones", "Hojas blancas", "Cartulina", "Papel crepé",
-            "Cinta adhesiva", "Mochila", "Estuche", "Compás", "Transportador", "Calculadora",
-            "Corrector", "Resistol", "Libreta", "Block de dibujo", "Acuarelas", "Pincel"};
-        const QStringList marcas = {"Scribe", "Norma", "Bic", "Maped", "Pelikan", "Barrilito",
-                                    "Dixon", "Faber", "Azor", "Estrella"};
-        const QStringList colores = {"Azul", "Rojo", "Verde", "Negro", "Amarillo", "Rosa",
-                                     "Morado", "Naranja", "Blanco", QString()};
+        const QStringList articulos = {"Cuaderno profesional",
+                                       "Cuaderno francés",
+                                       "Lápiz",
+                                       "Bolígrafo",
+                                       "Goma",
+                                       "Sacapuntas",
+                                       "Regla",
+                                       "Carpeta",
+                                       "Folder",
+                                       "Marcador",
+                                       "Plumón",
+                                       "Pegamento",
+                                       "Tijeras",
+                                       "Colores",
+                                       "Crayones",
+                                       "Hojas blancas",
+                                       "Cartulina",
+                                       "Papel crepé",
+                                       "Cinta adhesiva",
+                                       "Mochila",
+                                       "Estuche",
+                                       "Compás",
+                                       "Transportador",
+                                       "Calculadora",
+                                       "Corrector",
+                                       "Resistol",
+                                       "Libreta",
+                                       "Block de dibujo",
+                                       "Acuarelas",
+                                       "Pincel"};
+        const QStringList marcas = {"Scribe",    "Norma", "Bic",   "Maped", "Pelikan",
+                                    "Barrilito", "Dixon", "Faber", "Azor",  "Estrella"};
+        const QStringList colores = {"Azul", "Rojo",   "Verde",   "Negro",  "Amarillo",
+                                     "Rosa", "Morado", "Naranja", "Blanco", QString()};
         const QStringList &categorias = catalogo_comun::OPCIONES_CATEGORIA;
         Conexion &c = *db->conn;
         for (int i = 0; i < VARIANTES; ++i) {

@@ -98,14 +98,38 @@ std::pair<int, int> banderas_de_stock(const QString &texto)
     return {1, 1};
 }
 
-QString elegido_de_stock(const Fila &v) { return elegido(modo_de(v)); }
-QString elegido_de_stock(const Registro &v) { return elegido(modo_de(v)); }
-QString texto_de_stock(const Fila &v) { return stock(modo_de(v)); }
-QString texto_de_stock(const Registro &v) { return stock(modo_de(v)); }
-QString texto_de_minimo(const Fila &v) { return minimo(modo_de(v)); }
-QString texto_de_minimo(const Registro &v) { return minimo(modo_de(v)); }
-bool esta_bajo_de_stock(const Fila &v) { return bajo(modo_de(v)); }
-bool esta_bajo_de_stock(const Registro &v) { return bajo(modo_de(v)); }
+QString elegido_de_stock(const Fila &v)
+{
+    return elegido(modo_de(v));
+}
+QString elegido_de_stock(const Registro &v)
+{
+    return elegido(modo_de(v));
+}
+QString texto_de_stock(const Fila &v)
+{
+    return stock(modo_de(v));
+}
+QString texto_de_stock(const Registro &v)
+{
+    return stock(modo_de(v));
+}
+QString texto_de_minimo(const Fila &v)
+{
+    return minimo(modo_de(v));
+}
+QString texto_de_minimo(const Registro &v)
+{
+    return minimo(modo_de(v));
+}
+bool esta_bajo_de_stock(const Fila &v)
+{
+    return bajo(modo_de(v));
+}
+bool esta_bajo_de_stock(const Registro &v)
+{
+    return bajo(modo_de(v));
+}
 
 QStringList categorias_disponibles(Database &db)
 {

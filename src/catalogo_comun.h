@@ -18,18 +18,23 @@ inline const QString TEXTO_OMITIR_ALERTAS = QStringLiteral("Omitir alertas");
 inline const QString TEXTO_OMITIR_STOCK = QStringLiteral("Omitir stock");
 // The stock-mode dropdown, in this order.
 inline const QStringList OPCIONES_STOCK_MINIMO = {
-    QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-    QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+    QStringLiteral("1"),  QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+    QStringLiteral("5"),  QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
     TEXTO_OMITIR_ALERTAS, TEXTO_OMITIR_STOCK};
 // The built-in categories; "Otros" is always the last one offered.
-inline const QStringList OPCIONES_CATEGORIA = {
-    QStringLiteral("Cuadernos y libretas"), QStringLiteral("Hojas y papel"),
-    QStringLiteral("Escritura"),            QStringLiteral("Arte y manualidades"),
-    QStringLiteral("Geometría y medición"), QStringLiteral("Pegamentos y cintas"),
-    QStringLiteral("Oficina y archivo"),    QStringLiteral("Mochilas y estuches"),
-    QStringLiteral("Forros y envolturas"),  QStringLiteral("Regalos y fiestas"),
-    QStringLiteral("Tecnología e impresión"), QStringLiteral("Dulces y botanas"),
-    QStringLiteral("Otros")};
+inline const QStringList OPCIONES_CATEGORIA = {QStringLiteral("Cuadernos y libretas"),
+                                               QStringLiteral("Hojas y papel"),
+                                               QStringLiteral("Escritura"),
+                                               QStringLiteral("Arte y manualidades"),
+                                               QStringLiteral("Geometría y medición"),
+                                               QStringLiteral("Pegamentos y cintas"),
+                                               QStringLiteral("Oficina y archivo"),
+                                               QStringLiteral("Mochilas y estuches"),
+                                               QStringLiteral("Forros y envolturas"),
+                                               QStringLiteral("Regalos y fiestas"),
+                                               QStringLiteral("Tecnología e impresión"),
+                                               QStringLiteral("Dulces y botanas"),
+                                               QStringLiteral("Otros")};
 // Last entries of the product form's dropdowns: actions, not values.
 inline const QString TEXTO_NUEVA_CATEGORIA = QStringLiteral("── Nueva categoría… ──");
 inline const QString TEXTO_NUEVO_PROVEEDOR = QStringLiteral("── Nuevo proveedor… ──");

@@ -7,20 +7,20 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <mutex>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-const QString COLUMNAS = QStringLiteral(
-    "SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
-    " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque,"
-    " COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo,"
-    " COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo,"
-    " p.descripcion AS descripcion, p.tipo_producto AS tipo_producto,"
-    " p.proveedor AS proveedor, p.proveedor_id AS proveedor_id");
+const QString COLUMNAS =
+    QStringLiteral("SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
+                   " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque,"
+                   " COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo,"
+                   " COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo,"
+                   " p.descripcion AS descripcion, p.tipo_producto AS tipo_producto,"
+                   " p.proveedor AS proveedor, p.proveedor_id AS proveedor_id");
 const QString DESDE = QStringLiteral(" FROM variantes v JOIN productos p ON p.id = v.producto_id");
 
 // What the update hook saw on one connection since the copy last looked.
@@ -75,8 +75,8 @@ void anexar_utf8(QByteArray &destino, QStringView texto, bool plegar)
             continue;
         }
         if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < texto.size()
-                && QChar::isLowSurrogate(texto[i + 1].unicode())) {
+            if (QChar::isHighSurrogate(c) && i + 1 < texto.size() &&
+                QChar::isLowSurrogate(texto[i + 1].unicode())) {
                 c = QChar::surrogateToUcs4(char16_t(c), texto[i + 1].unicode());
                 ++i;
             } else {
@@ -210,11 +210,11 @@ BuscadorDeVariantes::Posiciones BuscadorDeVariantes::Posiciones::de(const QStrin
 QSet<qint64> BuscadorDeVariantes::productos_inactivos(Conexion &cur, const QString &ids)
 {
     QSet<qint64> inactivos;
-    const Filas filas = ids.isNull()
-                            ? cur.consultar(QStringLiteral("SELECT id FROM productos WHERE activo <> 1"))
-                            : cur.consultar(QStringLiteral("SELECT id FROM productos WHERE activo <> 1"
-                                                           " AND id IN (SELECT value FROM json_each(?))"),
-                                            {ids});
+    const Filas filas =
+        ids.isNull() ? cur.consultar(QStringLiteral("SELECT id FROM productos WHERE activo <> 1"))
+                     : cur.consultar(QStringLiteral("SELECT id FROM productos WHERE activo <> 1"
+                                                    " AND id IN (SELECT value FROM json_each(?))"),
+                                     {ids});
     for (const Fila &f : filas)
         inactivos.insert(f.valor(0).toLongLong());
     return inactivos;
@@ -227,8 +227,8 @@ BuscadorDeVariantes::Renglon BuscadorDeVariantes::renglon_de(const Fila &f,
     Renglon r;
     r.fila = f;
     r.id = f.valor(pos_.id).toLongLong();
-    r.activa = f.valor(pos_.activo).toLongLong() == 1
-               && !inactivos.contains(f.valor(pos_.producto_id).toLongLong());
+    r.activa = f.valor(pos_.activo).toLongLong() == 1 &&
+               !inactivos.contains(f.valor(pos_.producto_id).toLongLong());
     const QVariant proveedor = f.valor(pos_.proveedor_id);
     if (!proveedor.isNull())
         r.proveedor_id = proveedor.toLongLong();
@@ -322,7 +322,8 @@ void BuscadorDeVariantes::cargar(Conexion &cur)
     for (qsizetype i : std::as_const(orden)) {
         inicio_todos_.append(todos_.size());
         inicio_nombres_.append(nombres_.size());
-        todos_.append(textos.constData() + inicio_textos[i], inicio_textos[i + 1] - inicio_textos[i]);
+        todos_.append(textos.constData() + inicio_textos[i],
+                      inicio_textos[i + 1] - inicio_textos[i]);
         nombres_.append(claves[i].nombre.data(), claves[i].nombre.size());
         nombres_.append('\0');
         por_id_.insert(leidos[i].id, renglones_.size());
@@ -375,8 +376,8 @@ bool BuscadorDeVariantes::refrescar(Conexion &cur, const QList<qint64> &variante
         campos.clear();
         Renglon nuevo = renglon_de(f, inactivos, campos);
         // A sale changes the stock, not the searched texts.
-        if (QByteArrayView(todos_.constData() + inicio_todos_[i], inicio_todos_[i + 1] - inicio_todos_[i])
-            != QByteArrayView(campos))
+        if (QByteArrayView(todos_.constData() + inicio_todos_[i],
+                           inicio_todos_[i + 1] - inicio_todos_[i]) != QByteArrayView(campos))
             cambiar_textos(i, campos);
         pedidas.remove(nuevo.id);
         renglones_[i] = std::move(nuevo);
@@ -401,8 +402,8 @@ void BuscadorDeVariantes::al_dia(Conexion &cur)
     const qint64 datos = cur.escalar(QStringLiteral("PRAGMA data_version")).toLongLong();
     const qint64 esquema = cur.escalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
 
-    const bool igual = leida_ && gancho_propio && h == handle_ && datos == version_datos_
-                       && esquema == version_esquema_;
+    const bool igual = leida_ && gancho_propio && h == handle_ && datos == version_datos_ &&
+                       esquema == version_esquema_;
     if (igual && total == cambios_)
         return;
     // Any failure from here on leaves the copy to be read whole at the next call.
@@ -434,9 +435,9 @@ QList<qsizetype> BuscadorDeVariantes::con_texto(const QByteArray &aguja, bool so
     qsizetype fila = 0;
     while (desde < texto.size()) {
         const size_t resto = size_t(texto.size() - desde);
-        const void *hallado = aguja.size() == 1
-                                  ? std::memchr(base + desde, aguja[0], resto)
-                                  : memmem(base + desde, resto, aguja.constData(), size_t(aguja.size()));
+        const void *hallado = aguja.size() == 1 ? std::memchr(base + desde, aguja[0], resto)
+                                                : memmem(base + desde, resto, aguja.constData(),
+                                                         size_t(aguja.size()));
         if (!hallado)
             break;
         const qsizetype pos = static_cast<const char *>(hallado) - base;
@@ -492,8 +493,8 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
         for (int c = 0; c < (solo_nombre ? 1 : 5) && !alguno; ++c) {
             const auto *fin_campo =
                 static_cast<const char *>(std::memchr(campo, '\0', size_t(fin - campo)));
-            alguno = coincide(patron.constData(), patron.constData() + patron.size(), campo,
-                              fin_campo);
+            alguno =
+                coincide(patron.constData(), patron.constData() + patron.size(), campo, fin_campo);
             campo = fin_campo + 1;
         }
         if (alguno)

@@ -106,7 +106,8 @@ bool Database::caducidades_activas()
 int Database::dias_aviso_caducidad()
 {
     bool ok = false;
-    const int dias = get_config(CLAVE_DIAS, QString::number(DIAS_AVISO_CADUCIDAD)).trimmed().toInt(&ok);
+    const int dias =
+        get_config(CLAVE_DIAS, QString::number(DIAS_AVISO_CADUCIDAD)).trimmed().toInt(&ok);
     return ok && dias >= 1 && dias <= 365 ? dias : DIAS_AVISO_CADUCIDAD;
 }
 
@@ -164,8 +165,7 @@ void Database::poner_caducidad(qint64 variante_id, const QVariant &fecha)
     const QString caducidad = _fecha_de_caducidad(fecha);
     UnidadDeTrabajo u(*this);
     if (u.cur().ejecutar(QStringLiteral("UPDATE variantes SET caducidad = ? WHERE id = ?"),
-                         {caducidad, variante_id})
-        == 0)
+                         {caducidad, variante_id}) == 0)
         throw ErrorValidacion(QStringLiteral("Ese producto ya no existe."));
     u.commit();
 }
@@ -204,13 +204,15 @@ Filas Database::variantes_por_caducar(std::optional<int> dias, const QDate &hoy)
     const QDate dia = hoy.isValid() ? hoy : QDate::currentDate();
     const int d = dias ? *dias : dias_aviso_caducidad();
     const QString limite = texto_de_fecha(dia.addDays(d));
-    const Filas filas = conn->consultar(QStringLiteral(
-        "SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
-        " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque"
-        " FROM variantes v JOIN productos p ON p.id = v.producto_id"
-        " WHERE v.activo = 1 AND p.activo = 1 AND v.caducidad IS NOT NULL AND v.caducidad <> ''"
-        " AND v.caducidad <= ? AND (v.controla_stock = 0 OR v.stock > 0)"
-        " ORDER BY v.caducidad, p.nombre COLLATE NOCASE"), {limite});
+    const Filas filas = conn->consultar(
+        QStringLiteral(
+            "SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
+            " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque"
+            " FROM variantes v JOIN productos p ON p.id = v.producto_id"
+            " WHERE v.activo = 1 AND p.activo = 1 AND v.caducidad IS NOT NULL AND v.caducidad <> ''"
+            " AND v.caducidad <= ? AND (v.controla_stock = 0 OR v.stock > 0)"
+            " ORDER BY v.caducidad, p.nombre COLLATE NOCASE"),
+        {limite});
     Filas salida;
     salida.reserve(filas.size());
     for (Fila f : filas) {

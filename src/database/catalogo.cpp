@@ -1,7 +1,7 @@
 // Products and their variants: creation, edits, removal that keeps history, codes, effective
 // prices, the searches every screen and server uses, the low-stock list and own categories.
-#include "database/database.h"
 #include "database/buscador_variantes.h"
+#include "database/database.h"
 #include "numeros.h"
 #include "unidades.h"
 
@@ -145,12 +145,12 @@ bool variante_con_historia(Conexion &cur, qint64 variante_id)
     return !f.isEmpty() && f.first().entero(QStringLiteral("tiene")) != 0;
 }
 
-const QString SQL_VARIANTE_CON_PRODUCTO = QStringLiteral(
-    "SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
-    " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque,"
-    " COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo,"
-    " COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo"
-    " FROM variantes v JOIN productos p ON p.id = v.producto_id");
+const QString SQL_VARIANTE_CON_PRODUCTO =
+    QStringLiteral("SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
+                   " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque,"
+                   " COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo,"
+                   " COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo"
+                   " FROM variantes v JOIN productos p ON p.id = v.producto_id");
 
 // The checks that adding and editing a variant share, before the variant itself is looked at.
 struct VarianteLimpia
@@ -207,16 +207,12 @@ QString patron_de(const QString &texto)
 
 // ---- Products ------------------------------------------------------------------------------
 
-qint64 Database::agregar_producto_con_variantes(const QString &nombre, const QString &descripcion,
-                                                const QString &categoria, double precio_costo,
-                                                double precio_venta, const QString &proveedor,
-                                                const QList<Registro> &variantes,
-                                                const QString &tipo_producto,
-                                                std::optional<qint64> proveedor_id,
-                                                const QString &clave_prod_serv,
-                                                const QString &clave_unidad,
-                                                const QString &unidad_venta,
-                                                std::optional<double> por_empaque)
+qint64 Database::agregar_producto_con_variantes(
+    const QString &nombre, const QString &descripcion, const QString &categoria,
+    double precio_costo, double precio_venta, const QString &proveedor,
+    const QList<Registro> &variantes, const QString &tipo_producto,
+    std::optional<qint64> proveedor_id, const QString &clave_prod_serv, const QString &clave_unidad,
+    const QString &unidad_venta, std::optional<double> por_empaque)
 {
     const QString n = nombre_valido(nombre);
     validar_precios(precio_costo, precio_venta);
@@ -259,18 +255,20 @@ qint64 Database::agregar_producto_con_variantes(const QString &nombre, const QSt
         vistos.insert(par);
 
         const QString no_es_precio = QStringLiteral("Los precios no pueden ser negativos.");
-        const QVariant precio_v = numero_o_nulo(numero_del_registro(r, "precio_venta", no_es_precio));
-        const QVariant precio_c = numero_o_nulo(numero_del_registro(r, "precio_costo", no_es_precio));
+        const QVariant precio_v =
+            numero_o_nulo(numero_del_registro(r, "precio_venta", no_es_precio));
+        const QVariant precio_c =
+            numero_o_nulo(numero_del_registro(r, "precio_costo", no_es_precio));
         const QString caducidad = r.is_object() && r.contains("caducidad")
                                       ? _fecha_de_caducidad(variant_de_json(r["caducidad"]))
                                       : QString();
-        u.cur().ejecutar(QStringLiteral("INSERT INTO variantes (producto_id, talla, color, codigo,"
-                                        " stock, stock_minimo, controla_stock, alerta_stock,"
-                                        " precio_venta, precio_costo, activo, es_ejemplo, caducidad)"
-                                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?)"),
-                         {producto_id, talla, color, limpio_o_nulo(texto_del_registro(r, "codigo")),
-                          stock, minimo, controla ? 1 : 0, alerta ? 1 : 0, precio_v, precio_c,
-                          caducidad});
+        u.cur().ejecutar(
+            QStringLiteral("INSERT INTO variantes (producto_id, talla, color, codigo,"
+                           " stock, stock_minimo, controla_stock, alerta_stock,"
+                           " precio_venta, precio_costo, activo, es_ejemplo, caducidad)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?)"),
+            {producto_id, talla, color, limpio_o_nulo(texto_del_registro(r, "codigo")), stock,
+             minimo, controla ? 1 : 0, alerta ? 1 : 0, precio_v, precio_c, caducidad});
     }
     u.commit();
     return producto_id;
@@ -333,15 +331,15 @@ void Database::editar_producto(qint64 producto_id, const QString &nombre,
 void Database::eliminar_producto(qint64 producto_id, const QString &empleado_usuario)
 {
     UnidadDeTrabajo u(*this);
-    const auto producto = u.cur().uno(QStringLiteral("SELECT nombre FROM productos WHERE id = ?"),
-                                      {producto_id});
+    const auto producto =
+        u.cur().uno(QStringLiteral("SELECT nombre FROM productos WHERE id = ?"), {producto_id});
     if (!producto)
         throw ErrorValidacion(QStringLiteral("El producto seleccionado no existe."));
 
-    bool conservar = u.cur()
-                         .uno(QStringLiteral("SELECT 1 FROM promociones WHERE producto_id = ?"),
-                              {producto_id})
-                         .has_value();
+    bool conservar =
+        u.cur()
+            .uno(QStringLiteral("SELECT 1 FROM promociones WHERE producto_id = ?"), {producto_id})
+            .has_value();
     const Filas variantes = u.cur().consultar(
         QStringLiteral("SELECT id FROM variantes WHERE producto_id = ?"), {producto_id});
     for (const Fila &v : variantes) {
@@ -359,9 +357,9 @@ void Database::eliminar_producto(qint64 producto_id, const QString &empleado_usu
                          {producto_id});
         u.cur().ejecutar(QStringLiteral("DELETE FROM productos WHERE id = ?"), {producto_id});
     }
-    _registrar_auditoria(u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PRODUCTO"),
-                         QStringLiteral("producto"), producto_id,
-                         QStringLiteral("Eliminó '%1'").arg(producto->texto(QStringLiteral("nombre"))));
+    _registrar_auditoria(
+        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PRODUCTO"), QStringLiteral("producto"),
+        producto_id, QStringLiteral("Eliminó '%1'").arg(producto->texto(QStringLiteral("nombre"))));
     u.commit();
 }
 
@@ -397,9 +395,10 @@ Filas Database::buscar_productos(const QString &texto, bool solo_activos, const 
 
 bool Database::producto_tiene_variantes(qint64 producto_id, bool solo_activas)
 {
-    const QString sql = solo_activas
-                            ? QStringLiteral("SELECT 1 FROM variantes WHERE producto_id = ? AND activo = 1 LIMIT 1")
-                            : QStringLiteral("SELECT 1 FROM variantes WHERE producto_id = ? LIMIT 1");
+    const QString sql =
+        solo_activas
+            ? QStringLiteral("SELECT 1 FROM variantes WHERE producto_id = ? AND activo = 1 LIMIT 1")
+            : QStringLiteral("SELECT 1 FROM variantes WHERE producto_id = ? LIMIT 1");
     return conn->uno(sql, {producto_id}).has_value();
 }
 
@@ -412,8 +411,8 @@ qint64 Database::agregar_variante(qint64 producto_id, const QString &talla, cons
                                   std::optional<double> precio_costo, bool es_ejemplo,
                                   bool controla_stock, bool alerta_stock)
 {
-    const VarianteLimpia v = limpiar_variante(talla, color, codigo, stock, stock_minimo,
-                                              controla_stock, alerta_stock);
+    const VarianteLimpia v =
+        limpiar_variante(talla, color, codigo, stock, stock_minimo, controla_stock, alerta_stock);
     CerrojoDeEscritura w(*this);
     if (!w.cur().uno(QStringLiteral("SELECT 1 FROM productos WHERE id = ? AND activo = 1"),
                      {producto_id}))
@@ -435,12 +434,11 @@ void Database::editar_variante(qint64 variante_id, const QString &talla, const Q
                                const QString &codigo, std::optional<double> stock,
                                std::optional<double> stock_minimo,
                                std::optional<double> precio_venta,
-                               std::optional<double> precio_costo,
-                               const QString &empleado_usuario, bool controla_stock,
-                               bool alerta_stock)
+                               std::optional<double> precio_costo, const QString &empleado_usuario,
+                               bool controla_stock, bool alerta_stock)
 {
-    const VarianteLimpia v = limpiar_variante(talla, color, codigo, stock, stock_minimo,
-                                              controla_stock, alerta_stock);
+    const VarianteLimpia v =
+        limpiar_variante(talla, color, codigo, stock, stock_minimo, controla_stock, alerta_stock);
     CerrojoDeEscritura w(*this);
     const auto actual = w.cur().uno(
         QStringLiteral("SELECT v.producto_id, p.nombre AS nombre_producto FROM variantes v"
@@ -456,13 +454,14 @@ void Database::editar_variante(qint64 variante_id, const QString &talla, const Q
                      {v.talla, v.color, v.codigo, v.stock, v.stock_minimo, v.controla ? 1 : 0,
                       v.alerta ? 1 : 0, numero_o_nulo(precio_venta), numero_o_nulo(precio_costo),
                       variante_id});
-    QString detalle = QStringLiteral("Editó '%1'").arg(actual->texto(QStringLiteral("nombre_producto")));
+    QString detalle =
+        QStringLiteral("Editó '%1'").arg(actual->texto(QStringLiteral("nombre_producto")));
     const QString desc = _formatear_variante_desc(v.talla, v.color);
     if (!desc.isNull())
         detalle += QStringLiteral(" (%1)").arg(desc);
-    detalle += QStringLiteral(": código %1, stock %2")
-                   .arg(v.codigo.isNull() ? QStringLiteral("sin código") : v.codigo,
-                        texto_corto(v.stock));
+    detalle +=
+        QStringLiteral(": código %1, stock %2")
+            .arg(v.codigo.isNull() ? QStringLiteral("sin código") : v.codigo, texto_corto(v.stock));
     _registrar_auditoria(w.cur(), empleado_usuario, QStringLiteral("EDITAR_VARIANTE"),
                          QStringLiteral("variante"), variante_id, detalle);
     w.commit();
@@ -482,11 +481,11 @@ void Database::eliminar_variante(qint64 variante_id, const QString &empleado_usu
                          {variante_id});
     else
         u.cur().ejecutar(QStringLiteral("DELETE FROM variantes WHERE id = ?"), {variante_id});
-    _registrar_auditoria(u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_VARIANTE"),
-                         QStringLiteral("variante"), variante_id,
-                         QStringLiteral("Eliminó variante (%1) de '%2'")
-                             .arg(descripcion_para_auditoria(*v),
-                                  v->texto(QStringLiteral("nombre_producto"))));
+    _registrar_auditoria(
+        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_VARIANTE"), QStringLiteral("variante"),
+        variante_id,
+        QStringLiteral("Eliminó variante (%1) de '%2'")
+            .arg(descripcion_para_auditoria(*v), v->texto(QStringLiteral("nombre_producto"))));
     u.commit();
 }
 
@@ -497,9 +496,9 @@ std::optional<Fila> Database::obtener_variante(qint64 variante_id)
 
 Filas Database::listar_variantes_producto(qint64 producto_id, bool solo_activas)
 {
-    return conn->consultar(QStringLiteral("SELECT * FROM variantes WHERE producto_id = ?")
-                               + (solo_activas ? QStringLiteral(" AND activo = 1") : QString())
-                               + QStringLiteral(" ORDER BY talla, color"),
+    return conn->consultar(QStringLiteral("SELECT * FROM variantes WHERE producto_id = ?") +
+                               (solo_activas ? QStringLiteral(" AND activo = 1") : QString()) +
+                               QStringLiteral(" ORDER BY talla, color"),
                            {producto_id});
 }
 
@@ -509,8 +508,8 @@ Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
     const bool solo_nombre = campo == QLatin1String("nombre");
     if (!_buscador_variantes)
         _buscador_variantes = std::make_shared<BuscadorDeVariantes>();
-    if (auto filas = _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id,
-                                                 solo_nombre))
+    if (auto filas =
+            _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
         return *filas;
 
     // Inside a transaction the statement itself answers, with what this transaction sees.
@@ -521,8 +520,9 @@ Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
         if (solo_nombre)
             sql += QStringLiteral(" AND p.nombre LIKE :t");
         else
-            sql += QStringLiteral(" AND (p.nombre LIKE :t OR v.codigo LIKE :t OR p.categoria LIKE :t"
-                                  " OR v.talla LIKE :t OR v.color LIKE :t)");
+            sql +=
+                QStringLiteral(" AND (p.nombre LIKE :t OR v.codigo LIKE :t OR p.categoria LIKE :t"
+                               " OR v.talla LIKE :t OR v.color LIKE :t)");
         p.insert(QStringLiteral("t"), patron);
     }
     if (solo_activos)
@@ -536,8 +536,8 @@ Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
 
 std::optional<Fila> Database::variante_por_codigo(const QString &codigo)
 {
-    return conn->uno(SQL_VARIANTE_CON_PRODUCTO
-                         + QStringLiteral(" WHERE v.codigo = ? AND v.activo = 1 AND p.activo = 1"),
+    return conn->uno(SQL_VARIANTE_CON_PRODUCTO +
+                         QStringLiteral(" WHERE v.codigo = ? AND v.activo = 1 AND p.activo = 1"),
                      {codigo.isNull() ? VACIO : codigo});
 }
 
@@ -549,12 +549,12 @@ std::optional<Fila> Database::variante_por_codigo_cualquiera(const QString &codi
 
 Filas Database::productos_stock_bajo()
 {
-    return conn->consultar(QStringLiteral(
-        "SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
-        " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque"
-        " FROM variantes v JOIN productos p ON p.id = v.producto_id"
-        " WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1"
-        " AND v.stock <= v.stock_minimo ORDER BY v.stock"));
+    return conn->consultar(
+        QStringLiteral("SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
+                       " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque"
+                       " FROM variantes v JOIN productos p ON p.id = v.producto_id"
+                       " WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1"
+                       " AND v.stock <= v.stock_minimo ORDER BY v.stock"));
 }
 
 QString Database::_formatear_variante_desc(const QString &talla, const QString &color)
@@ -604,16 +604,16 @@ QString Database::agregar_categoria_propia(const QString &nombre, const QStringL
     if (n.isEmpty())
         throw ErrorValidacion(QStringLiteral("Escribe el nombre de la categoría."));
     if (n.toUcs4().size() > 30)
-        throw ErrorValidacion(QStringLiteral(
-            "El nombre de la categoría es demasiado largo (máximo 30 caracteres)."));
+        throw ErrorValidacion(
+            QStringLiteral("El nombre de la categoría es demasiado largo (máximo 30 caracteres)."));
 
     // The list is read and written back whole: the lock keeps a category that another device
     // adds in between from being lost.
     CerrojoDeEscritura w(*this);
     const auto fila = w.cur().uno(QStringLiteral("SELECT valor FROM config WHERE clave = ?"),
                                   {CLAVE_CONFIG_CATEGORIAS});
-    QStringList propias = categorias_de_texto(fila ? fila->texto(QStringLiteral("valor"), VACIO)
-                                                   : VACIO);
+    QStringList propias =
+        categorias_de_texto(fila ? fila->texto(QStringLiteral("valor"), VACIO) : VACIO);
     const QString clave = clave_sin_acentos(n);
     for (const QString &ya : existentes + propias)
         if (clave_sin_acentos(ya) == clave)

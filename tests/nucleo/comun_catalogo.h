@@ -40,7 +40,8 @@ protected:
         Conexion &c = *db->conn;
         const QString ahora = ahora_texto();
         if (tabla == "venta_detalle" || tabla == "devolucion_detalle") {
-            c.ejecutar("INSERT INTO ventas (fecha, total, costo_total) VALUES (?, 20, 10)", {ahora});
+            c.ejecutar("INSERT INTO ventas (fecha, total, costo_total) VALUES (?, 20, 10)",
+                       {ahora});
             const qint64 venta = c.ultimo_id();
             if (tabla == "venta_detalle") {
                 c.ejecutar("INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto,"
@@ -48,8 +49,9 @@ protected:
                            " VALUES (?, ?, 'x', 1, 20, 10, 20)",
                            {venta, v});
             } else {
-                c.ejecutar("INSERT INTO devoluciones (venta_id, fecha, monto_total) VALUES (?, ?, 20)",
-                           {venta, ahora});
+                c.ejecutar(
+                    "INSERT INTO devoluciones (venta_id, fecha, monto_total) VALUES (?, ?, 20)",
+                    {venta, ahora});
                 c.ejecutar("INSERT INTO devolucion_detalle (devolucion_id, variante_id,"
                            " nombre_producto, cantidad, precio_unitario, subtotal)"
                            " VALUES (?, ?, 'x', 1, 20, 20)",

@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename F>
-QString frase_de(F &&f)
+template <typename F> QString frase_de(F &&f)
 {
     try {
         f();
@@ -43,8 +42,8 @@ TEST_F(Caducidades, AjustesConSusValoresPorOmision)
         const char *guardado;
         int dias;
     };
-    const Caso casos[] = {{"400", 7}, {"abc", 7}, {"0", 7}, {"7.5", 7}, {"", 7},
-                          {"1", 1}, {"365", 365}, {" 30 ", 30}};
+    const Caso casos[] = {{"400", 7}, {"abc", 7}, {"0", 7},     {"7.5", 7},
+                          {"", 7},    {"1", 1},   {"365", 365}, {" 30 ", 30}};
     for (const Caso &c : casos) {
         db->set_config("caducidad_dias_aviso", c.guardado);
         EXPECT_EQ(db->dias_aviso_caducidad(), c.dias) << c.guardado;
@@ -83,7 +82,8 @@ TEST_F(Caducidades, ConfigurarRechazaAntesDeEscribir)
         db->conn->commit();
         EXPECT_EQ(frase_de([&] { db->configurar_caducidades(true, c.dias); }), c.frase)
             << c.dias.toString().toStdString();
-        EXPECT_EQ(db->get_config("caducidad_dias_aviso", "-"), c.frase.isEmpty() ? c.guardado : "-");
+        EXPECT_EQ(db->get_config("caducidad_dias_aviso", "-"),
+                  c.frase.isEmpty() ? c.guardado : "-");
         EXPECT_EQ(db->get_config("caducidades_activas", "-"), c.frase.isEmpty() ? "1" : "-");
     }
 }
@@ -212,9 +212,9 @@ TEST_F(Caducidades, LoQueEstaPorCaducar)
         {"Yogur", "2026-10-05", 3, true},
         {"atún", "2026-10-04", 3, true},
         {"Leche", "2026-10-12", 3, true},
-        {"Queso", "2026-10-13", 3, true},     // one day beyond the limit
-        {"Crema", "2026-10-01", 0, true},     // nothing left on the shelf
-        {"Agua", "2026-10-12", 0, false},     // not counted: always on the shelf
+        {"Queso", "2026-10-13", 3, true}, // one day beyond the limit
+        {"Crema", "2026-10-01", 0, true}, // nothing left on the shelf
+        {"Agua", "2026-10-12", 0, false}, // not counted: always on the shelf
         {"Bolillo", "2026-10-12", 2, true},
     };
     for (const Caso &c : casos)

@@ -7,8 +7,7 @@
 namespace {
 
 // Runs `f` and gives the sentence of the validation error it raised ("" when it raised none).
-template <typename F>
-QString frase_de(F &&f)
+template <typename F> QString frase_de(F &&f)
 {
     try {
         f();
@@ -39,25 +38,31 @@ Registro variante(std::initializer_list<std::pair<const char *, Registro>> campo
 class ConexionDeOperacion : public Conexion
 {
 public:
-    explicit ConexionDeOperacion(const Conexion &real)
-        : Conexion(nucleo_de(real))
-    {}
+    explicit ConexionDeOperacion(const Conexion &real) : Conexion(nucleo_de(real)) {}
     void commit() override {}
 };
 
 } // namespace
 
 class Catalogo : public ConCatalogo
-{};
+{
+};
 
 TEST_F(Catalogo, ProductoConVariantesGuardaLosDatosNormalizados)
 {
     const qint64 p = db->agregar_producto_con_variantes(
         "  Cuaderno profesional  ", "Scribe", "Cuadernos y libretas", 18.5, 32, "Papelera",
-        {variante({{"color", " Azul "}, {"codigo", "7501"}, {"stock", 4}, {"stock_minimo", 2},
+        {variante({{"color", " Azul "},
+                   {"codigo", "7501"},
+                   {"stock", 4},
+                   {"stock_minimo", 2},
                    {"caducidad", "20261005"}}),
-         variante({{"color", "Rojo"}, {"codigo", ""}, {"controla_stock", 0}, {"stock", 12},
-                   {"stock_minimo", 3}, {"precio_venta", 35.0}}),
+         variante({{"color", "Rojo"},
+                   {"codigo", ""},
+                   {"controla_stock", 0},
+                   {"stock", 12},
+                   {"stock_minimo", 3},
+                   {"precio_venta", 35.0}}),
          variante({{"color", "Verde"}, {"alerta_stock", false}, {"stock", 1.5}})},
         "Papelería", std::nullopt, "", " 14111514 ", " KILO ", 0.0);
 
@@ -110,11 +115,20 @@ TEST_F(Catalogo, ProductoConVariantesRechazaSinDejarNada)
         {"Lápiz", 1, 2, {}, "Agrega al menos una talla/color."},
         {"Lápiz", 1, 2, {variante({{"stock", -1}})}, "El stock no puede ser negativo."},
         {"Lápiz", 1, 2, {variante({{"stock_minimo", -2}})}, "El stock no puede ser negativo."},
-        {"Lápiz", 1, 2, {buena, variante({{"color", " Azul "}, {"codigo", "X"}})},
+        {"Lápiz",
+         1,
+         2,
+         {buena, variante({{"color", " Azul "}, {"codigo", "X"}})},
          "Hay dos tallas/colores repetidos en la lista."},
-        {"Lápiz", 1, 2, {variante({}), variante({{"talla", ""}, {"color", "  "}})},
+        {"Lápiz",
+         1,
+         2,
+         {variante({}), variante({{"talla", ""}, {"color", "  "}})},
          "Hay dos tallas/colores repetidos en la lista."},
-        {"Lápiz", 1, 2, {buena, variante({{"color", "Rojo"}, {"caducidad", "05/10/2026"}})},
+        {"Lápiz",
+         1,
+         2,
+         {buena, variante({{"color", "Rojo"}, {"caducidad", "05/10/2026"}})},
          "La fecha de caducidad no es válida: 05/10/2026"},
     };
     for (const Caso &c : casos) {
@@ -133,10 +147,9 @@ TEST_F(Catalogo, CodigoRepetidoEsLaFallaDeUnicidadYNoDejaProducto)
 {
     articulo("Goma", variante({{"codigo", "111"}}));
     try {
-        db->agregar_producto_con_variantes(
-            "Lápiz", "", "Escritura", 1, 2, "",
-            {variante({{"color", "Azul"}, {"codigo", "222"}}),
-             variante({{"color", "Rojo"}, {"codigo", "222"}})});
+        db->agregar_producto_con_variantes("Lápiz", "", "Escritura", 1, 2, "",
+                                           {variante({{"color", "Azul"}, {"codigo", "222"}}),
+                                            variante({{"color", "Rojo"}, {"codigo", "222"}})});
         FAIL() << "se esperaba la falla de unicidad";
     } catch (const ErrorBaseDatos &e) {
         EXPECT_TRUE(e.es_unicidad());
@@ -159,8 +172,8 @@ TEST_F(Catalogo, AgregarProductoSinVariantes)
               "Los precios no pueden ser negativos.");
     EXPECT_EQ(frase_de([&] { db->agregar_producto(" ", "", "", 0, 0, ""); }),
               "El nombre del producto es obligatorio.");
-    const qint64 p = db->agregar_producto(" Tijeras ", "Barrilito", "Oficina y archivo", 12, 25,
-                                          "", "", std::nullopt, true, "", "", "metro", 100.0);
+    const qint64 p = db->agregar_producto(" Tijeras ", "Barrilito", "Oficina y archivo", 12, 25, "",
+                                          "", std::nullopt, true, "", "", "metro", 100.0);
     const auto f = db->obtener_producto(p);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->texto("nombre"), "Tijeras");
@@ -249,7 +262,8 @@ TEST_F(Catalogo, AgregarVarianteRevisaEnOrden)
 
 TEST_F(Catalogo, ParesDeVariantesContraActivasEInactivas)
 {
-    const qint64 p = producto_de(articulo("Hoja", variante({{"talla", "Carta"}, {"color", "Blanco"}})));
+    const qint64 p =
+        producto_de(articulo("Hoja", variante({{"talla", "Carta"}, {"color", "Blanco"}})));
     const qint64 sin_par = db->agregar_variante(p, "", "", "", 1, 1);
     // Null counts as equal to null for the store's own test...
     EXPECT_EQ(frase_de([&] { db->agregar_variante(p, "  ", "", "", 1, 1); }),
@@ -259,7 +273,8 @@ TEST_F(Catalogo, ParesDeVariantesContraActivasEInactivas)
     db->conn->commit();
     EXPECT_NO_THROW(db->agregar_variante(p, "", "", "", 1, 1));
     // while a pair of two values is still held by the inactive variant's unique index.
-    const qint64 carta = db->conn->escalar("SELECT id FROM variantes WHERE talla = 'Carta'").toLongLong();
+    const qint64 carta =
+        db->conn->escalar("SELECT id FROM variantes WHERE talla = 'Carta'").toLongLong();
     db->conn->ejecutar("UPDATE variantes SET activo = 0 WHERE id = ?", {carta});
     db->conn->commit();
     try {
@@ -273,10 +288,11 @@ TEST_F(Catalogo, ParesDeVariantesContraActivasEInactivas)
 
 TEST_F(Catalogo, EditarVarianteReescribeYAudita)
 {
-    const qint64 v = articulo("Cuaderno",
-                              variante({{"color", "Azul"}, {"codigo", "750"}, {"precio_venta", 40},
-                                        {"precio_costo", 25}}),
-                              32, "Cuadernos y libretas", 18);
+    const qint64 v = articulo(
+        "Cuaderno",
+        variante(
+            {{"color", "Azul"}, {"codigo", "750"}, {"precio_venta", 40}, {"precio_costo", 25}}),
+        32, "Cuadernos y libretas", 18);
     const qint64 otra = db->agregar_variante(producto_de(v), "", "Rojo", "751", 1, 1);
 
     EXPECT_EQ(frase_de([&] { db->editar_variante(v + 99, "", "Azul", "", 1, 1); }),
@@ -352,7 +368,9 @@ TEST_F(Catalogo, EliminarProductoConservaLoQueLaHistoriaNombra)
     db->eliminar_producto(p, "luis");
     EXPECT_FALSE(db->obtener_producto(p));
     EXPECT_FALSE(db->obtener_variante(libre));
-    EXPECT_EQ(db->conn->escalar("SELECT COUNT(*) FROM variantes WHERE producto_id = ?", {p}).toLongLong(), 0);
+    EXPECT_EQ(
+        db->conn->escalar("SELECT COUNT(*) FROM variantes WHERE producto_id = ?", {p}).toLongLong(),
+        0);
 
     const Filas a = db->listar_auditoria("", "", "ELIMINAR_PRODUCTO");
     ASSERT_EQ(a.size(), tablas.size() + 2);
@@ -391,7 +409,8 @@ TEST_F(Catalogo, EliminarVarianteDesactivaOBorra)
 
     const qint64 solo_codigo = db->agregar_variante(p, "", "", "LP-9", 1, 1);
     db->eliminar_variante(solo_codigo);
-    EXPECT_EQ(db->listar_auditoria()[0].texto("detalle"), "Eliminó variante (código LP-9) de 'Lápiz'");
+    EXPECT_EQ(db->listar_auditoria()[0].texto("detalle"),
+              "Eliminó variante (código LP-9) de 'Lápiz'");
 
     EXPECT_EQ(frase_de([&] { db->eliminar_variante(libre); }), "Esa variante ya no existe.");
 }
@@ -433,15 +452,15 @@ TEST_F(Catalogo, ListaDeStockBajo)
         bool listada;
     };
     const Caso casos[] = {
-        {"En el mínimo", 5, 5, true, true, true},
-        {"Debajo", 0.5, 3, true, true, true},
-        {"Arriba", 6, 5, true, true, false},
-        {"Sin alerta", 0, 5, true, false, false},
+        {"En el mínimo", 5, 5, true, true, true}, {"Debajo", 0.5, 3, true, true, true},
+        {"Arriba", 6, 5, true, true, false},      {"Sin alerta", 0, 5, true, false, false},
         {"Sin stock", 0, 0, false, false, false},
     };
     for (const Caso &c : casos)
-        articulo(c.nombre, variante({{"stock", c.stock}, {"stock_minimo", c.minimo},
-                                     {"controla_stock", c.controla}, {"alerta_stock", c.alerta}}));
+        articulo(c.nombre, variante({{"stock", c.stock},
+                                     {"stock_minimo", c.minimo},
+                                     {"controla_stock", c.controla},
+                                     {"alerta_stock", c.alerta}}));
     const qint64 baja = articulo("Dada de baja", variante({{"stock", 0}, {"stock_minimo", 4}}));
     nombrar_en("venta_detalle", baja);
     db->eliminar_variante(baja);
@@ -475,9 +494,15 @@ TEST_F(Catalogo, BuscarVariantesComoElLikeDeLaBase)
         QStringList esperados;
     };
     const QList<Caso> casos = {
-        {"", "todo", {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado", "Lápiz"}},
-        {"   ", "todo", {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado", "Lápiz"}},
-        {" cuad ", "todo", {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado"}},
+        {"",
+         "todo",
+         {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado", "Lápiz"}},
+        {"   ",
+         "todo",
+         {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado", "Lápiz"}},
+        {" cuad ",
+         "todo",
+         {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado"}},
         {"cuad", "nombre", {"CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado"}},
         {"lapiz", "todo", {}},
         {"Lápiz", "todo", {"Lápiz"}},
@@ -486,7 +511,9 @@ TEST_F(Catalogo, BuscarVariantesComoElLikeDeLaBase)
         {"escrit", "nombre", {}},
         {"median", "todo", {"Bolígrafo"}},
         {"azul", "todo", {"cuaderno rayado"}},
-        {"cu_d", "todo", {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado"}},
+        {"cu_d",
+         "todo",
+         {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado"}},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(nombres(db->buscar_variantes(c.texto, true, std::nullopt, c.campo)), c.esperados)
@@ -496,17 +523,18 @@ TEST_F(Catalogo, BuscarVariantesComoElLikeDeLaBase)
     const Filas rayado = db->buscar_variantes("rayado");
     EXPECT_EQ(nombres(rayado, "color"), (QStringList{"Azul", "Rojo"}));
     const Fila &f = rayado[1];
-    for (const char *campo : {"id", "producto_id", "codigo", "stock", "stock_minimo", "controla_stock",
-                              "alerta_stock", "caducidad", "nombre_producto", "categoria",
-                              "unidad_venta", "por_empaque", "precio_venta_efectivo",
-                              "precio_costo_efectivo", "descripcion", "tipo_producto", "proveedor",
-                              "proveedor_id"})
+    for (const char *campo :
+         {"id", "producto_id", "codigo", "stock", "stock_minimo", "controla_stock", "alerta_stock",
+          "caducidad", "nombre_producto", "categoria", "unidad_venta", "por_empaque",
+          "precio_venta_efectivo", "precio_costo_efectivo", "descripcion", "tipo_producto",
+          "proveedor", "proveedor_id"})
         EXPECT_TRUE(f.contiene(campo)) << campo;
     EXPECT_EQ(f.texto("descripcion"), "Norma");
     EXPECT_EQ(f.texto("tipo_producto"), "Escolar");
     EXPECT_EQ(f.entero("producto_id"), p1);
 
-    EXPECT_EQ(nombres(db->buscar_variantes("", true, prov)), (QStringList{"cuaderno rayado", "cuaderno rayado"}));
+    EXPECT_EQ(nombres(db->buscar_variantes("", true, prov)),
+              (QStringList{"cuaderno rayado", "cuaderno rayado"}));
     EXPECT_EQ(nombres(db->buscar_variantes("viejo", false)), (QStringList{"Cuaderno viejo"}));
     EXPECT_TRUE(db->buscar_variantes("viejo").isEmpty());
 }
@@ -523,11 +551,13 @@ TEST_F(Catalogo, BuscarProductos)
     db->conn->commit();
 
     EXPECT_EQ(nombres(db->buscar_productos(), "nombre"), (QStringList{"compás", "Regla 30 cm"}));
-    EXPECT_EQ(nombres(db->buscar_productos("GEOMETR"), "nombre"), (QStringList{"compás", "Regla 30 cm"}));
+    EXPECT_EQ(nombres(db->buscar_productos("GEOMETR"), "nombre"),
+              (QStringList{"compás", "Regla 30 cm"}));
     EXPECT_TRUE(db->buscar_productos("geometr", true, "nombre").isEmpty());
     EXPECT_EQ(nombres(db->buscar_productos("", false), "nombre"),
               (QStringList{"compás", "Escuadra", "Regla 30 cm"}));
-    EXPECT_EQ(nombres(db->buscar_productos("", true, "todo", prov), "nombre"), (QStringList{"Regla 30 cm"}));
+    EXPECT_EQ(nombres(db->buscar_productos("", true, "todo", prov), "nombre"),
+              (QStringList{"Regla 30 cm"}));
 }
 
 TEST(DescripcionDeVariante, UneLoQueNoEstaVacio)
@@ -568,7 +598,8 @@ TEST_F(Catalogo, AgregarCategoriaPropiaRechaza)
 {
     const QStringList integradas = {"Joyería", "Escritura"};
     db->agregar_categoria_propia("Cómputo", integradas);
-    const QString treinta = QString(29, QChar(u'ñ')) + QStringLiteral("🎒"); // 30 characters, 31 units
+    const QString treinta =
+        QString(29, QChar(u'ñ')) + QStringLiteral("🎒"); // 30 characters, 31 units
     struct Caso
     {
         QString nombre;
@@ -576,7 +607,8 @@ TEST_F(Catalogo, AgregarCategoriaPropiaRechaza)
     };
     const QList<Caso> casos = {
         {"   ", "Escribe el nombre de la categoría."},
-        {QString(31, QChar('a')), "El nombre de la categoría es demasiado largo (máximo 30 caracteres)."},
+        {QString(31, QChar('a')),
+         "El nombre de la categoría es demasiado largo (máximo 30 caracteres)."},
         {" joyeria ", "La categoría «Joyería» ya existe."},
         {"COMPUTO", "La categoría «Cómputo» ya existe."},
         {treinta, ""},
@@ -677,9 +709,22 @@ TEST_F(BusquedaRapida, ContestaComoLaSentenciaConCualquierTexto)
     db->conn->ejecutar("INSERT INTO proveedores (nombre) VALUES ('Papelera')");
     const qint64 prov = db->conn->ultimo_id();
     db->conn->commit();
-    const QStringList nombres = {"abc", "ABC", "Abc", "Árbol", "árbol", "arbol", "Straße",
-                                 "Mochila 🎒 roja", "50% de descuento", "a_b", "Z", "z", "",
-                                 "cuaderno", "Cuaderno", "CUADERNO"};
+    const QStringList nombres = {"abc",
+                                 "ABC",
+                                 "Abc",
+                                 "Árbol",
+                                 "árbol",
+                                 "arbol",
+                                 "Straße",
+                                 "Mochila 🎒 roja",
+                                 "50% de descuento",
+                                 "a_b",
+                                 "Z",
+                                 "z",
+                                 "",
+                                 "cuaderno",
+                                 "Cuaderno",
+                                 "CUADERNO"};
     int n = 0;
     for (const QString &nombre : nombres) {
         const qint64 p = db->agregar_producto(nombre.isEmpty() ? "x" : nombre, "",
@@ -706,15 +751,16 @@ TEST_F(BusquedaRapida, ContestaComoLaSentenciaConCualquierTexto)
     db->conn->ejecutar("UPDATE productos SET activo = 0 WHERE id % 6 = 0");
     db->conn->commit();
 
-    const QStringList textos = {"",     " ",   "a",     "A",    "abc",  "árb",    "ÁRB",
-                                "arb",  "ß",   "SS",    "🎒",   "%",    "_",      "%%",
-                                "a_c",  "a%c", "_b",    "b_",   "50%",  "\\",     "c1",
-                                "_%_",  "o a", "carta", "ofi",  "ámbar", "AZUL",  "cómputo",
-                                "x",    "zz",  "  cuad  ", "C1_%", "c1_%"};
+    const QStringList textos = {"",    " ",   "a",        "A",    "abc",   "árb",  "ÁRB",
+                                "arb", "ß",   "SS",       "🎒",    "%",     "_",    "%%",
+                                "a_c", "a%c", "_b",       "b_",   "50%",   "\\",   "c1",
+                                "_%_", "o a", "carta",    "ofi",  "ámbar", "AZUL", "cómputo",
+                                "x",   "zz",  "  cuad  ", "C1_%", "c1_%"};
     for (const QString &t : textos)
         for (const char *campo : {"todo", "nombre"})
             for (bool activos : {true, false})
-                for (std::optional<qint64> p : {std::optional<qint64>(), std::optional<qint64>(prov)})
+                for (std::optional<qint64> p :
+                     {std::optional<qint64>(), std::optional<qint64>(prov)})
                     igual_que_la_sentencia(t, activos, p, campo);
 }
 

@@ -15,9 +15,10 @@ Fila como_fila(const Variante &v)
 {
     QStringList columnas;
     QList<QVariant> valores;
-    const std::pair<const char *, QVariant> campos[] = {
-        {"controla_stock", v.controla}, {"alerta_stock", v.alerta},
-        {"stock_minimo", v.minimo}, {"stock", v.stock}};
+    const std::pair<const char *, QVariant> campos[] = {{"controla_stock", v.controla},
+                                                        {"alerta_stock", v.alerta},
+                                                        {"stock_minimo", v.minimo},
+                                                        {"stock", v.stock}};
     for (const auto &[k, x] : campos) {
         if (x.metaType() == QMetaType::fromType<std::nullptr_t>())
             continue; // left out
@@ -30,9 +31,10 @@ Fila como_fila(const Variante &v)
 Registro como_registro(const Variante &v)
 {
     Registro r = Registro::object();
-    const std::pair<const char *, QVariant> campos[] = {
-        {"controla_stock", v.controla}, {"alerta_stock", v.alerta},
-        {"stock_minimo", v.minimo}, {"stock", v.stock}};
+    const std::pair<const char *, QVariant> campos[] = {{"controla_stock", v.controla},
+                                                        {"alerta_stock", v.alerta},
+                                                        {"stock_minimo", v.minimo},
+                                                        {"stock", v.stock}};
     for (const auto &[k, x] : campos)
         if (x.metaType() != QMetaType::fromType<std::nullptr_t>())
             r[k] = json_de_variant(x);
@@ -99,7 +101,8 @@ TEST(ReglasDeStock, CadaOpcionDelMenuIdaYVuelta)
 }
 
 class Categorias : public ConCatalogo
-{};
+{
+};
 
 TEST_F(Categorias, IntegradasPropiasYEnUsoUnaVezCadaUna)
 {
@@ -117,7 +120,10 @@ TEST_F(Categorias, IntegradasPropiasYEnUsoUnaVezCadaUna)
     esperado.removeLast();
     // In use, by the engine's case-free order: "  velas  " (blanks first), cómputo, escritura,
     // Joyería, OTROS.
-    esperado << "Cómputo" << "velas" << "Joyería" << "Otros";
+    esperado << "Cómputo"
+             << "velas"
+             << "Joyería"
+             << "Otros";
     EXPECT_EQ(categorias_disponibles(*db), esperado);
 }
 

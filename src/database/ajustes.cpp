@@ -133,6 +133,11 @@ qint64 Database::contar_auditoria()
 
 qint64 Database::eliminar_auditoria_antigua(int dias, const QString &empleado_usuario)
 {
+    // Fewer than one day would reach rows written moments ago, up to the whole trail.
+    if (dias < 1)
+        throw ErrorValidacion(QStringLiteral("Escribe al menos 1 día: solo se pueden eliminar "
+                                             "registros de auditoría con un día o más de "
+                                             "antigüedad."));
     const QString corte = QDateTime::currentDateTime().addDays(-dias).toString(
         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     UnidadDeTrabajo u(*this);

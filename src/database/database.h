@@ -5,7 +5,13 @@
 
 #include "database/conexion.h"
 #include "database/constantes_catalogo.h"
+#include "database/constantes_clientes.h"
+#include "database/contrasenas.h"
+#include "database/constantes_credito.h"
+#include "database/constantes_ventas.h"
+#include "database/constantes_movimientos.h"
 #include "database/funciones.h"
+#include "database/permisos.h"
 #include "errores.h"
 #include "registro.h"
 
@@ -212,32 +218,403 @@ public:
     // ---- Services and packages ----------------------------------------------------------
 
     // ---- Employees and permissions ------------------------------------------------------
+    // Rows of employees handed out here never carry `password_hash`: only `autenticar` reads it.
+    bool hay_empleados();
+    qint64 crear_empleado(const QString &usuario, const QString &password,
+                          const QString &nombre_completo, bool es_admin = false);
+    void editar_empleado(qint64 empleado_id, const QString &nombre_completo, bool es_admin,
+                         bool activo, const QString &nueva_password = QString(),
+                         const QString &empleado_usuario = QString());
+    void eliminar_empleado(qint64 empleado_id, const QString &empleado_usuario = QString());
+    void eliminar_empleado_permanente(qint64 empleado_id,
+                                      const QString &empleado_usuario = QString());
+    Filas listar_empleados();
+    Filas listar_empleados_activos();
+    std::optional<Fila> obtener_empleado(qint64 empleado_id);
+    std::optional<Fila> autenticar(const QString &usuario, const QString &password);
+    Registro get_permisos_empleado(qint64 empleado_id);
+    void set_permisos_empleado(qint64 empleado_id, const Registro &permisos,
+                               const QString &empleado_usuario = QString());
+    Registro _permisos_globales_heredados();
+    void _exigir_otro_administrador(Conexion &cur, const Fila &empleado, bool seguira_admin,
+                                    bool seguira_activo);
 
     // ---- Customers and suppliers --------------------------------------------------------
+    static constexpr const std::array<CampoDeContacto, 4> &CAMPOS_DE_CONTACTO
+        = ::CAMPOS_DE_CONTACTO;
+    Filas listar_clientes();
+    Filas buscar_clientes(const QString &texto = QString());
+    std::optional<Fila> obtener_cliente(qint64 cliente_id);
+    std::optional<Fila> cliente_por_telefono(const QString &telefono);
+    std::optional<Fila> cliente_duplicado(const QString &nombre, const QString &telefono,
+                                          std::optional<qint64> excluir_id = std::nullopt);
+    static QString _quejarse_del_duplicado(const Fila &repetido, const QString &nombre,
+                                           const QString &telefono);
+    qint64 agregar_cliente(const QString &nombre, const QString &telefono,
+                           const QString &correo = QString(), const QString &direccion = QString(),
+                           double descuento = 0, bool tiene_tarjeta = false,
+                           const QString &numero_tarjeta = QString(), bool es_ejemplo = false,
+                           const QString &rfc = QString(), const QString &uso_cfdi = QString(),
+                           const QString &regimen_fiscal = QString(),
+                           const QString &codigo_postal_fiscal = QString(),
+                           double limite_credito = 0,
+                           const QString &telefono_pais
+                           = QString::fromLatin1(PAIS_TELEFONO_POR_OMISION));
+    // A null `telefono_pais` keeps the stored country.
+    void editar_cliente(qint64 cliente_id, const QString &nombre, const QString &telefono,
+                        const QString &correo, const QString &direccion, double descuento,
+                        bool tiene_tarjeta, const QString &numero_tarjeta, const QString &rfc,
+                        const QString &uso_cfdi, const QString &regimen_fiscal,
+                        const QString &codigo_postal_fiscal, double limite_credito,
+                        const QString &telefono_pais = QString());
+    // Returns the `cambio_de_contacto` records ({campo, antes, despues}) in field order.
+    QList<Registro> editar_contacto_cliente(qint64 cliente_id, const QString &nombre,
+                                            const QString &telefono, const QString &direccion,
+                                            const QString &telefono_pais,
+                                            const QString &empleado_usuario = QString(),
+                                            const QString &origen = QString(),
+                                            const QString &auditoria_detalle = QString());
+    Filas listar_clientes_inactivos();
+    void reactivar_cliente(qint64 cliente_id, const QString &empleado_usuario = QString());
+    void eliminar_cliente(qint64 cliente_id, const QString &empleado_usuario = QString());
+
+    Filas listar_proveedores();
+    Filas buscar_proveedores(const QString &texto = QString());
+    std::optional<Fila> obtener_proveedor(qint64 proveedor_id);
+    qint64 agregar_proveedor(const QString &nombre, const QString &contacto = QString(),
+                             const QString &telefono = QString(), const QString &correo = QString(),
+                             const QString &direccion = QString(), const QString &notas = QString(),
+                             bool es_ejemplo = false);
+    void editar_proveedor(qint64 proveedor_id, const QString &nombre, const QString &contacto,
+                          const QString &telefono, const QString &correo,
+                          const QString &direccion, const QString &notas);
+    void eliminar_proveedor(qint64 proveedor_id, const QString &empleado_usuario = QString());
+    // {compras: the newest `limite` purchase rows, num_compras, total_comprado} over all of them.
+    Registro historial_compras_proveedor(qint64 proveedor_id, int limite = 100);
 
     // ---- Printers -----------------------------------------------------------------------
+    qint64 agregar_impresora(const QString &alias, const QString &nombre_sistema,
+                             bool predeterminada = false);
+    Filas listar_impresoras();
+    std::optional<Fila> obtener_impresora_predeterminada();
+    void establecer_impresora_predeterminada(qint64 impresora_id);
+    void eliminar_impresora(qint64 impresora_id);
 
     // ---- Sales and returns --------------------------------------------------------------
+    // Records a cart (a list of cart lines) as one sale, in one immediate write transaction, and
+    // returns its number. `recibido` may be empty outside credit.
+    qint64 registrar_venta(const QList<Registro> &carrito, const QString &metodo_pago,
+                           const QString &cliente, std::optional<double> recibido,
+                           const QString &empleado_usuario = QString(),
+                           double descuento_porcentaje = 0,
+                           std::optional<qint64> cliente_id = std::nullopt,
+                           bool precios_fijos = false, bool permitir_sin_stock = false);
+    VentaConDetalle obtener_venta(qint64 venta_id);
+    Filas historial_ventas(const QString &fecha_inicio = QString(),
+                           const QString &fecha_fin = QString());
+    // `ventas` (newest first, at most `limite`), `num_compras`, `total_gastado`.
+    Registro historial_compras_cliente(qint64 cliente_id, int limite = 100);
+    // Never raises: the sale stands whatever happens here.
+    void marcar_venta_de_terminal(qint64 venta_id, const QString &terminal);
+    CantidadesPorVariante cantidades_devueltas(qint64 venta_id);
+    // Items: `variante_id` (null for services), `nombre_producto`, `variante_desc`, `cantidad`,
+    // `precio_unitario`. Returns the new return's number.
+    qint64 registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
+                                const QString &motivo,
+                                const QString &empleado_usuario = QString());
 
     // ---- Credit sales and payments ------------------------------------------------------
+    // A payment on one credit sale, taken under the write lock; returns the sale's new balance.
+    double registrar_abono(qint64 venta_id, std::optional<double> monto,
+                           const QString &empleado_usuario = QString(),
+                           const QString &metodo_pago = QStringLiteral("Efectivo"));
+    // One payment spread over a customer's accounts (records with `tipo` and `id`, such as
+    // `cuenta` rows, or plain pairs ["venta", 3]); balances are read again under the write lock.
+    // Returns the parts applied, each with `tipo`, `id`, `aplicado`, `saldo_antes`,
+    // `saldo_despues` and the shared `fecha`, from which the receipt is built.
+    QList<Registro> abonar_al_total(const QList<Registro> &cuentas, const QVariant &monto,
+                                    const QString &metodo_pago = QStringLiteral("Efectivo"),
+                                    const QString &empleado_usuario = QString());
+    Filas listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_id = std::nullopt);
+    Filas listar_ventas_liquidadas(int limite_por_cliente = 10);
+    Filas listar_abonos_venta(qint64 venta_id);
+    Filas historial_abonos(const QString &fecha_inicio = QString(),
+                           const QString &fecha_fin = QString(),
+                           std::optional<qint64> cliente_id = std::nullopt);
+    // Balance before and after one payment on a credit sale, on the caller's open transaction.
+    std::pair<double, double> _aplicar_abono_venta(Conexion &cur, qint64 venta_id,
+                                                   std::optional<double> monto,
+                                                   const QString &metodo_pago,
+                                                   const QString &empleado_usuario,
+                                                   const QString &fecha);
 
     // ---- Prior debts --------------------------------------------------------------------
+    // After-note of the correction row that records a removal.
+    static inline const QString NOTA_DE_DEUDA_QUITADA = QStringLiteral("(quitada)");
+    static inline const QString _DEUDA_CON_ABONOS = QStringLiteral(
+        "Esa deuda ya tiene abonos cobrados, así que no se puede borrar. Si estaba mal capturada, "
+        "cóbrale lo que falte o corrígela con el administrador.");
+
+    qint64 registrar_deuda_inicial(qint64 cliente_id, std::optional<double> monto,
+                                   const QString &fecha = QString(),
+                                   const QString &nota = QString(),
+                                   const QString &empleado_usuario = QString());
+    // A batch of `deuda_capturada` records, all or nothing; the new ids in order.
+    QList<qint64> registrar_deudas_iniciales(const QList<Registro> &items,
+                                             const QString &empleado_usuario = QString());
+    Filas listar_deudas_iniciales(std::optional<qint64> cliente_id = std::nullopt,
+                                  bool solo_pendientes = true);
+    std::optional<Fila> obtener_deuda_inicial(qint64 deuda_id);
+    Filas listar_abonos_deuda_inicial(qint64 deuda_id);
+    double registrar_abono_deuda_inicial(qint64 deuda_id, std::optional<double> monto,
+                                         const QString &metodo_pago = QStringLiteral("Efectivo"),
+                                         const QString &empleado_usuario = QString());
+    // Corrects a debt's total, note and date. `esperado` (an object with any of `monto`,
+    // `saldo`, `nota`, `fecha`) is how the debt looked when it was opened; a difference raises
+    // DeudaCambiada. Returns the `correccion_aplicada` record.
+    Registro editar_deuda_inicial(qint64 deuda_id, const QVariant &monto, const QString &nota,
+                                  const QString &fecha, const QString &motivo,
+                                  const QString &empleado_usuario = QString(),
+                                  const QString &origen = QStringLiteral("tienda"),
+                                  const QString &uuid = QString(),
+                                  const Registro &esperado = Registro(),
+                                  const QString &importado_por = QString());
+    Filas listar_correcciones_deuda(std::optional<qint64> cliente_id = std::nullopt,
+                                    std::optional<qint64> deuda_id = std::nullopt,
+                                    std::optional<qint64> limite = std::nullopt);
+    int eliminar_deuda_inicial(qint64 deuda_id, const QString &empleado_usuario = QString(),
+                               const QString &motivo = QString());
+    // What the customer owes today over credit sales and prior debts, rounded to cents.
+    double adeudo_total_cliente(qint64 cliente_id);
+
+    std::pair<double, double> _aplicar_abono_deuda(Conexion &cur, qint64 deuda_id,
+                                                   std::optional<double> monto,
+                                                   const QString &metodo_pago,
+                                                   const QString &empleado_usuario,
+                                                   const QString &fecha);
+    qint64 _insertar_correccion_deuda(Conexion &cur, qint64 deuda_id,
+                                      std::optional<qint64> cliente_id, const QString &fecha,
+                                      const QString &empleado_usuario, const QString &origen,
+                                      const QString &motivo, const Registro &antes,
+                                      const Registro &despues, const QString &uuid);
+    void _anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id, qint64 cliente_id,
+                                            const Registro &item, const Registro &final_,
+                                            const QString &ahora);
+    void _revisar_que_no_cambio(const Fila &deuda, const Registro &esperado);
 
     // ---- Cash shifts and cash movements -------------------------------------------------
+    std::optional<Fila> turno_abierto();
+    qint64 abrir_turno(const QString &empleado_usuario, std::optional<double> monto_apertura);
+    // The `corte` of a shift from its opening to now.
+    Registro calcular_corte_caja(qint64 turno_id);
+    // The `corte` at closing, with `monto_contado` and `diferencia`.
+    Registro cerrar_turno(qint64 turno_id, std::optional<double> monto_contado,
+                          const QString &notas_cierre = QString());
+    Filas listar_turnos_caja(int limite = 50);
+    // `faltantes_monto`, `faltantes_num` of the shifts closed in the period.
+    Registro resumen_faltantes_caja(const QString &fecha_inicio = QString(),
+                                    const QString &fecha_fin = QString());
+    Filas listar_faltantes_caja(const QString &fecha_inicio = QString(),
+                                const QString &fecha_fin = QString());
+    qint64 registrar_movimiento_caja(const QString &tipo, std::optional<double> monto,
+                                     const QString &concepto,
+                                     const QString &empleado_usuario = QString());
+    qint64 _insertar_movimiento_caja(Conexion &cur, const QString &tipo,
+                                     std::optional<double> monto, const QString &concepto,
+                                     const QString &empleado_usuario);
+    Filas listar_movimientos_caja(const QString &fecha_inicio = QString(),
+                                  const QString &fecha_fin = QString());
+    // `entradas`, `salidas`, `saldo`.
+    Registro saldo_movimientos_caja(const QString &fecha_inicio = QString(),
+                                    const QString &fecha_fin = QString());
 
     // ---- Top-ups and bill payments ------------------------------------------------------
+    Filas listar_tipos_pago_servicio();
+    std::optional<Fila> obtener_tipo_pago_servicio(qint64 tipo_id);
+    qint64 agregar_tipo_pago_servicio(const QString &nombre,
+                                      std::optional<double> comision_default = 0.0);
+    void editar_tipo_pago_servicio(qint64 tipo_id, const QString &nombre,
+                                   std::optional<double> comision_default = 0.0);
+    void eliminar_tipo_pago_servicio(qint64 tipo_id, const QString &empleado_usuario = QString());
+    qint64 registrar_pago_servicio(qint64 tipo_pago_servicio_id, const QString &referencia,
+                                   std::optional<double> monto,
+                                   std::optional<double> comision = 0.0,
+                                   const QString &empleado_usuario = QString());
+    // A type id of 0 (or none) lists every type's records.
+    Filas listar_pagos_servicio(const QString &fecha_inicio = QString(),
+                                const QString &fecha_fin = QString(),
+                                std::optional<qint64> tipo_pago_servicio_id = std::nullopt);
+
+    Filas listar_tipos_recarga();
+    std::optional<Fila> obtener_tipo_recarga(qint64 tipo_id);
+    qint64 agregar_tipo_recarga(const QString &nombre, std::optional<double> comision_default = 0.0);
+    void editar_tipo_recarga(qint64 tipo_id, const QString &nombre,
+                             std::optional<double> comision_default = 0.0);
+    void eliminar_tipo_recarga(qint64 tipo_id, const QString &empleado_usuario = QString());
+    qint64 registrar_recarga(qint64 tipo_recarga_id, const QString &numero_telefono,
+                             std::optional<double> monto, std::optional<double> comision = 0.0,
+                             const QString &empleado_usuario = QString());
+    Filas listar_recargas(const QString &fecha_inicio = QString(),
+                          const QString &fecha_fin = QString(),
+                          std::optional<qint64> tipo_recarga_id = std::nullopt);
 
     // ---- Period summaries ---------------------------------------------------------------
+    // Every bound is a day "%Y-%m-%d" or null (open); a longer text counts by its first 10
+    // characters. Read only.
+    static QString _solo_fecha(const QString &fecha);
+    // One record per calendar day (`dia`, `ingresos`, `costos`, `ganancia`, `num_ventas`).
+    QList<Registro> ganancia_por_dia(const QString &fecha_inicio = QString(),
+                                     const QString &fecha_fin = QString());
+    // `ingresos`, `costos`, `ganancia_operativa`, `ganancia`, `num_ventas`, `devoluciones_monto`,
+    // `faltantes_monto`, `faltantes_num`.
+    Registro resumen_periodo(const QString &fecha_inicio = QString(),
+                             const QString &fecha_fin = QString());
+    // Credit sales of the period, payments collected in it and what is owed today.
+    Registro resumen_abonos_periodo(const QString &fecha_inicio = QString(),
+                                    const QString &fecha_fin = QString());
+    // Stock entries and exits, and service lines sold.
+    Registro resumen_movimientos_servicios_periodo(const QString &fecha_inicio = QString(),
+                                                   const QString &fecha_fin = QString());
+    // Cash movements and bill payments.
+    Registro resumen_caja_servicios_periodo(const QString &fecha_inicio = QString(),
+                                            const QString &fecha_fin = QString());
+    // Rows `nombre_producto`, `cantidad_total`, `total_vendido`.
+    Filas productos_mas_vendidos(const QString &fecha_inicio = QString(),
+                                 const QString &fecha_fin = QString(), int limite = 10);
+    Filas productos_menos_vendidos(const QString &fecha_inicio = QString(),
+                                   const QString &fecha_fin = QString(), int limite = 10);
+    // `costo`, `venta` of the stock of every active variant of an active product.
+    Registro valor_inventario();
 
     // ---- Stock movements, purchases, shopping lists -------------------------------------
+    // A manual entry or exit of a counted variant, under the write lock taken before the stock is
+    // read; returns the movement's id. `caducidad` (null, a date or a date text) is applied by the
+    // receiving rule only to an entry with `se_pidio_caducidad`.
+    qint64 registrar_movimiento_inventario(qint64 variante_id, const QString &tipo,
+                                           std::optional<double> cantidad, const QString &motivo,
+                                           const QString &empleado_usuario = QString(),
+                                           const QVariant &caducidad = QVariant(),
+                                           bool se_pidio_caducidad = false);
+    // Inserts one movement dated now with the trimmed reason; never commits.
+    qint64 _insertar_movimiento_inventario(Conexion &cur, qint64 variante_id,
+                                           const QString &nombre_producto,
+                                           const QString &variante_desc, const QString &tipo,
+                                           double cantidad, const QString &motivo,
+                                           const QString &empleado_usuario);
+    Filas listar_movimientos_inventario(const QString &fecha_inicio = QString(),
+                                        const QString &fecha_fin = QString());
+
+    // Lines: `variante_id`, `producto_id`, `nombre`, `variante_desc`, `cantidad` and
+    // `costo_unitario` in units of sale, optional `empaques`, `por_empaque`, and `caducidad`
+    // (the key present, even null, means the expiry date was asked). Returns the purchase's id.
+    qint64 registrar_compra(qint64 proveedor_id, const QList<Registro> &items,
+                            const QString &empleado_usuario = QString(),
+                            const QString &notas = QString(), bool actualizar_costo = true);
+    // A supplier of 0 (or none) lists every supplier's purchases.
+    Filas listar_compras(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
+                         std::optional<qint64> proveedor_id = std::nullopt);
+    CompraConDetalle obtener_compra(qint64 compra_id);
+
+    // Lines: `variante_id`, `nombre_producto`, `variante_desc`, `cantidad`, `costo_estimado`.
+    // Without `lista_id` a new list is made; with it that list is rewritten. Returns its id.
+    qint64 guardar_lista_compra(const QString &nombre, const QList<Registro> &items,
+                                std::optional<qint64> proveedor_id = std::nullopt,
+                                const QString &notas = QString(),
+                                const QString &empleado_usuario = QString(),
+                                std::optional<qint64> lista_id = std::nullopt);
+    // List rows plus `renglones` and `total_estimado`; pending lists first, then newest.
+    Filas listar_listas_compra(bool incluir_compradas = true);
+    ListaCompraConDetalle obtener_lista_compra(qint64 lista_id);
+    void eliminar_lista_compra(qint64 lista_id, const QString &empleado_usuario = QString());
+    void marcar_lista_comprada(qint64 lista_id, bool comprada = true);
+    // One proposed line per variant at or below its minimum: `variante_id`, `nombre_producto`,
+    // `variante_desc`, `cantidad`, `costo_estimado`, `stock`, `stock_minimo`.
+    QList<Registro> sugerencia_lista_compra();
 
     // ---- Card-charge and invoice logs ---------------------------------------------------
+    // These write what the callers give, without tests; each write commits at once.
+    qint64 registrar_cobro_terminal(const QString &estado, const QString &proveedor, double monto,
+                                    std::optional<qint64> venta_id = std::nullopt,
+                                    const QString &order_id = QString(),
+                                    const QString &terminal_id = QString(),
+                                    const QString &respuesta_raw = QString(),
+                                    const QString &error = QString(),
+                                    const QString &empleado_usuario = QString());
+    // Always sets `estado`; each of the others only when given (left out keeps what is stored).
+    void actualizar_cobro_terminal(qint64 cobro_id, const QString &estado,
+                                   std::optional<qint64> venta_id = std::nullopt,
+                                   std::optional<QString> respuesta_raw = std::nullopt,
+                                   std::optional<QString> error = std::nullopt);
+    Filas listar_cobros_terminal(const QString &fecha_inicio = QString(),
+                                 const QString &fecha_fin = QString(), int limite = 200);
+    std::optional<Fila> obtener_cobro_terminal(qint64 cobro_id);
+    Filas cobros_terminal_por_venta(qint64 venta_id);
+
+    qint64 registrar_cfdi(qint64 venta_id, const QString &estado, const QString &receptor_rfc,
+                          const QString &receptor_nombre, double total,
+                          const QString &uuid = QString(), const QString &serie = QString(),
+                          const QString &folio = QString(), const QString &xml = QString(),
+                          const QString &pdf_base64 = QString(), const QString &error = QString(),
+                          const QString &empleado_usuario = QString());
+    Filas cfdis_por_venta(qint64 venta_id);
+    std::optional<Fila> obtener_cfdi(qint64 cfdi_id);
+    void marcar_cfdi_cancelado(qint64 cfdi_id);
+    Filas listar_cfdis(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
+                       int limite = 200);
 
     // ---- Device operation logs ----------------------------------------------------------
+    // Phone operations: one row per identifier. A repeated identifier fails on uniqueness, so
+    // callers look it up first; inside a phone operation the row commits with the operation.
+    std::optional<Fila> movil_operacion(const QString &uuid);
+    void anotar_movil_operacion(const QString &uuid, const QString &tipo, const QString &resultado,
+                                const QString &entidad = QString(),
+                                std::optional<qint64> entidad_id = std::nullopt,
+                                const QString &mensaje = QString(),
+                                const QString &telefono = QString(),
+                                const QString &detalle = QString(),
+                                const QString &empleado_usuario = QString());
+    // Remote-register sales and collections-app operations.
+    std::optional<Fila> sync_operacion(const QString &uuid);
+    void sync_marcar_operacion(const QString &uuid, const QString &tipo,
+                               const QString &fecha_operacion, const QString &resultado,
+                               const QString &detalle = QString(),
+                               std::optional<qint64> entidad_id = std::nullopt);
+    // Rows (uuid, resultado, entidad_id) of every logged operation, or of the given identifiers
+    // only (non-texts, empty texts and repeats dropped; asked 500 at a time, in group order).
+    // The number of a "deuda_nueva" is given only while that debt is still the captured one.
+    Filas sync_operaciones_procesadas();
+    Filas sync_operaciones_procesadas(const QVariantList &uuids);
+    Filas sync_operaciones_procesadas(const QStringList &uuids);
+    std::optional<qint64> sync_deuda_de_la_captura(const QString &uuid);
+    // Join condition (operation `s`, debt `d`) that holds while debt `d` is still the one that
+    // operation `s` captured: debt numbers start again from 1 after the history is erased, so
+    // the debt must have been captured no later than the operation was applied.
+    static const QString _DEUDA_ES_LA_CAPTURADA;
+    static constexpr int _UUIDS_POR_CONSULTA = 500;
 
     // ---- Backups and maintenance --------------------------------------------------------
+    // The tables of the operating history, in the order they are emptied.
+    static const QStringList TABLAS_HISTORIAL;
+    // Compacts the file (VACUUM); the audit row is written once the compaction succeeded.
+    void optimizar_bd(const QString &empleado_usuario = QString());
+    // Each history table (in the order of TABLAS_HISTORIAL) with its number of rows.
+    Registro contar_historial();
+    // A complete, checked copy of the open database at `ruta` (created, or replaced): written to a
+    // temporary file beside it and given its name only once the copy is whole and passes the
+    // integrity check, so a failed copy never leaves a file that looks good.
+    void respaldar_a(const QString &ruta);
+    // Erases the operating history, first giving back to stock what was sold when
+    // `restaurar_stock`. Refused while a cash shift is open. Returns the erase report
+    // (conteo, borradas, stock_restaurado, detalle).
+    Registro borrar_historial(bool restaurar_stock = true,
+                              const QString &empleado_usuario = QString());
 
     // ---- Sample data --------------------------------------------------------------------
+    // Loads the sample shop in one unit of work (no audit row); any failure leaves nothing.
+    void cargar_bd_ejemplo();
+    // Removes what is left of the sample rows, each removal its own unit of work; returns the
+    // counts {productos, proveedores, clientes, servicios, paquetes}.
+    Registro eliminar_bd_ejemplo(const QString &empleado_usuario = QString());
 };
 
 // Optional integer as a bindable value (NULL when empty).

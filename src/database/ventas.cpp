@@ -1,0 +1,419 @@
+// Recording a sale and reading sales back: the sale row, its lines and the stock decrease in one
+// immediate write transaction, so that two registers selling the last units never both pass.
+#include "database/database.h"
+#include "numeros.h"
+#include "unidades.h"
+
+#include <QDate>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// A quantity as the refusals show it: general form, six significant digits, no trailing zeros.
+QString texto_general(double x)
+{
+    char buf[64];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 6);
+    if (ec != std::errc())
+        return QString::number(x);
+    return QString::fromLatin1(buf, fin - buf);
+}
+
+// Weekday numbers of a promotion (Monday 0); parts that are not plain digits are ignored.
+QList<int> dias_de_texto(const QString &texto)
+{
+    QList<int> dias;
+    for (const QString &parte : texto.split(QLatin1Char(','))) {
+        const QString p = parte.trimmed();
+        if (p.isEmpty())
+            continue;
+        bool solo_digitos = true;
+        for (QChar c : p)
+            solo_digitos = solo_digitos && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (solo_digitos)
+            dias << p.toInt();
+    }
+    return dias;
+}
+
+bool corre_hoy(const Fila &promo, const QDate &hoy)
+{
+    const QList<int> dias = dias_de_texto(promo.texto(QStringLiteral("dias_semana")));
+    if (!dias.isEmpty() && !dias.contains(hoy.dayOfWeek() - 1))
+        return false;
+    const QString dia = hoy.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString inicio = promo.texto(QStringLiteral("fecha_inicio"));
+    if (!inicio.isEmpty() && inicio > dia)
+        return false;
+    const QString fin = promo.texto(QStringLiteral("fecha_fin"));
+    if (!fin.isEmpty() && fin < dia)
+        return false;
+    return true;
+}
+
+// Remainder with the divisor's sign, as the promotions count the units left over.
+double resto_con_signo_del_divisor(double a, double n)
+{
+    double r = std::fmod(a, n);
+    if (r != 0.0 && ((r < 0.0) != (n < 0.0)))
+        r += n;
+    return r;
+}
+
+double subtotal_de_promocion(const Fila &promo, double cantidad, double precio)
+{
+    const QString tipo = promo.texto(QStringLiteral("tipo"));
+    if (tipo == QLatin1String("2X1") || tipo == QLatin1String("3X2")) {
+        const double n = tipo == QLatin1String("2X1") ? 2.0 : 3.0;
+        const double m = n - 1.0;
+        const double pagadas =
+            std::floor(cantidad / n) * m + resto_con_signo_del_divisor(cantidad, n);
+        return pagadas * precio;
+    }
+    const double porcentaje = promo.numero(QStringLiteral("porcentaje"), 0.0);
+    return cantidad * precio * (1.0 - porcentaje / 100.0);
+}
+
+bool promocion_dia_aplica(const Fila &promo, const std::optional<QString> &categoria,
+                          std::optional<qint64> producto_id)
+{
+    const QString alcance = promo.texto(QStringLiteral("alcance"), QStringLiteral("TODOS"));
+    if (alcance == QLatin1String("CATEGORIA"))
+        return categoria && !promo.es_nulo(QStringLiteral("alcance_categoria")) &&
+               *categoria == promo.texto(QStringLiteral("alcance_categoria"));
+    if (alcance == QLatin1String("PRODUCTO"))
+        return producto_id && !promo.es_nulo(QStringLiteral("producto_id")) &&
+               *producto_id == promo.entero(QStringLiteral("producto_id"));
+    return true;
+}
+
+// The amount of one cart line with the best single promotion or the customer's discount, the
+// same rule the counter shows while the cart is built. The amount is not rounded: only the
+// sale's total is.
+class Tarificador
+{
+public:
+    explicit Tarificador(Conexion &cur) : cur_(cur), hoy_(QDate::currentDate()) {}
+
+    double importe(const Registro &renglon, double descuento_cliente)
+    {
+        const double cantidad = numero_de(renglon, "cantidad");
+        double precio = numero_de(renglon, "precio_unitario");
+        if (bandera_de(renglon, "precio_de_paquete"))
+            return cantidad * precio;
+
+        double lista = cantidad * precio;
+        double mejor = lista;
+        if (!es_nulo_en(renglon, "producto_id")) {
+            const qint64 producto_id = entero_de(renglon, "producto_id");
+            const Filas propias = cur_.consultar(
+                QStringLiteral("SELECT * FROM promociones WHERE producto_id = ? AND activo = 1 "
+                               "AND tipo <> 'PORCENTAJE_DIA' ORDER BY id"),
+                {producto_id});
+            for (const Fila &promo : propias) {
+                if (!corre_hoy(promo, hoy_))
+                    continue;
+                if (promo.texto(QStringLiteral("tipo")) == QLatin1String("PRECIO_ESPECIAL")) {
+                    if (auto nuevo = a_numero(promo[QStringLiteral("precio_especial")])) {
+                        precio = *nuevo;
+                        lista = cantidad * precio;
+                        mejor = lista;
+                    }
+                } else {
+                    mejor = std::min(mejor, subtotal_de_promocion(promo, cantidad, precio));
+                }
+                break; // one product promotion at most: the first by id that runs today
+            }
+            std::optional<QString> categoria;
+            if (!es_nulo_en(renglon, "categoria"))
+                categoria = texto_de(renglon, "categoria");
+            for (const Fila &promo : del_dia()) {
+                if (!corre_hoy(promo, hoy_) || !promocion_dia_aplica(promo, categoria, producto_id))
+                    continue;
+                const double s = subtotal_de_promocion(promo, cantidad, precio);
+                if (s < mejor)
+                    mejor = s;
+            }
+        }
+        if (descuento_cliente != 0.0) {
+            const double s = lista * (1.0 - descuento_cliente / 100.0);
+            if (s < mejor)
+                mejor = s;
+        }
+        return mejor;
+    }
+
+private:
+    const Filas &del_dia()
+    {
+        if (!dia_leidas_) {
+            dia_ = cur_.consultar(
+                QStringLiteral("SELECT * FROM promociones WHERE activo = 1 "
+                               "AND (tipo = 'PORCENTAJE_DIA' OR producto_id IS NULL) ORDER BY id"));
+            dia_leidas_ = true;
+        }
+        return dia_;
+    }
+
+    Conexion &cur_;
+    QDate hoy_;
+    Filas dia_;
+    bool dia_leidas_ = false;
+};
+
+// What a customer owes today: open credit sales plus open prior debts, to the cent.
+double adeudo_actual(Conexion &cur, qint64 cliente_id)
+{
+    const double ventas =
+        a_numero(cur.escalar(QStringLiteral("SELECT SUM(saldo_pendiente) FROM ventas "
+                                            "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
+                             {cliente_id}))
+            .value_or(0.0);
+    const double deudas =
+        a_numero(cur.escalar(QStringLiteral("SELECT SUM(saldo_pendiente) FROM deudas_iniciales "
+                                            "WHERE cliente_id = ? AND saldo_pendiente > 0.005"),
+                             {cliente_id}))
+            .value_or(0.0);
+    return redondear2(ventas + deudas);
+}
+
+std::optional<qint64> variante_de(const Registro &renglon)
+{
+    if (!renglon.is_object() || !renglon.contains("variante_id"))
+        throw std::invalid_argument(
+            "Un renglón del carrito no dice qué variante es (variante_id).");
+    if (es_nulo_en(renglon, "variante_id"))
+        return std::nullopt;
+    return entero_de(renglon, "variante_id");
+}
+
+QVariant dinero_o_nulo(std::optional<double> v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+} // namespace
+
+qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &metodo_pago,
+                                 const QString &cliente, std::optional<double> recibido,
+                                 const QString &empleado_usuario, double descuento_porcentaje,
+                                 std::optional<qint64> cliente_id, bool precios_fijos,
+                                 bool permitir_sin_stock)
+{
+    if (carrito.isEmpty())
+        throw ErrorValidacion(QStringLiteral("El carrito está vacío."));
+    if (!(descuento_porcentaje >= 0.0 && descuento_porcentaje <= 100.0))
+        throw ErrorValidacion(
+            QStringLiteral("El porcentaje de descuento debe estar entre 0 y 100."));
+    const bool a_credito = METODOS_PAGO_SALDO_PENDIENTE.contains(metodo_pago);
+    if (a_credito && !cliente_id)
+        throw ErrorValidacion(
+            QStringLiteral("Debes elegir un cliente registrado para ventas a Abonos o Apartado."));
+
+    // The stock and the credit limit are read under the write lock and stay true until commit.
+    auto w = _escritura_inmediata();
+    Conexion &cur = w.cur();
+
+    struct Grupo
+    {
+        qint64 variante_id;
+        QString nombre;
+        double cantidad;
+        bool controla_stock = true;
+    };
+    QList<Grupo> grupos;
+    QList<std::optional<qint64>> variantes;
+    variantes.reserve(carrito.size());
+    for (const Registro &renglon : carrito) {
+        const QString nombre = texto_de(renglon, "nombre", QStringLiteral(""));
+        const double cantidad = numero_de(renglon, "cantidad", 0.0);
+        if (!(cantidad > 0.0))
+            throw ErrorValidacion(
+                QStringLiteral("La cantidad de '%1' debe ser mayor a cero.").arg(nombre));
+        const std::optional<qint64> vid = variante_de(renglon);
+        variantes << vid;
+        if (!vid)
+            continue;
+        auto it = std::find_if(grupos.begin(), grupos.end(),
+                               [&](const Grupo &g) { return g.variante_id == *vid; });
+        if (it == grupos.end())
+            grupos.append({*vid, nombre, cantidad});
+        else
+            it->cantidad += cantidad;
+    }
+
+    for (Grupo &g : grupos) {
+        const std::optional<Fila> v =
+            cur.uno(QStringLiteral("SELECT stock, controla_stock FROM variantes WHERE id = ?"),
+                    {g.variante_id});
+        if (!v)
+            throw ErrorValidacion(QStringLiteral("El producto '%1' ya no existe.").arg(g.nombre));
+        g.controla_stock = v->entero(QStringLiteral("controla_stock"), 1) != 0;
+        if (!g.controla_stock || permitir_sin_stock)
+            continue;
+        const double stock = v->numero(QStringLiteral("stock"), 0.0);
+        if (stock < g.cantidad - 1e-9)
+            throw ErrorValidacion(
+                QStringLiteral("Stock insuficiente para '%1'. Disponible: %2, solicitado: %3")
+                    .arg(g.nombre, texto_corto(stock), texto_general(g.cantidad)));
+    }
+
+    Tarificador tarificador(cur);
+    QList<double> importes;
+    importes.reserve(carrito.size());
+    double suma = 0.0;
+    double lista = 0.0;
+    double costo_total = 0.0;
+    for (const Registro &renglon : carrito) {
+        const double cantidad = numero_de(renglon, "cantidad", 0.0);
+        const double precio = numero_de(renglon, "precio_unitario", 0.0);
+        const double importe = precios_fijos ? redondear2(cantidad * precio)
+                                             : tarificador.importe(renglon, descuento_porcentaje);
+        importes << importe;
+        suma += importe;
+        lista += cantidad * precio;
+        costo_total += cantidad * numero_de(renglon, "costo_unitario", 0.0);
+    }
+    const double total = redondear_moneda(suma);
+    const double descuento_monto = lista - total;
+
+    if (a_credito) {
+        if (!recibido || !(*recibido >= 0.0))
+            throw ErrorValidacion(QStringLiteral("El monto que abona no puede ser negativo."));
+    } else if (recibido && !(*recibido >= total)) {
+        throw ErrorValidacion(QStringLiteral("El monto recibido es menor al total de la venta."));
+    }
+    std::optional<double> cambio;
+    double saldo_pendiente = 0.0;
+    if (recibido) {
+        cambio = *recibido - total;
+        saldo_pendiente = std::max(0.0, redondear2(total - *recibido));
+    }
+
+    if (a_credito && saldo_pendiente > 0.005) {
+        const std::optional<Fila> c = cur.uno(
+            QStringLiteral("SELECT limite_credito FROM clientes WHERE id = ?"), {*cliente_id});
+        const double limite = c ? c->numero(QStringLiteral("limite_credito"), 0.0) : 0.0;
+        if (limite > 0.0) {
+            const double actual = adeudo_actual(cur, *cliente_id);
+            const double resultante = redondear2(actual + saldo_pendiente);
+            // One cent of tolerance, compared in cents so that float noise decides nothing.
+            if (resultante > redondear2(limite + 0.01))
+                throw ErrorValidacion(
+                    QStringLiteral("Esta venta dejaría al cliente debiendo %1, por arriba de su "
+                                   "límite de crédito (%2). Ya debe %3; le quedan %4 disponibles "
+                                   "de crédito.")
+                        .arg(formato_dinero(resultante), formato_dinero(limite),
+                             formato_dinero(actual),
+                             formato_dinero(std::max(0.0, limite - actual))));
+        }
+    }
+
+    cur.ejecutar(
+        QStringLiteral("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
+                       "cliente_id, recibido, cambio, empleado_usuario, descuento_porcentaje, "
+                       "descuento_monto, saldo_pendiente, terminal) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"),
+        {ahora_texto(), total, costo_total, metodo_pago, cliente, opcional(cliente_id),
+         dinero_o_nulo(recibido), dinero_o_nulo(cambio), empleado_usuario, descuento_porcentaje,
+         descuento_monto, saldo_pendiente});
+    const qint64 venta_id = cur.ultimo_id();
+
+    for (int i = 0; i < carrito.size(); ++i) {
+        const Registro &renglon = carrito[i];
+        const std::optional<qint64> vid = variantes[i];
+        const double cantidad = numero_de(renglon, "cantidad", 0.0);
+        cur.ejecutar(QStringLiteral(
+                         "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, "
+                         "variante_desc, cantidad, unidad_venta, precio_unitario, costo_unitario, "
+                         "subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {venta_id, opcional(vid), texto_de(renglon, "nombre", QStringLiteral("")),
+                      texto_de(renglon, "variante_desc"), cantidad,
+                      unidades::normalizar(texto_de(renglon, "unidad")),
+                      numero_de(renglon, "precio_unitario", 0.0),
+                      numero_de(renglon, "costo_unitario", 0.0), importes[i]});
+        if (!vid)
+            continue;
+        // Relative updates: what another register sold meanwhile is never written over.
+        if (permitir_sin_stock)
+            cur.ejecutar(QStringLiteral("UPDATE variantes SET stock = MAX(0, stock - ?) "
+                                        "WHERE id = ? AND controla_stock = 1"),
+                         {cantidad, *vid});
+        else
+            cur.ejecutar(QStringLiteral("UPDATE variantes SET stock = stock - ? "
+                                        "WHERE id = ? AND controla_stock = 1"),
+                         {cantidad, *vid});
+    }
+
+    w.commit();
+    return venta_id;
+}
+
+VentaConDetalle Database::obtener_venta(qint64 venta_id)
+{
+    VentaConDetalle r;
+    r.venta = conn->uno(QStringLiteral("SELECT v.*, e.nombre_completo AS empleado_nombre_completo "
+                                       "FROM ventas v LEFT JOIN empleados e "
+                                       "ON e.usuario = v.empleado_usuario WHERE v.id = ?"),
+                        {venta_id});
+    r.detalle = conn->consultar(
+        QStringLiteral("SELECT * FROM venta_detalle WHERE venta_id = ? ORDER BY id"), {venta_id});
+    return r;
+}
+
+Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin)
+{
+    QString sql = QStringLiteral("SELECT * FROM ventas WHERE 1 = 1");
+    QVariantList p;
+    if (!fecha_inicio.isEmpty()) {
+        sql += QStringLiteral(" AND date(fecha) >= date(?)");
+        p << fecha_inicio;
+    }
+    if (!fecha_fin.isEmpty()) {
+        sql += QStringLiteral(" AND date(fecha) <= date(?)");
+        p << fecha_fin;
+    }
+    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC");
+    return conn->consultar(sql, p);
+}
+
+Registro Database::historial_compras_cliente(qint64 cliente_id, int limite)
+{
+    const Filas ventas = conn->consultar(QStringLiteral("SELECT * FROM ventas WHERE cliente_id = ? "
+                                                        "ORDER BY fecha DESC, id DESC LIMIT ?"),
+                                         {cliente_id, limite});
+    const std::optional<Fila> cuenta = conn->uno(
+        QStringLiteral("SELECT COUNT(*) AS n, SUM(total) AS suma FROM ventas WHERE cliente_id = ?"),
+        {cliente_id});
+    Registro r = Registro::object();
+    r["ventas"] = Registro::array();
+    for (const Fila &v : ventas)
+        r["ventas"].push_back(v.a_registro());
+    r["num_compras"] = cuenta ? cuenta->entero(QStringLiteral("n")) : 0;
+    r["total_gastado"] = cuenta ? cuenta->numero(QStringLiteral("suma"), 0.0) : 0.0;
+    return r;
+}
+
+void Database::marcar_venta_de_terminal(qint64 venta_id, const QString &terminal)
+{
+    const QString nombre = terminal.trimmed();
+    if (nombre.isEmpty())
+        return;
+    try {
+        // Sixty characters, not sixty UTF-16 units.
+        const QList<uint> puntos = nombre.toUcs4();
+        const QString corto =
+            puntos.size() > 60
+                ? QString::fromUcs4(reinterpret_cast<const char32_t *>(puntos.constData()), 60)
+                : nombre;
+        UnidadDeTrabajo u(*this);
+        u.cur().ejecutar(QStringLiteral("UPDATE ventas SET terminal = ? WHERE id = ?"),
+                         {corto, venta_id});
+        u.commit();
+    } catch (...) {
+        // The sale is already recorded; a missing register name must not undo it.
+    }
+}

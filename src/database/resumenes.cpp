@@ -185,7 +185,7 @@ Registro Database::resumen_abonos_periodo(const QString &fecha_inicio, const QSt
         QStringLiteral(
             "SELECT COUNT(*) AS num, COALESCE(SUM(v.total), 0) AS monto, "
             "COALESCE(SUM(v.saldo_pendiente), 0) AS saldo, "
-            "COALESCE(SUM(v.total - v.saldo_pendiente - COALESCE("
+            "COALESCE(SUM(COALESCE(v.recibido, v.total - v.saldo_pendiente) - COALESCE("
             "  (SELECT SUM(a.monto) FROM abonos a WHERE a.venta_id = v.id), 0)), 0) AS anticipos "
             "FROM ventas v WHERE v.metodo_pago IN ('Abonos', 'Apartado')") +
             fv.sql,

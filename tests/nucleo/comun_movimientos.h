@@ -115,6 +115,9 @@ protected:
     qint64 abono(qint64 venta_id, const QString &fecha, double monto,
                  const QString &metodo = QStringLiteral("Efectivo"))
     {
+        // As a recorded payment does: the sale's `recibido` grows with it.
+        db->conn->ejecutar(QStringLiteral("UPDATE ventas SET recibido = recibido + ? WHERE id = ?"),
+                           {monto, venta_id});
         return insertar(QStringLiteral("INSERT INTO abonos (venta_id, fecha, monto, metodo_pago) "
                                        "VALUES (?, ?, ?, ?)"),
                         {venta_id, fecha, monto, metodo});

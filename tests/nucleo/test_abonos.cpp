@@ -468,12 +468,12 @@ TEST_F(ConCredito, HistorialDeAbonosConElPagoInicialReconstruido)
 
 TEST_F(ConCredito, HistorialDeAbonosDaElPagoInicialEnCentavos)
 {
-    // 100 − 66.67 − 0.1 − 0.2 is 33.029999… in floating point: the row shows 33.03.
+    // 33.33 − 0.1 − 0.2 is 33.029999… in floating point: the row shows 33.03.
     const qint64 cli = cliente();
     const qint64 v = venta_a_credito(cli, 100.0, 0.0, "2026-05-01 10:00:00");
     db->registrar_abono(v, 0.1);
     db->registrar_abono(v, 0.2);
-    escribir("UPDATE ventas SET saldo_pendiente = 66.67 WHERE id = ?", {v});
+    escribir("UPDATE ventas SET recibido = 33.33, saldo_pendiente = 66.67 WHERE id = ?", {v});
     const Filas h = db->historial_abonos();
     ASSERT_EQ(h.size(), 3);
     EXPECT_EQ(h[2].texto("origen"), "Pago inicial");

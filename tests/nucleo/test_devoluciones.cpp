@@ -254,6 +254,11 @@ TEST_F(Devoluciones, DeUnaVentaACreditoPrimeroBajaElSaldo)
     EXPECT_EQ(v.numero("cambio"), -50.0);
     EXPECT_EQ(v.numero("recibido"), 100.0);
     EXPECT_TRUE(salidas().isEmpty());
+    // The payment history still shows the down payment the customer really gave.
+    const Filas historial = db->historial_abonos({}, {}, c);
+    ASSERT_EQ(historial.size(), 1);
+    EXPECT_EQ(historial[0].texto("origen"), "Pago inicial");
+    EXPECT_DOUBLE_EQ(historial[0].numero("monto"), 100.0);
 
     db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 15, 10)}, "todo");
     v = *db->obtener_venta(venta).venta;

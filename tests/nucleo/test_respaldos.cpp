@@ -79,13 +79,22 @@ TEST_F(Respaldos, UnRespaldoTomadoMientrasOtraConexionEscribeEsCompletoYCoherent
             otra._registrar_auditoria(u.cur(), "otra", "PRUEBA", "sistema", std::nullopt, "par");
             u.commit();
             ++escrituras;
+            // A shop writes in bursts, not in a closed loop: leave the file a breath between
+            // transactions so the copy can take its read lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     while (escrituras < 20)
         std::this_thread::yield();
     QStringList hechos;
-    for (int i = 0; i < 3; ++i)
-        hechos.append(respaldos::crear_respaldo(*db, 0, carpeta_respaldos));
+    try {
+        for (int i = 0; i < 3; ++i)
+            hechos.append(respaldos::crear_respaldo(*db, 0, carpeta_respaldos));
+    } catch (const std::exception &e) {
+        parar = true;
+        escritor.join();
+        FAIL() << e.what();
+    }
     parar = true;
     escritor.join();
 

@@ -10,6 +10,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 #include "qt_ui/pantalla_tabla_qt.h"
+#include "qt_ui/sistema_qt.h"
 #include "qt_ui/ventana_principal_qt.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace configuracion_qt {
@@ -72,6 +74,19 @@ void refrescar_pantallas(VentanaPrincipal &ventana)
     }
 }
 
+Destinos destinos_de_atajos(VentanaPrincipal &ventana)
+{
+    Destinos destinos;
+    if (!ventana.paginas)
+        return destinos;
+    for (int i = 0; i < ventana.paginas->count(); ++i) {
+        const QString id = ventana.paginas->widget(i)->property("id_pantalla").toString();
+        if (!id.isEmpty())
+            destinos.append({QStringLiteral("tab:") + id, ventana.etiqueta_de(id)});
+    }
+    return destinos;
+}
+
 void detener_para_importar(VentanaPrincipal &ventana)
 {
     if (ventana.metaObject()->indexOfMethod(OPERACION_APAGAR_SERVIDORES) >= 0) {
@@ -102,7 +117,10 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
             if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
                 v->tras_configurar();
         });
-        pendiente(sistema, v, QStringLiteral("Cambiar logo…"));
+        entrada(sistema, QStringLiteral("Cambiar logo…"), [v, d] {
+            if (cambiar_logo(v, *d))
+                refrescar_pantallas(*v);
+        });
         pendiente(sistema, v, QStringLiteral("Correo…"));
         pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
         pendiente(sistema, v, QStringLiteral("Terminal de cobro…"));
@@ -114,7 +132,11 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         pendiente(implementacion, v, QStringLiteral("Báscula…"));
         pendiente(implementacion, v, QStringLiteral("Caducidades…"));
         pendiente(implementacion, v, QStringLiteral("Terminales de caja…"));
-        pendiente(implementacion, v, QStringLiteral("Atajos de teclado…"));
+        entrada(implementacion, QStringLiteral("Atajos de teclado…"), [v, d] {
+            DialogoAtajos dialogo(v, *d, destinos_de_atajos(*v));
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->aplicar_atajos();
+        });
         entrada(implementacion, QStringLiteral("Permisos de Cajero…"), [v, d, empleado_getter] {
             DialogoPermisosCajero dialogo(v, *d, empleado_getter);
             if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)

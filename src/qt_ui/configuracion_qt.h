@@ -6,7 +6,9 @@
 
 #include "qt_ui/pantalla_base_qt.h"
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 class Database;
 class QMenuBar;
@@ -32,6 +34,10 @@ void no_disponible(QWidget *padre, const QString &titulo);
 // Calls refrescar() of every screen of the window, in build order; a screen that fails is
 // skipped and the next one still refreshed.
 void refrescar_pantallas(VentanaPrincipal &ventana);
+
+// The screens a keyboard shortcut may open: one per page of the window's stack that carries a
+// screen id, in stack order, as ("tab:<id>", the window's label of the id).
+QList<std::pair<QString, QString>> destinos_de_atajos(VentanaPrincipal &ventana);
 
 // What a database import stops before the file is swapped: the window's LAN servers (when it has
 // the operation) and every timer the window owns, so nothing touches the file meanwhile.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace {
@@ -216,4 +217,35 @@ TEST_F(ConVentana, BorrarHistorialDesdeElMenuPideConfirmar)
     ASSERT_EQ(guion.vistos().size(), 1);
     EXPECT_EQ(s(guion.vistos()[0].titulo), "Empezar de cero");
     EXPECT_EQ(contar("turnos_caja"), turnos);
+}
+
+TEST_F(ConVentana, DestinosDeLosAtajos)
+{
+    auto v = ventana_de(admin_id);
+    for (const char *id : {"ventas", "inventario", "clientes"}) {
+        auto *pagina = new QWidget();
+        pagina->setProperty("id_pantalla", QString::fromLatin1(id));
+        v->paginas->addWidget(pagina);
+    }
+    // Pages without a screen id are not screens and are not offered.
+    const auto destinos = configuracion_qt::destinos_de_atajos(*v);
+    ASSERT_EQ(destinos.size(), 3);
+    const char *ids[] = {"ventas", "inventario", "clientes"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s(destinos[i].first), s("tab:" + QString::fromLatin1(ids[i])));
+        EXPECT_EQ(s(destinos[i].second), s(v->etiqueta_de(QString::fromLatin1(ids[i]))));
+    }
+
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    GuionDeModales guion({GuionDeModales::cancelar()});
+    accion(barra, {"&Configuración", "Implementación", "Atajos de teclado…"})->trigger();
+    ASSERT_EQ(guion.vistos().size(), 1);
+    EXPECT_EQ(s(guion.vistos()[0].clase), "DialogoAtajos");
+    EXPECT_TRUE(db->get_config("atajos_teclado").isEmpty());
+
+    GuionDeModales logo({GuionDeModales::cancelar()});
+    accion(barra, {"&Configuración", "Mi Sistema", "Cambiar logo…"})->trigger();
+    ASSERT_EQ(logo.vistos().size(), 1);
+    EXPECT_EQ(s(logo.vistos()[0].clase), "QFileDialog");
+    EXPECT_TRUE(db->get_config("logo_path").isEmpty());
 }

@@ -51,7 +51,7 @@ QGroupBox *grupo(const QString &titulo, QWidget *padre, QVBoxLayout **capa)
 } // namespace
 
 DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
-    : DialogoQueCabe(padre), db_(db)
+    : DialogoConMarco(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Apariencia"));
     poner_icono_ventana(this, QStringLiteral("🎨"));

@@ -6,14 +6,14 @@
 #include <QMap>
 #include <QString>
 
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/marco_dialogo_qt.h"
 
 class Database;
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-class DialogoApariencia : public DialogoQueCabe
+class DialogoApariencia : public DialogoConMarco
 {
     Q_OBJECT
 public:

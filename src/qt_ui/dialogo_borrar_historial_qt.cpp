@@ -52,7 +52,7 @@ QString texto_del_conteo(const Registro &conteo)
 DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget *padre, Database &db,
                                                EmpleadoGetter empleado_getter,
                                                QString carpeta_respaldos)
-    : DialogoQueCabe(padre), db_(db), empleado_getter_(std::move(empleado_getter)),
+    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter)),
       carpeta_respaldos_(carpeta_respaldos.isEmpty() ? rutas::RESPALDOS_DIR()
                                                      : std::move(carpeta_respaldos))
 {

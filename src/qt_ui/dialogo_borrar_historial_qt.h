@@ -5,7 +5,7 @@
 
 #include "registro.h"
 #include "qt_ui/pantalla_base_qt.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/marco_dialogo_qt.h"
 
 class Database;
 class QCheckBox;
@@ -18,7 +18,7 @@ class QPushButton;
 // sentence of an empty system when there is nothing at all.
 QString texto_del_conteo(const Registro &conteo);
 
-class DialogoBorrarHistorial : public DialogoQueCabe
+class DialogoBorrarHistorial : public DialogoConMarco
 {
     Q_OBJECT
 public:

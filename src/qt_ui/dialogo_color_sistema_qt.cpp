@@ -16,7 +16,7 @@ const QString CLAVE_COLOR = QStringLiteral("color_sistema");
 }
 
 DialogoColorSistema::DialogoColorSistema(QWidget *padre, Database &db)
-    : DialogoQueCabe(padre), db_(db)
+    : DialogoConMarco(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Color del sistema"));
     poner_icono_ventana(this, QStringLiteral("🎨"));

@@ -1,13 +1,13 @@
 #pragma once
 // The system colour: headers and main buttons of every window.
 
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/marco_dialogo_qt.h"
 
 class Database;
 class QLabel;
 class QPushButton;
 
-class DialogoColorSistema : public DialogoQueCabe
+class DialogoColorSistema : public DialogoConMarco
 {
     Q_OBJECT
 public:

@@ -42,7 +42,7 @@ QGroupBox *grupo(const QString &titulo, QLabel *texto, QPushButton *boton, QWidg
 
 DialogoDepurar::DialogoDepurar(QWidget *padre, Database &db, EmpleadoGetter empleado_getter,
                                QStringList carpetas)
-    : DialogoQueCabe(padre), db_(db), empleado_getter_(std::move(empleado_getter)),
+    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter)),
       carpetas_(carpetas.isEmpty() ? mantenimiento::CARPETAS_A_DEPURAR() : std::move(carpetas))
 {
     setWindowTitle(QStringLiteral("Depurar sistema"));

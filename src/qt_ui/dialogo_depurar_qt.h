@@ -3,7 +3,7 @@
 // empties the folders of saved files and deletes old audit rows, each after a confirmation.
 
 #include "qt_ui/pantalla_base_qt.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/marco_dialogo_qt.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@ class Database;
 class QLabel;
 class QPushButton;
 
-class DialogoDepurar : public DialogoQueCabe
+class DialogoDepurar : public DialogoConMarco
 {
     Q_OBJECT
 public:

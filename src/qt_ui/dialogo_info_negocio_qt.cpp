@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
-    : DialogoQueCabe(padre), db_(db)
+    : DialogoConMarco(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Información de la tienda"));
     poner_icono_ventana(this, QStringLiteral("🏪"));
@@ -40,8 +40,9 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     for (int n = 0; n < int(CAMPOS_NEGOCIO.size()); ++n) {
         const CampoNegocio &c = CAMPOS_NEGOCIO[n];
         const int fila = 2 * (n / 2), columna = n % 2;
+        // On one line: a wrapped caption in a grid gets less height than its lines need.
         rejilla->addWidget(texto_con_rol(QString::fromUtf8(c.etiqueta), QStringLiteral("etiqueta"),
-                                         this),
+                                         this, false),
                            fila, columna);
         auto *campo = new QLineEdit(this);
         if (c.maximo > 0)
@@ -57,9 +58,12 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
         campos.append(campo);
     }
     rejilla->addWidget(texto_con_rol(QStringLiteral("Régimen Fiscal (para facturar CFDI)"),
-                                     QStringLiteral("etiqueta"), this),
+                                     QStringLiteral("etiqueta"), this, false),
                        10, 0);
     regimen = new QComboBox(this);
+    // The longest regime name must not widen its column: the list shows it whole when open.
+    regimen->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    regimen->setMinimumContentsLength(20);
     regimen->addItem(QString(), QString());
     for (const auto &[texto, codigo] : opciones_de_catalogo(REGIMENES_FISCALES))
         regimen->addItem(texto, codigo);
@@ -72,6 +76,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     const int i = guardado_regimen.isEmpty() ? -1 : regimen->findData(guardado_regimen);
     regimen->setCurrentIndex(i > 0 ? i : 0);
     rejilla->addWidget(regimen, 11, 0);
+    rejilla->setColumnStretch(0, 1);
+    rejilla->setColumnStretch(1, 1);
     cuerpo->addLayout(rejilla);
 
     cuerpo->addSpacing(22);

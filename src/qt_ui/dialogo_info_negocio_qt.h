@@ -2,7 +2,7 @@
 // The business data: name (required), legal name, branch, address, phone, tax data and mail,
 // kept as settings and read by the title bar, tickets, reports, invoices and the LAN servers.
 
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/marco_dialogo_qt.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +35,7 @@ inline constexpr std::array<CampoNegocio, 9> CAMPOS_NEGOCIO{{
 // The bare code of the business's fiscal regime.
 inline constexpr const char *CLAVE_REGIMEN_FISCAL = "regimen_fiscal_quelmora";
 
-class DialogoInfoNegocio : public DialogoQueCabe
+class DialogoInfoNegocio : public DialogoConMarco
 {
     Q_OBJECT
 public:

@@ -18,7 +18,7 @@
 
 DialogoPermisosCajero::DialogoPermisosCajero(QWidget *padre, Database &db,
                                              EmpleadoGetter empleado_getter)
-    : DialogoQueCabe(padre), db_(db), empleado_getter_(std::move(empleado_getter))
+    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter))
 {
     setWindowTitle(QStringLiteral("Permisos de Cajero"));
     poner_icono_ventana(this, QStringLiteral("🔑"));

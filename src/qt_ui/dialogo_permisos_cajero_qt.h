@@ -3,7 +3,7 @@
 // never listed (they are never limited).
 
 #include "qt_ui/pantalla_base_qt.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/marco_dialogo_qt.h"
 
 #include <QList>
 
@@ -12,7 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-class DialogoPermisosCajero : public DialogoQueCabe
+class DialogoPermisosCajero : public DialogoConMarco
 {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "qt_ui/estilos_qt.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 QLabel *encabezado_de_dialogo(const QString &emoji, const QString &titulo, QWidget *padre)
@@ -30,4 +31,17 @@ QPushButton *boton_de_dialogo(const QString &texto, const QString &fondo,
     // Enter in a field must not press a button the user did not choose.
     b->setAutoDefault(false);
     return b;
+}
+
+void DialogoConMarco::showEvent(QShowEvent *evento)
+{
+    DialogoQueCabe::showEvent(evento);
+    QLayout *capa = layout();
+    if (!capa || !capa->hasHeightForWidth())
+        return;
+    const int alto = std::min(capa->totalHeightForWidth(width()), maximumHeight());
+    if (alto > height()) {
+        setMinimumHeight(alto);
+        resize(width(), alto);
+    }
 }

@@ -2,6 +2,8 @@
 // Pieces every settings and maintenance dialog is made of: the coloured header, labels by role
 // and the action buttons.
 
+#include "qt_ui/pantalla_qt.h"
+
 #include <QString>
 
 class QLabel;
@@ -22,3 +24,16 @@ QPushButton *boton_de_dialogo(const QString &texto, const QString &fondo,
 
 // Text colour of the neutral "Cancelar" and "Cerrar" buttons on FONDO_ALT.
 inline constexpr QLatin1StringView TEXTO_BOTON_NEUTRO{"#333333"};
+
+// The frame of these dialogs: it fits the screen like DialogoQueCabe, and then grows tall enough
+// for its wrapped texts at the width it got (a window's minimum height does not count the extra
+// lines of word-wrapped labels, so they would be squeezed).
+class DialogoConMarco : public DialogoQueCabe
+{
+    Q_OBJECT
+public:
+    using DialogoQueCabe::DialogoQueCabe;
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+};

@@ -45,6 +45,7 @@ QGroupBox *grupo(const QString &titulo, QWidget *padre, QVBoxLayout **capa)
 {
     auto *g = new QGroupBox(titulo, padre);
     *capa = new QVBoxLayout(g);
+    (*capa)->setSpacing(6);
     return g;
 }
 
@@ -65,7 +66,8 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
     capa->addWidget(encabezado_de_dialogo(QStringLiteral("🎨"), QStringLiteral("Apariencia"), this));
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(24, 18, 24, 20);
-    cuerpo->setSpacing(12);
+    // Tight enough to fit a 768-pixel screen with a task bar.
+    cuerpo->setSpacing(8);
     capa->addLayout(cuerpo);
 
     QVBoxLayout *c = nullptr;

@@ -51,8 +51,7 @@ QGroupBox *grupo(const QString &titulo, QWidget *padre, QVBoxLayout **capa)
 
 } // namespace
 
-DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
-    : DialogoConMarco(padre), db_(db)
+DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db) : DialogoConMarco(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Apariencia"));
     poner_icono_ventana(this, QStringLiteral("🎨"));
@@ -76,8 +75,8 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
         QStringLiteral("El resaltado alternado (zebra) siempre corre por filas: las tablas de "
                        "este sistema no pueden alternar por columnas."),
         QStringLiteral("ayuda"), tablas));
-    c->addWidget(texto_con_rol(QStringLiteral("Color de encabezado"), QStringLiteral("etiqueta"),
-                               tablas));
+    c->addWidget(
+        texto_con_rol(QStringLiteral("Color de encabezado"), QStringLiteral("etiqueta"), tablas));
     encabezado = new QComboBox(tablas);
     for (const OpcionEncabezado &o : COLORES_ENCABEZADO())
         encabezado->addItem(o.nombre, o.clave);

@@ -95,8 +95,9 @@ TEST_F(ConVentana, MenuDelAdministrador)
     EXPECT_EQ(entradas(sub[1]->menu()->actions()),
               QStringList({"Ticket…", "Impresoras…", "Báscula…", "Caducidades…",
                            "Terminales de caja…", "Atajos de teclado…", "Permisos de Cajero…"}));
-    EXPECT_EQ(entradas(sub[2]->menu()->actions()),
-              QStringList({"Tema oscuro", "Color del sistema…", "Apariencia (tablas, letra, Caja)…"}));
+    EXPECT_EQ(
+        entradas(sub[2]->menu()->actions()),
+        QStringList({"Tema oscuro", "Color del sistema…", "Apariencia (tablas, letra, Caja)…"}));
     EXPECT_EQ(entradas(sub[3]->menu()->actions()),
               QStringList({"Exportar BD…", "Importar BD…", "—", "Eliminar BD-Ejemplo…", "—",
                            "Depurar Sistema…", "Empezar de cero (borrar historial)…"}));
@@ -193,8 +194,8 @@ TEST_F(ConVentana, ImportarCierraLaVentana)
     EXPECT_TRUE(reloj->isActive());
     EXPECT_FALSE(v->property(configuracion_qt::PROPIEDAD_BD_IMPORTADA).toBool());
 
-    GuionDeModales guion({GuionDeModales::elegir_archivo(copia), GuionDeModales::si(),
-                          GuionDeModales::aceptar()});
+    GuionDeModales guion(
+        {GuionDeModales::elegir_archivo(copia), GuionDeModales::si(), GuionDeModales::aceptar()});
     importar->trigger();
     EXPECT_TRUE(guion.terminado());
     EXPECT_FALSE(reloj->isActive());

@@ -86,8 +86,9 @@ TEST_F(ConTiendaUi, DatosDelNegocioLimitesYNombreObligatorio)
     EXPECT_FALSE(d.guardado);
     EXPECT_EQ(s(db->get_config("razon_social_quelmora", "nada")), "nada");
 
-    const char *valores[] = {"  Papelería Azul ", "Razón S.A.", " Centro", "Av. Juárez 10 ",
-                             "CDMX", "5512345678", " XAXX010101000", "06400", "tienda@gmail.com "};
+    const char *valores[] = {"  Papelería Azul ", "Razón S.A.", " Centro",
+                             "Av. Juárez 10 ",    "CDMX",       "5512345678",
+                             " XAXX010101000",    "06400",      "tienda@gmail.com "};
     for (int n = 0; n < 9; ++n)
         d.campos[n]->setText(QString::fromUtf8(valores[n]));
     d.regimen->setCurrentIndex(d.regimen->findData("612"));

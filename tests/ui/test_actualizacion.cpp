@@ -159,7 +159,7 @@ TEST(BuscadorDeActualizaciones, OfreceSoloUnaVersionMasNueva)
         buscador.buscar();
         ASSERT_TRUE(contador.esperar(1));
         EXPECT_EQ(nuevas.count(), c.avisa ? 1 : 0);
-        EXPECT_EQ(boton.isVisibleTo(nullptr), c.avisa);
+        EXPECT_EQ(!boton.isHidden(), c.avisa);
         EXPECT_FALSE(buscador.temporizador_reintento()->isActive());
         EXPECT_EQ(buscador.avisada().has_value(), c.avisa);
     }
@@ -316,6 +316,8 @@ TEST(BuscadorDeActualizaciones, UnResultadoViejoSeDescarta)
                                            [=] { return ++*llamadas == 1 ? lenta() : pronta(); });
         QSignalSpy nuevas(&buscador, &BuscadorDeActualizaciones::nueva);
         buscador.buscar();
+        // The second check only once the first one is on its way to the slow catalogue.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return llamadas->load() == 1; }, 5000));
         const quint64 antes = buscador.generacion();
         buscador.buscar();
         EXPECT_EQ(buscador.generacion(), antes + 1);

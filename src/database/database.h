@@ -4,9 +4,11 @@
 // open cursor and never commit. Operations are defined in one source file per topic.
 
 #include "database/conexion.h"
+#include "database/constantes_catalogo.h"
 #include "database/constantes_clientes.h"
 #include "database/contrasenas.h"
 #include "database/constantes_credito.h"
+#include "database/constantes_precios.h"
 #include "database/constantes_ventas.h"
 #include "database/constantes_movimientos.h"
 #include "database/funciones.h"
@@ -118,12 +120,199 @@ public:
     static const QList<PatronDeEntidad> _ENTIDAD_EN_EL_DETALLE;
 
     // ---- Catalogue (products, variants, categories) --------------------------------------
+    // Settings key of the categories the shop added to the built-in ones (a JSON list of texts).
+    static inline const QString CLAVE_CONFIG_CATEGORIAS = QStringLiteral("categorias_producto_propias");
+
+    // Products. Prices are per unit of sale; an empty or zero `por_empaque` is stored as NULL.
+    // `variantes` holds `variante_nueva` records: talla, color, codigo, stock, stock_minimo,
+    // controla_stock, alerta_stock, precio_venta, precio_costo, caducidad (all optional).
+    qint64 agregar_producto_con_variantes(const QString &nombre, const QString &descripcion,
+                                          const QString &categoria, double precio_costo,
+                                          double precio_venta, const QString &proveedor,
+                                          const QList<Registro> &variantes,
+                                          const QString &tipo_producto = QString(),
+                                          std::optional<qint64> proveedor_id = std::nullopt,
+                                          const QString &clave_prod_serv = QString(),
+                                          const QString &clave_unidad = QString(),
+                                          const QString &unidad_venta = QString(),
+                                          std::optional<double> por_empaque = std::nullopt);
+    qint64 agregar_producto(const QString &nombre, const QString &descripcion,
+                            const QString &categoria, double precio_costo, double precio_venta,
+                            const QString &proveedor, const QString &tipo_producto = QString(),
+                            std::optional<qint64> proveedor_id = std::nullopt,
+                            bool es_ejemplo = false, const QString &clave_prod_serv = QString(),
+                            const QString &clave_unidad = QString(),
+                            const QString &unidad_venta = QString(),
+                            std::optional<double> por_empaque = std::nullopt);
+    void editar_producto(qint64 producto_id, const QString &nombre, const QString &descripcion,
+                         const QString &categoria, double precio_costo, double precio_venta,
+                         const QString &proveedor, const QString &tipo_producto = QString(),
+                         const QString &empleado_usuario = QString(),
+                         std::optional<qint64> proveedor_id = std::nullopt,
+                         const QString &clave_prod_serv = QString(),
+                         const QString &clave_unidad = QString(),
+                         const QString &unidad_venta = QString(),
+                         std::optional<double> por_empaque = std::nullopt);
+    void eliminar_producto(qint64 producto_id, const QString &empleado_usuario = QString());
+    std::optional<Fila> obtener_producto(qint64 producto_id);
+    Filas buscar_productos(const QString &texto = QString(), bool solo_activos = true,
+                           const QString &campo = QStringLiteral("todo"),
+                           std::optional<qint64> proveedor_id = std::nullopt);
+    bool producto_tiene_variantes(qint64 producto_id, bool solo_activas = true);
+
+    // Variants. A missing stock or minimum is refused unless the variant does not count stock;
+    // null own prices mean the product's prices apply.
+    qint64 agregar_variante(qint64 producto_id, const QString &talla, const QString &color,
+                            const QString &codigo, std::optional<double> stock,
+                            std::optional<double> stock_minimo,
+                            std::optional<double> precio_venta = std::nullopt,
+                            std::optional<double> precio_costo = std::nullopt,
+                            bool es_ejemplo = false, bool controla_stock = true,
+                            bool alerta_stock = true);
+    void editar_variante(qint64 variante_id, const QString &talla, const QString &color,
+                         const QString &codigo, std::optional<double> stock,
+                         std::optional<double> stock_minimo,
+                         std::optional<double> precio_venta = std::nullopt,
+                         std::optional<double> precio_costo = std::nullopt,
+                         const QString &empleado_usuario = QString(), bool controla_stock = true,
+                         bool alerta_stock = true);
+    void eliminar_variante(qint64 variante_id, const QString &empleado_usuario = QString());
+    // `variante_con_producto` rows: every `variantes` column plus nombre_producto, categoria,
+    // unidad_venta, por_empaque, precio_venta_efectivo and precio_costo_efectivo.
+    std::optional<Fila> obtener_variante(qint64 variante_id);
+    Filas listar_variantes_producto(qint64 producto_id, bool solo_activas = true);
+    // Also adds descripcion, tipo_producto, proveedor and proveedor_id of the product.
+    Filas buscar_variantes(const QString &texto = QString(), bool solo_activos = true,
+                           std::optional<qint64> proveedor_id = std::nullopt,
+                           const QString &campo = QStringLiteral("todo"));
+    std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
+    std::optional<Fila> variante_por_codigo(const QString &codigo);
+    std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
+    Filas productos_stock_bajo();
+    // talla and color joined by " / ", or a null QString when both are empty.
+    static QString _formatear_variante_desc(const QString &talla, const QString &color);
+
+    // Own categories, in creation order.
+    QStringList listar_categorias_propias();
+    QString agregar_categoria_propia(const QString &nombre,
+                                     const QStringList &existentes = QStringList());
 
     // ---- Expiry dates -------------------------------------------------------------------
+    static constexpr int DIAS_AVISO_CADUCIDAD = 7;
+
+    bool caducidades_activas();
+    int dias_aviso_caducidad();
+    // `dias_aviso` a number or numeric text; QVariant() keeps the current warning days.
+    void configurar_caducidades(bool activas, const QVariant &dias_aviso = QVariant());
+    // The date as stored ("YYYY-MM-DD") or a null QString for none; refuses what is not a date.
+    static QString _fecha_de_caducidad(const QVariant &fecha);
+    void poner_caducidad(qint64 variante_id, const QVariant &fecha);
+    // `fecha` already read by _fecha_de_caducidad (null: the goods came without a date).
+    void _caducidad_al_recibir(Conexion &cur, qint64 variante_id, const QString &fecha);
+    // `variante_por_caducar` rows: every `variantes` column plus nombre_producto, categoria,
+    // unidad_venta, por_empaque and dias_restantes. A null `hoy` is today's local date.
+    Filas variantes_por_caducar(std::optional<int> dias = std::nullopt, const QDate &hoy = QDate());
+
 
     // ---- Line pricing and promotions ----------------------------------------------------
+    // The only percentages and durations (days) a promotion may take; no duration = no end.
+    static constexpr std::array<int, 8> PORCENTAJES_DESCUENTO{10, 15, 20, 25, 30, 40, 50, 60};
+    static constexpr std::array<int, 4> DURACIONES_PROMOCION_DIAS{3, 7, 15, 30};
+    static const QStringList ALCANCES_PROMOCION_DIA;
+    // The kinds each scope of a day promotion allows.
+    static const QMap<QString, QStringList> TIPOS_POR_ALCANCE;
+
+    // Prices one cart line (a `renglon_del_carrito`): a package-priced line at quantity × unit
+    // price, any other through `calcular_subtotal_linea`.
+    SubtotalDeLinea subtotal_de_renglon(const Registro &item,
+                                        double descuento_cliente_porcentaje = 0.0);
+    // The best single rule for a line: the list price (or a running price change), the product's
+    // promotion, a day promotion or the customer's discount, whichever is strictly lowest first.
+    SubtotalDeLinea calcular_subtotal_linea(std::optional<qint64> producto_id,
+                                            const QString &categoria, double cantidad,
+                                            double precio_unitario,
+                                            double descuento_cliente_porcentaje = 0.0);
+    static SubtotalDeLinea _subtotal_de_promocion(const Fila &promo, double cantidad,
+                                                  double precio_unitario,
+                                                  const QString &etiqueta_porcentaje);
+    static bool _promocion_dia_aplica(const Fila &promo_dia, const QString &categoria,
+                                      std::optional<qint64> producto_id);
+    // Whether a promotion runs on the local date of `ahora` (an invalid time means now).
+    static bool _corre_hoy(const Fila &promo, const QDateTime &ahora = QDateTime());
+
+    // Switches off the active promotions whose end date has passed; commits, no audit row.
+    // Writes (and takes the write lock) only when there is one to switch off.
+    qint64 desactivar_promociones_vencidas();
+    Filas listar_promociones();
+    Filas promociones_activas_hoy();
+    qint64 agregar_promocion_producto(qint64 producto_id, const QString &tipo,
+                                      std::optional<double> porcentaje = std::nullopt,
+                                      std::optional<int> dias_duracion = std::nullopt,
+                                      const QString &empleado_usuario = QString(),
+                                      const std::optional<QList<int>> &dias_semana = std::nullopt,
+                                      const QVariant &precio_especial = QVariant());
+    qint64 agregar_promocion_dia(std::optional<double> porcentaje,
+                                 std::optional<int> dia_semana = std::nullopt,
+                                 const QString &alcance = QStringLiteral("TODOS"),
+                                 const QString &alcance_categoria = QString(),
+                                 const QString &empleado_usuario = QString(),
+                                 const std::optional<QList<int>> &dias_semana = std::nullopt,
+                                 std::optional<qint64> producto_id = std::nullopt,
+                                 std::optional<int> dias_duracion = std::nullopt,
+                                 const QString &tipo = QStringLiteral("PORCENTAJE_DIA"));
+    void eliminar_promocion(qint64 promocion_id, const QString &empleado_usuario = QString());
+
+    static QString texto_alcance_promocion_dia(const QString &alcance,
+                                               const QString &alcance_categoria,
+                                               const QString &nombre_producto);
+    // Weekday numbers to the stored text ("0,1,2"); null for none (every day).
+    static QString dias_a_texto(const QList<double> &dias);
+    static QString dias_a_texto(const QList<int> &dias);
+    static QList<int> dias_de_texto(const QString &texto);
+    static QString texto_de_dias(const QString &texto_dias);
 
     // ---- Services and packages ----------------------------------------------------------
+    Filas listar_servicios();
+    Filas buscar_servicios(const QString &texto);
+    std::optional<Fila> obtener_servicio(qint64 servicio_id);
+    // `volumen`: the volume prices as (desde, precio) pairs; none = no ranges.
+    qint64 agregar_servicio(const QString &nombre, std::optional<double> costo,
+                            bool es_ejemplo = false,
+                            const std::optional<QList<RangoDado>> &volumen = std::nullopt);
+    // A given list (even empty) replaces the volume prices; none keeps them.
+    void editar_servicio(qint64 servicio_id, const QString &nombre, std::optional<double> costo,
+                         const std::optional<QList<RangoDado>> &volumen = std::nullopt);
+    RangosDeVolumen precios_por_volumen(qint64 servicio_id);
+    // The unit price for that quantity: every unit at the price of the highest range reached.
+    double precio_de_servicio(qint64 servicio_id, std::optional<double> cantidad);
+    void eliminar_servicio(qint64 servicio_id);
+    static RangosDeVolumen _rangos_de_volumen(double costo, const QList<RangoDado> &volumen);
+    void _escribir_rangos(Conexion &cur, qint64 servicio_id, const RangosDeVolumen &rangos);
+
+    // Packages. `codigo` QString() or blank = none; `precio_especial` null or empty text = none.
+    qint64 agregar_paquete(const QString &nombre, const QList<ArticuloPaquete> &articulos,
+                           const QString &codigo = QString(),
+                           const QVariant &precio_especial = QVariant(),
+                           const QString &empleado_usuario = QString(), bool es_ejemplo = false);
+    void editar_paquete(qint64 paquete_id, const QString &nombre,
+                        const QList<ArticuloPaquete> &articulos, const QString &codigo = QString(),
+                        const QVariant &precio_especial = QVariant(),
+                        const QString &empleado_usuario = QString());
+    void eliminar_paquete(qint64 paquete_id, const QString &empleado_usuario = QString());
+    // Every column of each article's variant plus `cantidad`, `nombre_producto`, `categoria`,
+    // `unidad_venta`, `por_empaque`, `vigente`, `precio_venta_efectivo`, `precio_costo_efectivo`,
+    // in stored order, articles no longer sold included.
+    Filas articulos_de_paquete(qint64 paquete_id);
+    std::optional<Fila> paquete_por_codigo(const QString &codigo);
+    // Every column of `paquetes` plus `articulos`, `precio_normal` and `precio`.
+    Filas listar_paquetes(const QString &texto = QString());
+    // Checks and merges the articles (a variant given twice adds up at its first position).
+    static QList<std::pair<qint64, double>>
+    _articulos_de_paquete(Conexion &cur, const QList<ArticuloPaquete> &articulos);
+    // The trimmed code, or QString() for none; refuses a variant's code and another package's.
+    static QString _codigo_de_paquete(Conexion &cur, const QString &codigo,
+                                      std::optional<qint64> paquete_id = std::nullopt);
+    static std::optional<double> _precio_especial(const QVariant &precio_especial);
 
     // ---- Employees and permissions ------------------------------------------------------
     // Rows of employees handed out here never carry `password_hash`: only `autenticar` reads it.

@@ -22,147 +22,6 @@ QString texto_general(double x)
     return QString::fromLatin1(buf, fin - buf);
 }
 
-// Weekday numbers of a promotion (Monday 0); parts that are not plain digits are ignored.
-QList<int> dias_de_texto(const QString &texto)
-{
-    QList<int> dias;
-    for (const QString &parte : texto.split(QLatin1Char(','))) {
-        const QString p = parte.trimmed();
-        if (p.isEmpty())
-            continue;
-        bool solo_digitos = true;
-        for (QChar c : p)
-            solo_digitos = solo_digitos && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (solo_digitos)
-            dias << p.toInt();
-    }
-    return dias;
-}
-
-bool corre_hoy(const Fila &promo, const QDate &hoy)
-{
-    const QList<int> dias = dias_de_texto(promo.texto(QStringLiteral("dias_semana")));
-    if (!dias.isEmpty() && !dias.contains(hoy.dayOfWeek() - 1))
-        return false;
-    const QString dia = hoy.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString inicio = promo.texto(QStringLiteral("fecha_inicio"));
-    if (!inicio.isEmpty() && inicio > dia)
-        return false;
-    const QString fin = promo.texto(QStringLiteral("fecha_fin"));
-    if (!fin.isEmpty() && fin < dia)
-        return false;
-    return true;
-}
-
-// Remainder with the divisor's sign, as the promotions count the units left over.
-double resto_con_signo_del_divisor(double a, double n)
-{
-    double r = std::fmod(a, n);
-    if (r != 0.0 && ((r < 0.0) != (n < 0.0)))
-        r += n;
-    return r;
-}
-
-double subtotal_de_promocion(const Fila &promo, double cantidad, double precio)
-{
-    const QString tipo = promo.texto(QStringLiteral("tipo"));
-    if (tipo == QLatin1String("2X1") || tipo == QLatin1String("3X2")) {
-        const double n = tipo == QLatin1String("2X1") ? 2.0 : 3.0;
-        const double m = n - 1.0;
-        const double pagadas =
-            std::floor(cantidad / n) * m + resto_con_signo_del_divisor(cantidad, n);
-        return pagadas * precio;
-    }
-    const double porcentaje = promo.numero(QStringLiteral("porcentaje"), 0.0);
-    return cantidad * precio * (1.0 - porcentaje / 100.0);
-}
-
-bool promocion_dia_aplica(const Fila &promo, const std::optional<QString> &categoria,
-                          std::optional<qint64> producto_id)
-{
-    const QString alcance = promo.texto(QStringLiteral("alcance"), QStringLiteral("TODOS"));
-    if (alcance == QLatin1String("CATEGORIA"))
-        return categoria && !promo.es_nulo(QStringLiteral("alcance_categoria")) &&
-               *categoria == promo.texto(QStringLiteral("alcance_categoria"));
-    if (alcance == QLatin1String("PRODUCTO"))
-        return producto_id && !promo.es_nulo(QStringLiteral("producto_id")) &&
-               *producto_id == promo.entero(QStringLiteral("producto_id"));
-    return true;
-}
-
-// The amount of one cart line with the best single promotion or the customer's discount, the
-// same rule the counter shows while the cart is built. The amount is not rounded: only the
-// sale's total is.
-class Tarificador
-{
-public:
-    explicit Tarificador(Conexion &cur) : cur_(cur), hoy_(QDate::currentDate()) {}
-
-    double importe(const Registro &renglon, double descuento_cliente)
-    {
-        const double cantidad = numero_de(renglon, "cantidad");
-        double precio = numero_de(renglon, "precio_unitario");
-        if (bandera_de(renglon, "precio_de_paquete"))
-            return cantidad * precio;
-
-        double lista = cantidad * precio;
-        double mejor = lista;
-        if (!es_nulo_en(renglon, "producto_id")) {
-            const qint64 producto_id = entero_de(renglon, "producto_id");
-            const Filas propias = cur_.consultar(
-                QStringLiteral("SELECT * FROM promociones WHERE producto_id = ? AND activo = 1 "
-                               "AND tipo <> 'PORCENTAJE_DIA' ORDER BY id"),
-                {producto_id});
-            for (const Fila &promo : propias) {
-                if (!corre_hoy(promo, hoy_))
-                    continue;
-                if (promo.texto(QStringLiteral("tipo")) == QLatin1String("PRECIO_ESPECIAL")) {
-                    if (auto nuevo = a_numero(promo[QStringLiteral("precio_especial")])) {
-                        precio = *nuevo;
-                        lista = cantidad * precio;
-                        mejor = lista;
-                    }
-                } else {
-                    mejor = std::min(mejor, subtotal_de_promocion(promo, cantidad, precio));
-                }
-                break; // one product promotion at most: the first by id that runs today
-            }
-            std::optional<QString> categoria;
-            if (!es_nulo_en(renglon, "categoria"))
-                categoria = texto_de(renglon, "categoria");
-            for (const Fila &promo : del_dia()) {
-                if (!corre_hoy(promo, hoy_) || !promocion_dia_aplica(promo, categoria, producto_id))
-                    continue;
-                const double s = subtotal_de_promocion(promo, cantidad, precio);
-                if (s < mejor)
-                    mejor = s;
-            }
-        }
-        if (descuento_cliente != 0.0) {
-            const double s = lista * (1.0 - descuento_cliente / 100.0);
-            if (s < mejor)
-                mejor = s;
-        }
-        return mejor;
-    }
-
-private:
-    const Filas &del_dia()
-    {
-        if (!dia_leidas_) {
-            dia_ = cur_.consultar(
-                QStringLiteral("SELECT * FROM promociones WHERE activo = 1 "
-                               "AND (tipo = 'PORCENTAJE_DIA' OR producto_id IS NULL) ORDER BY id"));
-            dia_leidas_ = true;
-        }
-        return dia_;
-    }
-
-    Conexion &cur_;
-    QDate hoy_;
-    Filas dia_;
-    bool dia_leidas_ = false;
-};
 
 std::optional<qint64> variante_de(const Registro &renglon)
 {
@@ -245,7 +104,6 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
                     .arg(g.nombre, texto_corto(stock), texto_general(g.cantidad)));
     }
 
-    Tarificador tarificador(cur);
     QList<double> importes;
     importes.reserve(carrito.size());
     double suma = 0.0;
@@ -255,7 +113,7 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
         const double cantidad = numero_de(renglon, "cantidad", 0.0);
         const double precio = numero_de(renglon, "precio_unitario", 0.0);
         const double importe = precios_fijos ? redondear2(cantidad * precio)
-                                             : tarificador.importe(renglon, descuento_porcentaje);
+                                             : subtotal_de_renglon(renglon, descuento_porcentaje).subtotal;
         importes << importe;
         suma += importe;
         lista += cantidad * precio;

@@ -117,7 +117,7 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
     reloj_telefono->start();
 
     // 10-12. The checkout first, then every group with something this employee may see.
-    ArgumentosPantalla argumentos{db, empleado_getter(), this->oscuro};
+    ArgumentosPantalla argumentos(db, empleado_getter(), this->oscuro);
     argumentos.es_admin = es_admin();
     if (!argumentos.es_admin)
         argumentos.permisos = db.get_permisos_empleado(empleado.entero(QStringLiteral("id")));

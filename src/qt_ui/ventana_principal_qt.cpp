@@ -40,6 +40,11 @@ namespace {
 
 const QString ACTIVO_EXTRA =
     QStringLiteral("\nQPushButton { border-left: 5px solid white; padding-left: 11px; }");
+// Folded, the rail leaves an icon's width inside its margins: no side padding, or the buttons
+// would be cut at the right.
+const QString PLEGADO_EXTRA = QStringLiteral("\nQPushButton { padding-left: 0px; padding-right: 0px; }");
+const QString ACTIVO_PLEGADO_EXTRA =
+    QStringLiteral("\nQPushButton { border-left: 5px solid white; padding-left: 0px; }");
 
 QString estilo_boton_de_barra()
 {
@@ -388,8 +393,10 @@ void VentanaPrincipal::_al_cambiar_catalogo()
 void VentanaPrincipal::pintar_boton(const BotonNav &nav, bool activo)
 {
     QString estilo = estilo_boton(nav.fondo, nav.texto);
+    if (plegado)
+        estilo += PLEGADO_EXTRA;
     if (activo)
-        estilo += ACTIVO_EXTRA;
+        estilo += plegado ? ACTIVO_PLEGADO_EXTRA : ACTIVO_EXTRA;
     nav.boton->setStyleSheet(estilo);
 }
 
@@ -410,6 +417,8 @@ void VentanaPrincipal::aplicar_plegado()
     }
     for (const TituloGrupo &t : titulos_)
         t.etiqueta->setVisible(!plegado);
+    for (const BotonNav &nav : botones_)
+        pintar_boton(nav, nav.id == pantalla_actual);
 }
 
 void VentanaPrincipal::alternar_plegado()
@@ -422,9 +431,18 @@ void VentanaPrincipal::alternar_plegado()
 
 void VentanaPrincipal::pintar_rail()
 {
-    marco_rail->setStyleSheet(QStringLiteral("QFrame#rail, QWidget#rail_contenido "
-                                             "{ background: %1; }")
-                                  .arg(color_del_rail(oscuro)));
+    // A thin scroll bar of its own, so that a short screen does not eat the folded rail.
+    marco_rail->setStyleSheet(
+        QStringLiteral("QFrame#rail, QWidget#rail_contenido { background: %1; }\n"
+                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: 4px; "
+                       "min-height: 24px; }\n"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
+                       "{ height: 0; }\n"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
+                       "{ background: transparent; }")
+            .arg(color_del_rail(oscuro),
+                 oscuro ? QString(TEXTO_MUY_TENUE) : QString(BORDE_BOTON)));
     for (const TituloGrupo &t : titulos_)
         t.etiqueta->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2pt; "
                                                  "padding: 4px 8px; background: transparent;")

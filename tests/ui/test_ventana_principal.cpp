@@ -189,6 +189,13 @@ TEST_F(VentanaPrincipalTest, PlegarDejaIconosYSobreviveAlReinicio)
     EXPECT_EQ(v->marco_rail->width(), ANCHO_RAIL_PLEGADO);
     EXPECT_EQ(v->btn_plegar->text(), QStringLiteral("›"));
     EXPECT_EQ(v->btn_plegar->toolTip(), QStringLiteral("Mostrar el menú completo"));
+    // Every folded button fits inside the narrow rail instead of being cut at its right.
+    dejar_correr();
+    QWidget *visible = v->marco_rail->findChild<QScrollArea *>()->viewport();
+    for (QPushButton *b : {caja, reportes, v->boton_de(QStringLiteral("app_movil"))}) {
+        const int derecha = b->mapTo(visible, QPoint(b->width(), 0)).x();
+        EXPECT_LE(derecha, visible->width()) << b->text().toStdString();
+    }
 
     VentanaPrincipal *otra = ventana(cajero);
     EXPECT_TRUE(otra->plegado);

@@ -46,7 +46,7 @@ VentanaPrincipal *ventana_principal_viva()
 
 bool VentanaPrincipal::base_cerrada() const
 {
-    return !db.conn || !db.conn->abierta();
+    return property(PROPIEDAD_BD_IMPORTADA).toBool() || !db.conn || !db.conn->abierta();
 }
 
 // ---- Backups ------------------------------------------------------------------------------
@@ -211,6 +211,8 @@ void VentanaPrincipal::retirar()
     detener_relojes();
     apagar_servidores();
     retirada_ = true;
+    // Released once closed, with its timers and screens.
+    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 void VentanaPrincipal::_cambiar_usuario()

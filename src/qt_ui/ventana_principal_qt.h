@@ -99,6 +99,13 @@ public:
     void _respaldo_al_salir();
     void _cambiar_usuario();
 
+    // Stops both LAN servers (the register server is forgotten); harmless when they are off.
+    Q_INVOKABLE void apagar_servidores();
+
+    // Set by the database import just before it closes the window: the data the exit checks
+    // would read is no longer this session's, so the window closes without them.
+    static constexpr const char *PROPIEDAD_BD_IMPORTADA = "bd_importada";
+
     // The rail: fold or unfold it (saved), apply the state, paint it.
     void alternar_plegado();
     void aplicar_plegado();
@@ -173,7 +180,6 @@ private:
     std::optional<bool> hay_turno_abierto();
     bool base_cerrada() const;
     bool puede_salir();
-    void apagar_servidores();
     void detener_relojes();
     void retirar();
     std::optional<Fila> abrir_login();

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -137,6 +138,8 @@ protected:
         // Windows made by a user switch delete themselves on close; here they go at once.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete ventana_principal_viva();
+        for (const QPointer<VentanaPrincipal> &v : ventanas)
+            delete v.data();
         ventanas.clear();
         db.reset();
     }
@@ -144,8 +147,8 @@ protected:
     // A shown window whose backups go to the test's folder; closing it is left to the test.
     VentanaPrincipal *ventana(const Fila &empleado, std::optional<bool> oscuro = false)
     {
-        ventanas.push_back(std::make_unique<VentanaPrincipal>(*db, empleado, oscuro));
-        VentanaPrincipal *v = ventanas.back().get();
+        auto *v = new VentanaPrincipal(*db, empleado, oscuro);
+        ventanas.push_back(v);
         v->carpeta_respaldos = carpeta.filePath(QStringLiteral("respaldos"));
         v->show();
         return v;
@@ -180,7 +183,8 @@ protected:
     QTemporaryDir carpeta;
     std::unique_ptr<Database> db;
     Fila admin, cajero;
-    std::vector<std::unique_ptr<VentanaPrincipal>> ventanas;
+    // Retired windows delete themselves; what is left goes at the end of the test.
+    std::vector<QPointer<VentanaPrincipal>> ventanas;
 
     ConFabrica caja_prueba{QStringLiteral("ventas"), [](const ArgumentosPantalla &a) -> QWidget * {
                                auto *c = new CajaDePrueba(a.db, a.empleado_getter, a.oscuro);

@@ -178,6 +178,26 @@ TEST_F(CierreTest, TrasImportarCierraSinCorteNiRespaldo)
     EXPECT_EQ(respaldos_hechos(), 0);
 }
 
+TEST_F(CierreTest, UnaBaseImportadaCierraSinCorteNiRespaldoPeroNoConVentaEnEspera)
+{
+    abrir_turno();
+    VentanaPrincipal *v = ventana(admin);
+    auto [telefonos, movil] = con_servidores(v);
+    v->setProperty(VentanaPrincipal::PROPIEDAD_BD_IMPORTADA, true);
+    caja_de(v)->en_espera = {venta_en_espera(QStringLiteral("2026-03-02 10:15:00"))};
+    EXPECT_FALSE(v->close());
+    EXPECT_EQ(cajas.titulos(), QStringList{QStringLiteral("Ventas en espera")});
+
+    caja_de(v)->en_espera.clear();
+    EXPECT_TRUE(v->close());
+    EXPECT_EQ(cajas.titulos().size(), 1);
+    EXPECT_EQ(caja_de(v)->cortes, 0);
+    EXPECT_EQ(respaldos_hechos(), 0);
+    EXPECT_EQ(movil->apagados, 1);
+    // The import stops the servers by name before it swaps the file.
+    EXPECT_GE(v->metaObject()->indexOfMethod("apagar_servidores()"), 0);
+}
+
 TEST_F(CierreTest, RespaldoDeSalidaFallidoAvisaYCierraIgual)
 {
     VentanaPrincipal *v = ventana(admin);
@@ -299,6 +319,12 @@ TEST_F(CambioDeUsuarioTest, SoloCambiarDejaElTurnoAlSiguiente)
     EXPECT_TRUE(hay_turno());
     // The note stays for the next employee.
     EXPECT_EQ(nueva->btn_notas->text(), QStringLiteral("📝 Notas (1)"));
+
+    // Released once the events run; the new window goes on.
+    QPointer<VentanaPrincipal> vieja = v;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vieja.isNull());
+    EXPECT_EQ(ventana_principal_viva(), nueva);
 }
 
 TEST_F(CambioDeUsuarioTest, SoloElCorteDejaAlMismoEmpleado)

@@ -104,7 +104,7 @@ DialogoBienvenida::DialogoBienvenida(QWidget *padre) : QDialog(padre)
     cuerpo->addSpacing(14);
     previa = etiqueta(SIN_LOGO, "ayuda", this);
     previa->setAlignment(Qt::AlignCenter);
-    previa->setMinimumHeight(primer_arranque::ALTO_PREVIA_LOGO);
+    previa->setMinimumHeight(ALTO_PREVIA_LOGO);
     cuerpo->addWidget(previa);
 
     const QString neutro = estilo_boton(QString(FONDO_ALT), QStringLiteral("#333333"));
@@ -146,7 +146,7 @@ void DialogoBienvenida::elegir_logo()
 {
     const QString ruta =
         QFileDialog::getOpenFileName(this, QStringLiteral("Elegir el logo de tu negocio"),
-                                     QString(), primer_arranque::FILTRO_IMAGENES.toString());
+                                     QString(), FILTRO_IMAGENES.toString());
     if (!ruta.isEmpty())
         poner_logo(ruta);
 }
@@ -164,8 +164,8 @@ bool DialogoBienvenida::poner_logo(const QString &ruta)
         return false;
     }
     previa->setText(QString());
-    previa->setPixmap(QPixmap::fromImage(
-        imagen.scaledToHeight(primer_arranque::ALTO_PREVIA_LOGO, Qt::SmoothTransformation)));
+    previa->setPixmap(
+        QPixmap::fromImage(imagen.scaledToHeight(ALTO_PREVIA_LOGO, Qt::SmoothTransformation)));
     boton_quitar->setEnabled(true);
     logo_elegido = ruta;
     return true;
@@ -196,7 +196,7 @@ std::pair<QString, std::optional<QString>> pedir_nombre_y_logo(QWidget *padre,
     DialogoBienvenida dialogo(padre);
     dialogo.exec();
     if (!dialogo.resultado)
-        return {QString(primer_arranque::NOMBRE_POR_DEFECTO), std::nullopt};
+        return {QString(NOMBRE_POR_DEFECTO), std::nullopt};
     std::optional<QString> guardado;
     if (dialogo.logo_elegido && guardar_logo) {
         try {

@@ -16,12 +16,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace primer_arranque {
 inline constexpr QLatin1StringView NOMBRE_POR_DEFECTO{"Mi Tienda"};
 inline constexpr QStringView FILTRO_IMAGENES{
     u"Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*)"};
 inline constexpr int ALTO_PREVIA_LOGO = 130;
-} // namespace primer_arranque
 
 // Stores the chosen image and returns the stored file's name; throws when the copy fails.
 using GuardarLogo = std::function<QString(const QString &ruta_origen)>;

@@ -3,6 +3,7 @@
 #include "qt_ui/ventana_principal_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/primer_arranque_qt.h"
 #include "qt_ui/caja_interfaz_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"

@@ -38,7 +38,6 @@ class ServidorLan;
 
 inline constexpr int MS_ENTRE_MIRADAS_AL_TELEFONO = 1500;
 inline constexpr int MS_ENTRE_CONTADORES = 30000;
-inline constexpr QLatin1StringView NOMBRE_POR_DEFECTO{"Mi Tienda"};
 
 class VentanaPrincipal : public QWidget
 {

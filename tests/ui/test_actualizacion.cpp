@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -316,8 +317,11 @@ TEST(BuscadorDeActualizaciones, UnResultadoViejoSeDescarta)
                                            [=] { return ++*llamadas == 1 ? lenta() : pronta(); });
         QSignalSpy nuevas(&buscador, &BuscadorDeActualizaciones::nueva);
         buscador.buscar();
-        // The second check only once the first one is on its way to the slow catalogue.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return llamadas->load() == 1; }, 5000));
+        // The second check starts only once the first one is on the slow catalogue, so which
+        // thread asks which catalogue does not depend on the scheduler.
+        for (int i = 0; i < 500 && llamadas->load() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(llamadas->load(), 1);
         const quint64 antes = buscador.generacion();
         buscador.buscar();
         EXPECT_EQ(buscador.generacion(), antes + 1);

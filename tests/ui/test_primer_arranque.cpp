@@ -68,7 +68,7 @@ TEST(Bienvenida, ElegirYQuitarElLogo)
     ASSERT_TRUE(d.logo_elegido.has_value());
     EXPECT_EQ(QFileInfo(*d.logo_elegido).canonicalFilePath(),
               QFileInfo(imagen).canonicalFilePath());
-    EXPECT_EQ(d.previa->pixmap().height(), primer_arranque::ALTO_PREVIA_LOGO);
+    EXPECT_EQ(d.previa->pixmap().height(), ALTO_PREVIA_LOGO);
     EXPECT_EQ(d.previa->pixmap().width(), 260);
     EXPECT_TRUE(d.previa->text().isEmpty());
     EXPECT_TRUE(d.boton_quitar->isEnabled());

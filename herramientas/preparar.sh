@@ -10,7 +10,7 @@ PAQUETES=(
     libqrencode-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-noto-color-emoji
     qt6-translations-l10n
-    xvfb xauth imagemagick xdotool x11-utils
+    xvfb xauth imagemagick xdotool
 )
 
 faltan=()

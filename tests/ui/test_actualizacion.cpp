@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -159,7 +160,7 @@ TEST(BuscadorDeActualizaciones, OfreceSoloUnaVersionMasNueva)
         buscador.buscar();
         ASSERT_TRUE(contador.esperar(1));
         EXPECT_EQ(nuevas.count(), c.avisa ? 1 : 0);
-        EXPECT_EQ(boton.isVisibleTo(nullptr), c.avisa);
+        EXPECT_EQ(!boton.isHidden(), c.avisa);
         EXPECT_FALSE(buscador.temporizador_reintento()->isActive());
         EXPECT_EQ(buscador.avisada().has_value(), c.avisa);
     }
@@ -316,6 +317,11 @@ TEST(BuscadorDeActualizaciones, UnResultadoViejoSeDescarta)
                                            [=] { return ++*llamadas == 1 ? lenta() : pronta(); });
         QSignalSpy nuevas(&buscador, &BuscadorDeActualizaciones::nueva);
         buscador.buscar();
+        // The second check starts only once the first one is on the slow catalogue, so which
+        // thread asks which catalogue does not depend on the scheduler.
+        for (int i = 0; i < 500 && llamadas->load() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(llamadas->load(), 1);
         const quint64 antes = buscador.generacion();
         buscador.buscar();
         EXPECT_EQ(buscador.generacion(), antes + 1);

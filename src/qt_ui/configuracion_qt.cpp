@@ -106,6 +106,8 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         barra = ventana.findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (!barra)
         barra = new QMenuBar(&ventana);
+    // Building it again (a new employee, a test) replaces the entries instead of repeating them.
+    barra->clear();
     VentanaPrincipal *v = &ventana;
     Database *d = &db;
 

@@ -15,14 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#if __has_include("qt_ui/login_qt.h")
 #include "qt_ui/login_qt.h"
-#define VELOSTRA_CON_LOGIN 1
-#endif
-#if __has_include("qt_ui/actualizacion_qt.h")
 #include "qt_ui/actualizacion_qt.h"
-#define VELOSTRA_CON_ACTUALIZACION 1
-#endif
 
 namespace {
 
@@ -186,24 +180,18 @@ void VentanaPrincipal::detener_relojes()
     for (QTimer *reloj : {reloj_telefono, reloj_contadores, reloj_respaldo})
         if (reloj)
             reloj->stop();
-#ifdef VELOSTRA_CON_ACTUALIZACION
     if (buscador_actualizaciones)
         buscador_actualizaciones->detener();
-#endif
 }
 
 // ---- User switch --------------------------------------------------------------------------
 
 std::optional<Fila> VentanaPrincipal::abrir_login()
 {
-#ifdef VELOSTRA_CON_LOGIN
     VentanaLogin login(db);
     if (login.exec() != QDialog::Accepted)
         return std::nullopt;
     return login.empleado;
-#else
-    return std::nullopt;
-#endif
 }
 
 void VentanaPrincipal::retirar()

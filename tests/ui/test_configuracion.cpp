@@ -119,8 +119,11 @@ TEST_F(ConVentana, ElCajeroSoloVeVer)
 TEST_F(ConVentana, LaBarraQueSeUsa)
 {
     auto v = ventana_de(admin_id);
-    auto *propia = new QMenuBar(v.get());
+    // The window's own bar is found and filled again, not doubled.
+    auto *propia = v->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(propia, nullptr);
     EXPECT_EQ(configuracion_qt::armar_menu(*v), propia);
+    EXPECT_EQ(propia->actions().size(), 2);
     QMenuBar dada;
     EXPECT_EQ(configuracion_qt::armar_menu(*v, &dada), &dada);
     EXPECT_EQ(dada.actions().size(), 2);
@@ -223,18 +226,21 @@ TEST_F(ConVentana, BorrarHistorialDesdeElMenuPideConfirmar)
 TEST_F(ConVentana, DestinosDeLosAtajos)
 {
     auto v = ventana_de(admin_id);
-    for (const char *id : {"ventas", "inventario", "clientes"}) {
-        auto *pagina = new QWidget();
-        pagina->setProperty("id_pantalla", QString::fromLatin1(id));
-        v->paginas->addWidget(pagina);
-    }
     // Pages without a screen id are not screens and are not offered.
+    v->paginas->addWidget(new QWidget());
+    QStringList ids;
+    for (int i = 0; i < v->paginas->count(); ++i) {
+        const QString id = v->paginas->widget(i)->property("id_pantalla").toString();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids.first(), "ventas");
     const auto destinos = configuracion_qt::destinos_de_atajos(*v);
-    ASSERT_EQ(destinos.size(), 3);
-    const char *ids[] = {"ventas", "inventario", "clientes"};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(s(destinos[i].first), s("tab:" + QString::fromLatin1(ids[i])));
-        EXPECT_EQ(s(destinos[i].second), s(v->etiqueta_de(QString::fromLatin1(ids[i]))));
+    ASSERT_EQ(destinos.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(s(destinos[i].first), s("tab:" + ids[i]));
+        EXPECT_EQ(s(destinos[i].second), s(v->etiqueta_de(ids[i])));
     }
 
     QMenuBar *barra = configuracion_qt::armar_menu(*v);

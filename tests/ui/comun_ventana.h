@@ -76,10 +76,10 @@ struct EstadoDeServidor
     long long cuenta = 0;
 };
 
-class ServidorDePrueba : public ServidorLan
+class ServidorLanDePrueba : public ServidorLan
 {
 public:
-    explicit ServidorDePrueba(std::shared_ptr<EstadoDeServidor> estado)
+    explicit ServidorLanDePrueba(std::shared_ptr<EstadoDeServidor> estado)
         : estado(std::move(estado))
     {}
     bool encender() override { return estado->encendido = estado->puerto_libre; }
@@ -117,7 +117,7 @@ inline Registro venta_en_espera(const QString &hora)
     return r;
 }
 
-class ConVentana : public ::testing::Test
+class ConVentanaPrincipal : public ::testing::Test
 {
 protected:
     void SetUp() override

@@ -62,7 +62,7 @@ TEST(TextosDeCaducidad, PlazoYFecha)
         EXPECT_EQ(texto_de_fecha(fecha), texto) << fecha.toStdString();
 }
 
-class AvisosTest : public ConVentana
+class AvisosTest : public ConVentanaPrincipal
 {
 protected:
     qint64 producto(const QString &nombre, double stock, double minimo,

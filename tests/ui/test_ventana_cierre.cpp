@@ -20,7 +20,7 @@ const QString VENTA_PENDIENTE_AL_CAMBIAR = QStringLiteral(
 
 } // namespace
 
-class CierreTest : public ConVentana
+class CierreTest : public ConVentanaPrincipal
 {
 protected:
     QString respaldos_dir() const { return carpeta.filePath(QStringLiteral("respaldos")); }
@@ -44,8 +44,8 @@ protected:
         auto t = std::make_shared<EstadoDeServidor>();
         auto m = std::make_shared<EstadoDeServidor>();
         t->encendido = m->encendido = true;
-        v->servidor_telefonos = std::make_unique<ServidorDePrueba>(t);
-        v->servidor_movil = std::make_unique<ServidorDePrueba>(m);
+        v->servidor_telefonos = std::make_unique<ServidorLanDePrueba>(t);
+        v->servidor_movil = std::make_unique<ServidorLanDePrueba>(m);
         return {t, m};
     }
 

@@ -36,7 +36,7 @@ const QStringList TODAS{"ventas",    "inventario",  "paquetes",  "proveedores", 
 
 } // namespace
 
-class VentanaPrincipalTest : public ConVentana
+class VentanaPrincipalTest : public ConVentanaPrincipal
 {};
 
 struct CasoDeVista
@@ -225,7 +225,7 @@ TEST(Navegacion, IconoDeLaEtiqueta)
 
 // ---- Counters -----------------------------------------------------------------------------
 
-class ContadoresTest : public ConVentana
+class ContadoresTest : public ConVentanaPrincipal
 {
 protected:
     qint64 producto(const QString &nombre, double stock, double minimo, bool alerta = true,
@@ -400,8 +400,8 @@ TEST_F(VentanaPrincipalTest, UnCambioDesdeElTelefonoRefrescaLaPantallaVisible)
     VentanaPrincipal *v = ventana(admin);
     auto telefonos = std::make_shared<EstadoDeServidor>();
     auto movil = std::make_shared<EstadoDeServidor>();
-    v->servidor_telefonos = std::make_unique<ServidorDePrueba>(telefonos);
-    v->servidor_movil = std::make_unique<ServidorDePrueba>(movil);
+    v->servidor_telefonos = std::make_unique<ServidorLanDePrueba>(telefonos);
+    v->servidor_movil = std::make_unique<ServidorLanDePrueba>(movil);
     v->mostrar(QStringLiteral("clientes"));
     PantallaQueCuenta *clientes = pantalla_de(v, QStringLiteral("clientes"));
     const int antes = clientes->refrescos;
@@ -443,7 +443,7 @@ TEST_F(VentanaPrincipalTest, SinServidoresElMovilNoEnciende)
     EXPECT_EQ(v->reloj_respaldo->interval(), 1200000);
 
     auto movil = std::make_shared<EstadoDeServidor>();
-    v->servidor_movil = std::make_unique<ServidorDePrueba>(movil);
+    v->servidor_movil = std::make_unique<ServidorLanDePrueba>(movil);
     movil->puerto_libre = false;
     EXPECT_FALSE(v->encender_movil());
     movil->puerto_libre = true;

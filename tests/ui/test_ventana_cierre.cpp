@@ -410,3 +410,32 @@ TEST_F(CambioDeUsuarioTest, SinTurnoPasaDirectoAlLogin)
     EXPECT_EQ(ventana_principal_viva()->empleado.texto(QStringLiteral("usuario")),
               QStringLiteral("caja1"));
 }
+
+#if __has_include("qt_ui/login_qt.h")
+#include "qt_ui/login_qt.h"
+#include <QComboBox>
+
+TEST_F(CambioDeUsuarioTest, ConElDialogoDeEntrada)
+{
+    VentanaPrincipal *v = ventana(admin);
+    cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [](QWidget *w) { w->close(); });
+    v->_cambiar_usuario();
+    EXPECT_EQ(cajas.cuantas(QStringLiteral("Iniciar sesión")), 1);
+    EXPECT_EQ(ventana_principal_viva(), nullptr);
+    EXPECT_TRUE(v->isVisible());
+
+    cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [](QWidget *w) {
+        auto *login = qobject_cast<VentanaLogin *>(w);
+        ASSERT_NE(login, nullptr);
+        login->lista_usuarios->setCurrentIndex(
+            login->lista_usuarios->findData(QStringLiteral("caja1")));
+        login->campo_password->setText(QStringLiteral("clave2"));
+        login->boton_entrar->click();
+    });
+    v->_cambiar_usuario();
+    ASSERT_NE(ventana_principal_viva(), nullptr);
+    EXPECT_EQ(ventana_principal_viva()->empleado.texto(QStringLiteral("usuario")),
+              QStringLiteral("caja1"));
+    EXPECT_FALSE(v->isVisible());
+}
+#endif

@@ -13,10 +13,10 @@
 
 namespace {
 
-const QString VENTA_PENDIENTE_AL_CERRAR = QStringLiteral(
-    "Hay una venta pendiente. Finalízala o elimínala antes de cerrar el sistema.");
-const QString VENTA_PENDIENTE_AL_CAMBIAR = QStringLiteral(
-    "Hay una venta pendiente. Finalízala o elimínala antes de cambiar de usuario.");
+const QString VENTA_PENDIENTE_AL_CERRAR =
+    QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cerrar el sistema.");
+const QString VENTA_PENDIENTE_AL_CAMBIAR =
+    QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cambiar de usuario.");
 
 } // namespace
 
@@ -121,7 +121,8 @@ TEST_F(CierreTest, TurnoAbiertoExigeElCorteYCancelarloNoCierra)
     // With the count done it closes, after the backup.
     caja_de(v)->al_contar = [this] { cerrar_turno_abierto(); };
     EXPECT_TRUE(v->close());
-    EXPECT_EQ(cajas.titulos().mid(1), (QStringList{"Turno de caja abierto", "Cerrando el sistema"}));
+    EXPECT_EQ(cajas.titulos().mid(1),
+              (QStringList{"Turno de caja abierto", "Cerrando el sistema"}));
     EXPECT_EQ(respaldos_hechos(), 1);
     EXPECT_EQ(movil->apagados, 1);
     EXPECT_EQ(v->servidor_telefonos, nullptr);
@@ -286,8 +287,8 @@ TEST_F(CambioDeUsuarioTest, VentaEnEsperaLoImpide)
 TEST_F(CambioDeUsuarioTest, SoloCambiarDejaElTurnoAlSiguiente)
 {
     abrir_turno();
-    db->set_notas_personalizadas({QStringLiteral("Para el turno de la tarde"), QString(),
-                                  QString()});
+    db->set_notas_personalizadas(
+        {QStringLiteral("Para el turno de la tarde"), QString(), QString()});
     VentanaPrincipal *v = ventana_que_pide(admin, cajero);
     auto [telefonos, movil] = con_servidores(v);
     elegir(QStringLiteral("Solo cambiar de usuario"));

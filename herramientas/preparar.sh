@@ -9,7 +9,8 @@ PAQUETES=(
     libsqlite3-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
     libqrencode-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-noto-color-emoji
-    xvfb xauth imagemagick
+    qt6-translations-l10n
+    xvfb xauth imagemagick xdotool
 )
 
 faltan=()

@@ -10,8 +10,7 @@
 namespace instancia {
 
 namespace {
-// One lock descriptor per process. POSIX record locks vanish when any descriptor of the file is
-// closed, so the file is opened once and never reopened while the lock is held.
+// One lock descriptor per process, kept open while the lock is held.
 int descriptor = -1;
 std::mutex guardia;
 } // namespace
@@ -45,7 +44,13 @@ bool adquirir(const QString &ruta_db)
     candado.l_whence = SEEK_SET;
     candado.l_start = 0;
     candado.l_len = 1;
-    if (::fcntl(fd, F_SETLK, &candado) == 0) {
+    // An open-file-description lock: a classic record lock would vanish as soon as anything in
+    // the process (a file dialog listing the folder, an icon lookup) opened and closed the lock
+    // file. Kernels without it get the classic lock.
+    int hecho = ::fcntl(fd, F_OFD_SETLK, &candado);
+    if (hecho != 0 && errno == EINVAL)
+        hecho = ::fcntl(fd, F_SETLK, &candado);
+    if (hecho == 0) {
         descriptor = fd;
         return true;
     }

@@ -1,5 +1,6 @@
 // Payments on credit sales, one payment spread over a customer's accounts, and their histories.
 #include "database/database.h"
+#include "database/periodos.h"
 #include "numeros.h"
 
 #include <algorithm>
@@ -204,14 +205,7 @@ Filas Database::historial_abonos(const QString &fecha_inicio, const QString &fec
         " LEFT JOIN clientes c ON c.id = d.cliente_id"
         ") WHERE monto > 0.005");
     QVariantList p;
-    if (!fecha_inicio.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) >= date(?)");
-        p << fecha_inicio;
-    }
-    if (!fecha_fin.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) <= date(?)");
-        p << fecha_fin;
-    }
+    periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     if (cliente_id) {
         sql += QStringLiteral(" AND cliente_id = ?");
         p << qlonglong(*cliente_id);

@@ -1,5 +1,6 @@
 // Settings, ticket settings, staff notes and the audit trail.
 #include "database/database.h"
+#include "database/periodos.h"
 
 #include <QDateTime>
 
@@ -107,14 +108,7 @@ Filas Database::listar_auditoria(const QString &fecha_inicio, const QString &fec
 {
     QString sql = QStringLiteral("SELECT * FROM auditoria WHERE 1 = 1");
     QVariantList p;
-    if (!fecha_inicio.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) >= date(?)");
-        p << fecha_inicio;
-    }
-    if (!fecha_fin.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) <= date(?)");
-        p << fecha_fin;
-    }
+    periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     const QString t = texto.trimmed();
     if (!t.isEmpty()) {
         const QString patron = QStringLiteral("%") + t + QStringLiteral("%");

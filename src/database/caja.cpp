@@ -3,6 +3,7 @@
 // Sales, payments, bill payments and top-ups carry no shift number: they belong to the shift
 // whose window (opening to the moment of the count) holds their time.
 #include "database/database.h"
+#include "database/periodos.h"
 #include "numeros.h"
 
 namespace {
@@ -12,21 +13,9 @@ double suma(Conexion &cur, const QString &sql, const QVariantList &p)
     return a_numero(cur.escalar(sql, p)).value_or(0.0);
 }
 
-// Appends the inclusive day bounds of a period on column `columna`.
-void acotar_por_dia(QString &sql, QVariantList &p, const QString &columna,
-                    const QString &fecha_inicio, const QString &fecha_fin)
-{
-    if (!fecha_inicio.isEmpty()) {
-        sql += QStringLiteral(" AND date(%1) >= date(?)").arg(columna);
-        p << fecha_inicio;
-    }
-    if (!fecha_fin.isEmpty()) {
-        sql += QStringLiteral(" AND date(%1) <= date(?)").arg(columna);
-        p << fecha_fin;
-    }
-}
-
 } // namespace
+
+using periodos::acotar_por_dia;
 
 std::optional<Fila> Database::turno_abierto()
 {

@@ -106,117 +106,35 @@ void Database::cargar_bd_ejemplo()
     u.commit();
 }
 
-namespace {
-
-// Each removal below does what the ordinary removal of its kind does, each its own unit of work
-// with its audit row, so that the history and foreign keys are kept exactly as by hand.
-
-void quitar_paquete(Database &db, const Fila &p, const QString &empleado_usuario)
-{
-    UnidadDeTrabajo u(db);
-    const QVariant id = p[QStringLiteral("id")];
-    u.cur().ejecutar(QStringLiteral("DELETE FROM paquete_detalle WHERE paquete_id = ?"), {id});
-    u.cur().ejecutar(QStringLiteral("DELETE FROM paquetes WHERE id = ?"), {id});
-    db._registrar_auditoria(
-        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PAQUETE"), QStringLiteral("paquete"),
-        id.toLongLong(),
-        QStringLiteral("Eliminó el paquete '%1'").arg(p.texto(QStringLiteral("nombre"))));
-    u.commit();
-}
-
-void quitar_producto(Database &db, const Fila &p, const QString &empleado_usuario)
-{
-    UnidadDeTrabajo u(db);
-    Conexion &cur = u.cur();
-    const QVariant id = p[QStringLiteral("id")];
-    // History names a variant when any sale, movement, return, purchase or package line does;
-    // a promotion that names the product keeps it as well.
-    const bool con_historia =
-        cur.escalar(
-               QStringLiteral(
-                   "SELECT EXISTS (SELECT 1 FROM variantes v WHERE v.producto_id = ?1 AND ("
-                   " EXISTS (SELECT 1 FROM venta_detalle x WHERE x.variante_id = v.id)"
-                   " OR EXISTS (SELECT 1 FROM movimientos_inventario x WHERE x.variante_id = v.id)"
-                   " OR EXISTS (SELECT 1 FROM devolucion_detalle x WHERE x.variante_id = v.id)"
-                   " OR EXISTS (SELECT 1 FROM compra_detalle x WHERE x.variante_id = v.id)"
-                   " OR EXISTS (SELECT 1 FROM paquete_detalle x WHERE x.variante_id = v.id)))"
-                   " OR EXISTS (SELECT 1 FROM promociones WHERE producto_id = ?1)"),
-               {id})
-            .toLongLong();
-    if (con_historia) {
-        cur.ejecutar(QStringLiteral("UPDATE variantes SET activo = 0 WHERE producto_id = ?"), {id});
-        cur.ejecutar(QStringLiteral("UPDATE productos SET activo = 0 WHERE id = ?"), {id});
-    } else {
-        cur.ejecutar(QStringLiteral("DELETE FROM variantes WHERE producto_id = ?"), {id});
-        cur.ejecutar(QStringLiteral("DELETE FROM productos WHERE id = ?"), {id});
-    }
-    db._registrar_auditoria(cur, empleado_usuario, QStringLiteral("ELIMINAR_PRODUCTO"),
-                            QStringLiteral("producto"), id.toLongLong(),
-                            QStringLiteral("Eliminó '%1'").arg(p.texto(QStringLiteral("nombre"))));
-    u.commit();
-}
-
-void quitar_cliente(Database &db, const Fila &c, const QString &empleado_usuario)
-{
-    UnidadDeTrabajo u(db);
-    const QVariant id = c[QStringLiteral("id")];
-    u.cur().ejecutar(QStringLiteral("UPDATE clientes SET activo = 0 WHERE id = ?"), {id});
-    db._registrar_auditoria(
-        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_CLIENTE"), QStringLiteral("cliente"),
-        id.toLongLong(),
-        QStringLiteral("Eliminó al cliente '%1'").arg(c.texto(QStringLiteral("nombre"))));
-    u.commit();
-}
-
-void quitar_servicio(Database &db, const Fila &s)
-{
-    UnidadDeTrabajo u(db);
-    u.cur().ejecutar(QStringLiteral("UPDATE servicios SET activo = 0 WHERE id = ?"),
-                     {s[QStringLiteral("id")]});
-    u.commit();
-}
-
-void quitar_proveedor(Database &db, const Fila &p, const QString &empleado_usuario)
-{
-    UnidadDeTrabajo u(db);
-    const QVariant id = p[QStringLiteral("id")];
-    u.cur().ejecutar(QStringLiteral("UPDATE proveedores SET activo = 0 WHERE id = ?"), {id});
-    db._registrar_auditoria(
-        u.cur(), empleado_usuario, QStringLiteral("ELIMINAR_PROVEEDOR"),
-        QStringLiteral("proveedor"), id.toLongLong(),
-        QStringLiteral("Eliminó al proveedor '%1'").arg(p.texto(QStringLiteral("nombre"))));
-    u.commit();
-}
-
-} // namespace
-
 Registro Database::eliminar_bd_ejemplo(const QString &empleado_usuario)
 {
+    // Each row goes through the ordinary removal of its kind, each its own unit of work with its
+    // audit row, so that the history and foreign keys are kept exactly as by hand.
     // Packages first, so that their lines no longer name the sample variants.
-    const Filas paquetes = conn->consultar(
-        QStringLiteral("SELECT id, nombre FROM paquetes WHERE es_ejemplo = 1 ORDER BY id"));
+    const Filas paquetes =
+        conn->consultar(QStringLiteral("SELECT id FROM paquetes WHERE es_ejemplo = 1 ORDER BY id"));
     for (const Fila &p : paquetes)
-        quitar_paquete(*this, p, empleado_usuario);
+        eliminar_paquete(p.entero(QStringLiteral("id")), empleado_usuario);
 
-    const Filas productos = conn->consultar(QStringLiteral(
-        "SELECT id, nombre FROM productos WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
+    const Filas productos = conn->consultar(
+        QStringLiteral("SELECT id FROM productos WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
     for (const Fila &p : productos)
-        quitar_producto(*this, p, empleado_usuario);
+        eliminar_producto(p.entero(QStringLiteral("id")), empleado_usuario);
 
-    const Filas clientes = conn->consultar(QStringLiteral(
-        "SELECT id, nombre FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
+    const Filas clientes = conn->consultar(
+        QStringLiteral("SELECT id FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
     for (const Fila &c : clientes)
-        quitar_cliente(*this, c, empleado_usuario);
+        eliminar_cliente(c.entero(QStringLiteral("id")), empleado_usuario);
 
     const Filas servicios = conn->consultar(
         QStringLiteral("SELECT id FROM servicios WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
     for (const Fila &s : servicios)
-        quitar_servicio(*this, s);
+        eliminar_servicio(s.entero(QStringLiteral("id")));
 
     const Filas proveedores = conn->consultar(QStringLiteral(
-        "SELECT id, nombre FROM proveedores WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
+        "SELECT id FROM proveedores WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id"));
     for (const Fila &p : proveedores)
-        quitar_proveedor(*this, p, empleado_usuario);
+        eliminar_proveedor(p.entero(QStringLiteral("id")), empleado_usuario);
 
     Registro conteo = Registro::object();
     conteo["productos"] = qint64(productos.size());

@@ -554,7 +554,7 @@ Filas Database::productos_stock_bajo()
                        " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque"
                        " FROM variantes v JOIN productos p ON p.id = v.producto_id"
                        " WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1"
-                       " AND v.stock <= v.stock_minimo ORDER BY v.stock"));
+                       " AND v.stock <= v.stock_minimo ORDER BY v.stock, v.id"));
 }
 
 QString Database::_formatear_variante_desc(const QString &talla, const QString &color)

@@ -74,8 +74,10 @@ qint64 Database::registrar_compra(qint64 proveedor_id, const QList<Registro> &it
         // The key itself tells whether the date was asked: present with null means the goods
         // came without one; absent means expiry dates are off and the variant's date stays.
         r.pidio_caducidad = item.is_object() && item.contains("caducidad");
-        if (r.pidio_caducidad)
-            r.caducidad = movimientos_internos::fecha_de_caducidad(valor_de(item, "caducidad"));
+        if (r.pidio_caducidad) {
+            const QString leida = _fecha_de_caducidad(valor_de(item, "caducidad"));
+            r.caducidad = leida.isNull() ? QVariant() : QVariant(leida);
+        }
         total += r.cantidad * r.costo;
         renglones << r;
     }
@@ -101,7 +103,7 @@ qint64 Database::registrar_compra(qint64 proveedor_id, const QList<Registro> &it
         const qint64 variante_id = r.variante_id.toLongLong();
         // The date depends on what was on the shelf before this delivery.
         if (r.pidio_caducidad)
-            movimientos_internos::caducidad_al_recibir(u.cur(), variante_id, r.caducidad);
+            _caducidad_al_recibir(u.cur(), variante_id, r.caducidad.toString());
         // Relative to the stored value: a sale committed meanwhile on another connection keeps
         // its decrease.
         u.cur().ejecutar(QStringLiteral("UPDATE variantes SET stock = stock + ? "

@@ -15,6 +15,17 @@ const QString ORDEN_EMPLEADOS = QStringLiteral(" ORDER BY nombre_completo COLLAT
 const QString ADMIN_OBLIGATORIO = QStringLiteral("Debe existir al menos un administrador activo.");
 const QString EMPLEADO_NO_EXISTE = QStringLiteral("Ese empleado ya no existe.");
 
+// The employee's row without its hash, read on the write's own cursor; refused when it is gone.
+std::optional<Fila> empleado_existente(Conexion &cur, qint64 empleado_id)
+{
+    auto actual = cur.uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
+                              QStringLiteral(" FROM empleados WHERE id = ?"),
+                          {empleado_id});
+    if (!actual)
+        throw ErrorValidacion(EMPLEADO_NO_EXISTE);
+    return actual;
+}
+
 bool password_suficiente(const QString &password)
 {
     // Characters, not UTF-16 units: "ñandú" has five.
@@ -134,11 +145,7 @@ void Database::editar_empleado(qint64 empleado_id, const QString &nombre_complet
     // The write lock comes before the administrator count, so two screens taking away the last
     // two administrators at once cannot both see "another one is left".
     auto w = _escritura_inmediata();
-    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
-                                        QStringLiteral(" FROM empleados WHERE id = ?"),
-                                    {empleado_id});
-    if (!actual)
-        throw ErrorValidacion(EMPLEADO_NO_EXISTE);
+    const auto actual = empleado_existente(w.cur(), empleado_id);
     _exigir_otro_administrador(w.cur(), *actual, es_admin, activo);
 
     const bool cambia_password = !nueva_password.isEmpty();
@@ -171,11 +178,7 @@ void Database::editar_empleado(qint64 empleado_id, const QString &nombre_complet
 void Database::eliminar_empleado(qint64 empleado_id, const QString &empleado_usuario)
 {
     auto w = _escritura_inmediata();
-    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
-                                        QStringLiteral(" FROM empleados WHERE id = ?"),
-                                    {empleado_id});
-    if (!actual)
-        throw ErrorValidacion(EMPLEADO_NO_EXISTE);
+    const auto actual = empleado_existente(w.cur(), empleado_id);
     _exigir_otro_administrador(w.cur(), *actual, actual->entero("es_admin") != 0, false);
     w.cur().ejecutar(QStringLiteral("UPDATE empleados SET activo = 0 WHERE id = ?"), {empleado_id});
     _registrar_auditoria(w.cur(), empleado_usuario, QStringLiteral("ELIMINAR_EMPLEADO"),
@@ -188,11 +191,7 @@ void Database::eliminar_empleado(qint64 empleado_id, const QString &empleado_usu
 void Database::eliminar_empleado_permanente(qint64 empleado_id, const QString &empleado_usuario)
 {
     auto w = _escritura_inmediata();
-    const auto actual = w.cur().uno(QStringLiteral("SELECT ") + COLUMNAS_EMPLEADO +
-                                        QStringLiteral(" FROM empleados WHERE id = ?"),
-                                    {empleado_id});
-    if (!actual)
-        throw ErrorValidacion(EMPLEADO_NO_EXISTE);
+    const auto actual = empleado_existente(w.cur(), empleado_id);
     if (actual->entero("activo") != 0)
         throw ErrorValidacion(QStringLiteral(
             "Solo se pueden eliminar permanentemente empleados que ya están inactivos. Primero "

@@ -4,6 +4,7 @@
 #include "unidades.h"
 #include "utilidades.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -136,13 +137,8 @@ QList<Registro> Database::sugerencia_lista_compra()
 {
     // What the stock-alert list shows: active variants of active products with their alert on,
     // at or below their minimum, lowest stock first.
-    const Filas filas = conn->consultar(
-        QStringLiteral("SELECT v.id, v.talla, v.color, v.stock, v.stock_minimo, "
-                       "v.precio_costo AS costo_propio, p.precio_costo AS costo_producto, "
-                       "p.nombre AS nombre_producto, p.unidad_venta "
-                       "FROM variantes v JOIN productos p ON p.id = v.producto_id "
-                       "WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1 "
-                       "AND v.stock <= v.stock_minimo ORDER BY v.stock ASC, v.id ASC"));
+    const Filas filas = productos_stock_bajo();
+    QHash<qint64, QVariant> costo_producto;
     QList<Registro> propuesta;
     for (const Fila &f : filas) {
         const double stock = f.numero(QStringLiteral("stock"));
@@ -150,9 +146,17 @@ QList<Registro> Database::sugerencia_lista_compra()
         // What is missing to reach the minimum, in the unit's precision (5 − 2.3 m is 2.7 m).
         const double falta =
             unidades::redondear(minimo - stock, f.texto(QStringLiteral("unidad_venta")));
-        const QVariant costo = f.es_nulo(QStringLiteral("costo_propio"))
-                                   ? f[QStringLiteral("costo_producto")]
-                                   : f[QStringLiteral("costo_propio")];
+        QVariant costo = f[QStringLiteral("precio_costo")];
+        if (f.es_nulo(QStringLiteral("precio_costo"))) {
+            // The variant buys at its product's cost.
+            const qint64 producto_id = f.entero(QStringLiteral("producto_id"));
+            if (!costo_producto.contains(producto_id)) {
+                const auto p = obtener_producto(producto_id);
+                costo_producto.insert(producto_id,
+                                      p ? (*p)[QStringLiteral("precio_costo")] : QVariant());
+            }
+            costo = costo_producto.value(producto_id);
+        }
         const QString desc = utilidades::descripcion_de_variante(f);
 
         Registro r = Registro::object();

@@ -1,6 +1,7 @@
 // Money taken on behalf of others: utility-bill payments and phone top-ups, each with its own
 // register of types. The cash count expects amount plus commission of every record.
 #include "database/database.h"
+#include "database/periodos.h"
 
 namespace {
 
@@ -68,14 +69,7 @@ Filas listar_registros(Conexion &cur, const QString &tabla, const QString &colum
 {
     QString sql = QStringLiteral("SELECT * FROM %1 WHERE 1 = 1").arg(tabla);
     QVariantList p;
-    if (!fecha_inicio.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) >= date(?)");
-        p << fecha_inicio;
-    }
-    if (!fecha_fin.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) <= date(?)");
-        p << fecha_fin;
-    }
+    periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     if (tipo_id && *tipo_id != 0) {
         sql += QStringLiteral(" AND %1 = ?").arg(columna_tipo);
         p << *tipo_id;

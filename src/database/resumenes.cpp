@@ -149,20 +149,14 @@ Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &f
         fd.parametros);
 
     // Shortfalls by the day the shift was closed; surpluses never offset them.
-    const FiltroPeriodo ft =
-        filtro_periodo(QStringLiteral("fecha_cierre"), fecha_inicio, fecha_fin);
-    const Fila faltantes = *conn->uno(
-        QStringLiteral("SELECT COALESCE(SUM(-diferencia), 0) AS monto, COUNT(*) AS num "
-                       "FROM turnos_caja WHERE fecha_cierre IS NOT NULL AND diferencia < -0.005") +
-            ft.sql,
-        ft.parametros);
+    const Registro faltantes = resumen_faltantes_caja(fecha_inicio, fecha_fin);
 
     const double devoluciones_monto = devueltas.numero(QStringLiteral("monto"));
     const double ingresos = ventas.numero(QStringLiteral("ingresos")) - devoluciones_monto;
     const double costos =
         ventas.numero(QStringLiteral("costos")) - devueltas.numero(QStringLiteral("costo"));
     const double operativa = ingresos - costos;
-    const double faltantes_monto = faltantes.numero(QStringLiteral("monto"));
+    const double faltantes_monto = numero_de(faltantes, "faltantes_monto", 0.0);
 
     Registro r = Registro::object();
     r["ingresos"] = ingresos;
@@ -172,7 +166,7 @@ Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &f
     r["num_ventas"] = ventas.entero(QStringLiteral("num"));
     r["devoluciones_monto"] = devoluciones_monto;
     r["faltantes_monto"] = faltantes_monto;
-    r["faltantes_num"] = faltantes.entero(QStringLiteral("num"));
+    r["faltantes_num"] = entero_de(faltantes, "faltantes_num", 0);
     return r;
 }
 

@@ -1,6 +1,7 @@
 // Recording a sale and reading sales back: the sale row, its lines and the stock decrease in one
 // immediate write transaction, so that two registers selling the last units never both pass.
 #include "database/database.h"
+#include "database/periodos.h"
 #include "numeros.h"
 #include "unidades.h"
 
@@ -210,14 +211,7 @@ Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fec
 {
     QString sql = QStringLiteral("SELECT * FROM ventas WHERE 1 = 1");
     QVariantList p;
-    if (!fecha_inicio.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) >= date(?)");
-        p << fecha_inicio;
-    }
-    if (!fecha_fin.isEmpty()) {
-        sql += QStringLiteral(" AND date(fecha) <= date(?)");
-        p << fecha_fin;
-    }
+    periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     sql += QStringLiteral(" ORDER BY fecha DESC, id DESC");
     return conn->consultar(sql, p);
 }

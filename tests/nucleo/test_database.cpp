@@ -1,4 +1,5 @@
 #include "comun.h"
+#include "conexion_diferida.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -161,22 +162,6 @@ TEST_F(ConBaseDatos, PurgaDeAuditoria)
               "Se eliminaron 3 registro(s) de auditoría con más de 30 días de antigüedad.");
     EXPECT_EQ(quedan[1].entero("entidad_id"), 7);
 }
-
-namespace {
-// A connection that, like a phone operation, defers every commit to one final commit.
-class ConexionDiferida : public Conexion
-{
-public:
-    explicit ConexionDiferida(const Conexion &real) : Conexion(nucleo_de(real)) {}
-    void commit() override {}
-    void rollback() override
-    {
-        deshecha = true;
-        Conexion::rollback();
-    }
-    bool deshecha = false;
-};
-} // namespace
 
 TEST_F(ConBaseDatos, LaConexionReemplazableAgrupaVariasEscrituras)
 {

@@ -454,6 +454,7 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
     const qint64 vendido = id_de("2000000000015");   // lined notebook
     const qint64 promovido = id_de("2000000000473"); // chewing gum
     const qint64 ampliado = id_de("2000000000022");
+    const qint64 en_lista = id_de("2000000000107"); // white card
     db->conn->ejecutar(
         "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-01-10 10:00:00', 84, 52)");
     db->conn->ejecutar(
@@ -463,6 +464,11 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
         "FROM variantes WHERE codigo = '2000000000015'");
     db->conn->ejecutar("INSERT INTO promociones (tipo, producto_id, activo) VALUES ('2X1', ?, 0)",
                        {promovido});
+    db->conn->ejecutar("INSERT INTO listas_compra (nombre, fecha) VALUES ('Lunes', '2026-01-01')");
+    db->conn->ejecutar(
+        "INSERT INTO lista_compra_detalle (lista_id, variante_id, nombre_producto, "
+        "cantidad) SELECT 1, id, 'Cartulina', 5 FROM variantes WHERE producto_id = ?",
+        {en_lista});
     // The administrator's own product with a sample name, and a variant of theirs on a sample
     // product.
     db->conn->ejecutar("INSERT INTO productos (nombre) VALUES ('Chicle')");
@@ -486,6 +492,7 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
     } casos[] = {
         {vendido, 0, 1},   // sold: kept inactive with its variant
         {promovido, 0, 1}, // named by a promotion
+        {en_lista, 0, 1},  // named by a shopping list
         {ampliado, 0, 0},  // no history: goes with the variant the administrator added
         {propio, 1, 1},    // never touched
     };
@@ -515,11 +522,12 @@ TEST_F(Ejemplo, LoQueTieneHistoriaQuedaInactivoYLoPropioNoSeToca)
 TEST_F(Ejemplo, UnaBajaQueFallaDetieneLaCorridaYLaSiguienteContinua)
 {
     db->cargar_bd_ejemplo();
-    // A shopping list names sample item 10: deleting that product is refused by the database.
-    db->conn->ejecutar("INSERT INTO listas_compra (nombre, fecha) VALUES ('Lunes', '2026-01-01')");
-    db->conn->ejecutar("INSERT INTO lista_compra_detalle (lista_id, variante_id, nombre_producto, "
-                       "cantidad) SELECT 1, id, 'Cartulina', 5 FROM variantes WHERE codigo = ?",
-                       {_codigo(10)});
+    // A table the removal knows nothing of names sample item 10: deleting that product is
+    // refused by the database.
+    db->conn->ejecutar("CREATE TABLE etiquetas (variante_id INTEGER REFERENCES variantes(id))");
+    db->conn->ejecutar(
+        "INSERT INTO etiquetas (variante_id) SELECT id FROM variantes WHERE codigo = ?",
+        {_codigo(10)});
     db->conn->commit();
     try {
         db->eliminar_bd_ejemplo("admin");
@@ -532,7 +540,7 @@ TEST_F(Ejemplo, UnaBajaQueFallaDetieneLaCorridaYLaSiguienteContinua)
     EXPECT_EQ(n("SELECT COUNT(*) FROM productos WHERE es_ejemplo = 1"), 38); // 1 to 9 went
     EXPECT_EQ(n("SELECT COUNT(*) FROM clientes WHERE activo = 1"), 5);       // not reached
 
-    db->conn->ejecutar("DELETE FROM lista_compra_detalle");
+    db->conn->ejecutar("DELETE FROM etiquetas");
     db->conn->commit();
     EXPECT_EQ(db->eliminar_bd_ejemplo("admin").dump(),
               R"({"productos":38,"proveedores":5,"clientes":5,"servicios":7,"paquetes":0})");

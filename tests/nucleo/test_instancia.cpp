@@ -50,6 +50,21 @@ TEST(Instancia, UnSegundoProcesoEsRechazadoYOtraBaseNo)
     EXPECT_EQ(adquirir_en_otro_proceso(db), 0);
 }
 
+TEST(Instancia, AbrirYCerrarElCandadoEnElMismoProcesoNoLoSuelta)
+{
+    // What a file dialog does when it lists the program folder: opens the file and closes it.
+    QTemporaryDir dir;
+    const QString db = dir.filePath("datos.db");
+    ASSERT_TRUE(instancia::adquirir(db));
+    for (int i = 0; i < 2; ++i) {
+        QFile candado(dir.filePath("datos.lock"));
+        ASSERT_TRUE(candado.open(QIODevice::ReadOnly));
+        candado.readAll();
+    }
+    EXPECT_EQ(adquirir_en_otro_proceso(db), 1);
+    instancia::soltar();
+}
+
 TEST(Instancia, ContenidoExistenteSeRespeta)
 {
     QTemporaryDir dir;

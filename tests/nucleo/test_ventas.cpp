@@ -1,4 +1,5 @@
 #include "comun_ventas.h"
+#include "conexion_diferida.h"
 
 #include <atomic>
 #include <functional>
@@ -479,23 +480,6 @@ TEST_F(Ventas, LaVentaEsperaElCandadoYLeeElStockNuevo)
     EXPECT_EQ(stock(v_cuaderno), 1);
     EXPECT_EQ(filas("ventas"), 0);
 }
-
-namespace {
-// The phone operations put in place of `conn` a connection whose commit waits for the end of
-// the whole operation.
-class ConexionDiferida : public Conexion
-{
-public:
-    explicit ConexionDiferida(const Conexion &real) : Conexion(nucleo_de(real)) {}
-    void commit() override {}
-    void rollback() override
-    {
-        deshecha = true;
-        Conexion::rollback();
-    }
-    bool deshecha = false;
-};
-} // namespace
 
 TEST_F(Ventas, LaVentaDelTelefonoSeConfirmaAlFinalDeLaOperacion)
 {

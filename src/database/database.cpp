@@ -17,11 +17,22 @@ QString hoy_texto()
 Database::Database(const QString &nombre)
     : db_name(nombre)
 {
+    abrir();
+}
+
+void Database::abrir()
+{
     conn = std::make_shared<Conexion>(db_name);
     conn->ejecutar_script(QStringLiteral("PRAGMA foreign_keys = ON"));
     conn->ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 5000"));
     _crear_tablas();
     _migrar();
+}
+
+void Database::reabrir()
+{
+    close();
+    abrir();
 }
 
 Database::~Database()

@@ -77,6 +77,11 @@ public:
     std::shared_ptr<Conexion> conn;
 
     void close();
+    // Closes the connection and opens `db_name` again, as on construction (tables created and
+    // migrated). Whoever holds this object keeps using it: after the file under `db_name` was
+    // swapped (a database import), every later call reads the new file. Throws ErrorBaseDatos
+    // when the file cannot be opened; the object is then left closed.
+    void reabrir();
 
     // ---- Settings and staff notes -------------------------------------------------------
     QString get_config(const QString &clave, const QString &por_omision = QString());
@@ -712,6 +717,10 @@ public:
     // Removes what is left of the sample rows, each removal its own unit of work; returns the
     // counts {productos, proveedores, clientes, servicios, paquetes}.
     Registro eliminar_bd_ejemplo(const QString &empleado_usuario = QString());
+
+private:
+    // Opens `db_name` and brings it up to date; shared by the constructor and reabrir().
+    void abrir();
 };
 
 // Optional integer as a bindable value (NULL when empty).

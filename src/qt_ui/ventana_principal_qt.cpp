@@ -203,7 +203,7 @@ QWidget *VentanaPrincipal::_barra_superior()
     fila->addStretch(1);
 
 #ifdef VELOSTRA_CON_ACTUALIZACION
-    buscador_actualizaciones = new BuscadorDeActualizaciones(this);
+    buscador_actualizaciones = new BuscadorDeActualizaciones(this, consulta_en(direccion_del_catalogo(db)));
     btn_actualizacion = new BotonActualizacion(barra);
     connect(buscador_actualizaciones, &BuscadorDeActualizaciones::nueva, btn_actualizacion,
             &BotonActualizacion::mostrar);

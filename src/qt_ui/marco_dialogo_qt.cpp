@@ -1,0 +1,47 @@
+#include "qt_ui/marco_dialogo_qt.h"
+
+#include "qt_ui/estilos_qt.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+QLabel *encabezado_de_dialogo(const QString &emoji, const QString &titulo, QWidget *padre)
+{
+    auto *l = new QLabel(emoji + QStringLiteral("  ") + titulo, padre);
+    l->setObjectName(QStringLiteral("encabezado"));
+    return l;
+}
+
+QLabel *texto_con_rol(const QString &texto, const QString &rol, QWidget *padre, bool envolver)
+{
+    auto *l = new QLabel(texto, padre);
+    l->setObjectName(rol);
+    l->setWordWrap(envolver);
+    return l;
+}
+
+QPushButton *boton_de_dialogo(const QString &texto, const QString &fondo,
+                              const QString &color_texto, int alto_minimo, QWidget *padre)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(alto_minimo);
+    b->setStyleSheet(estilo_boton(fondo, color_texto));
+    // Enter in a field must not press a button the user did not choose.
+    b->setAutoDefault(false);
+    return b;
+}
+
+void DialogoConMarco::showEvent(QShowEvent *evento)
+{
+    DialogoQueCabe::showEvent(evento);
+    QLayout *capa = layout();
+    if (!capa || !capa->hasHeightForWidth())
+        return;
+    const int alto = std::min(capa->totalHeightForWidth(width()), maximumHeight());
+    if (alto > height()) {
+        setMinimumHeight(alto);
+        resize(width(), alto);
+    }
+}

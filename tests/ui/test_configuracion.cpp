@@ -81,7 +81,8 @@ protected:
 TEST_F(ConVentana, MenuDelAdministrador)
 {
     auto v = ventana_de(admin_id);
-    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    // The window fills its own bar with armar_menu when it is built.
+    QMenuBar *barra = v->barra_menu;
     ASSERT_NE(barra, nullptr);
     EXPECT_EQ(barra->parent(), v.get());
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Configuración>", "&Ver>"}));
@@ -110,7 +111,7 @@ TEST_F(ConVentana, MenuDelAdministrador)
 TEST_F(ConVentana, ElCajeroSoloVeVer)
 {
     auto v = ventana_de(cajero_id);
-    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    QMenuBar *barra = v->barra_menu;
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Ver>"}));
     EXPECT_EQ(barra->actions()[0]->menu()->actions().size(), 7);
 }
@@ -118,8 +119,8 @@ TEST_F(ConVentana, ElCajeroSoloVeVer)
 TEST_F(ConVentana, LaBarraQueSeUsa)
 {
     auto v = ventana_de(admin_id);
-    auto *propia = new QMenuBar(v.get());
-    EXPECT_EQ(configuracion_qt::armar_menu(*v), propia);
+    ASSERT_NE(v->barra_menu, nullptr);
+    EXPECT_EQ(configuracion_qt::armar_menu(*v), v->barra_menu);
     QMenuBar dada;
     EXPECT_EQ(configuracion_qt::armar_menu(*v, &dada), &dada);
     EXPECT_EQ(dada.actions().size(), 2);
@@ -222,15 +223,12 @@ TEST_F(ConVentana, BorrarHistorialDesdeElMenuPideConfirmar)
 TEST_F(ConVentana, DestinosDeLosAtajos)
 {
     auto v = ventana_de(admin_id);
-    for (const char *id : {"ventas", "inventario", "clientes"}) {
-        auto *pagina = new QWidget();
-        pagina->setProperty("id_pantalla", QString::fromLatin1(id));
-        v->paginas->addWidget(pagina);
-    }
     // Pages without a screen id are not screens and are not offered.
+    v->paginas->addWidget(new QWidget());
     const auto destinos = configuracion_qt::destinos_de_atajos(*v);
-    ASSERT_EQ(destinos.size(), 3);
-    const char *ids[] = {"ventas", "inventario", "clientes"};
+    ASSERT_EQ(destinos.size(), v->paginas->count() - 1);
+    ASSERT_GE(destinos.size(), 3);
+    const char *ids[] = {"ventas", "inventario", "paquetes"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(s(destinos[i].first), s("tab:" + QString::fromLatin1(ids[i])));
         EXPECT_EQ(s(destinos[i].second), s(v->etiqueta_de(QString::fromLatin1(ids[i]))));

@@ -251,8 +251,8 @@ QWidget *tarjeta_de_aviso(const QString &icono, const QString &titulo, int cuent
 DialogoAlertas::DialogoAlertas(QWidget *padre, Database &db, CajaInterfaz *caja)
     : DialogoQueCabe(padre)
 {
-    QVBoxLayout *cuerpo = armar_marco(this, padre, QStringLiteral("🔔"), QStringLiteral("Alertas"),
-                                      520);
+    QVBoxLayout *cuerpo =
+        armar_marco(this, padre, QStringLiteral("🔔"), QStringLiteral("Alertas"), 520);
     const QList<Registro> en_espera = caja ? caja->ventas_en_espera() : QList<Registro>();
     cuerpo->addWidget(tarjeta_de_aviso(QStringLiteral("⏸"), QStringLiteral("Ventas en espera"),
                                        en_espera.size(), texto_de_ventas_en_espera(en_espera),
@@ -295,12 +295,10 @@ DialogoAlertas::DialogoAlertas(QWidget *padre, Database &db, CajaInterfaz *caja)
 
 // ---- Notes --------------------------------------------------------------------------------
 
-DialogoNotas::DialogoNotas(QWidget *padre, Database &db)
-    : DialogoQueCabe(padre)
-    , db_(db)
+DialogoNotas::DialogoNotas(QWidget *padre, Database &db) : DialogoQueCabe(padre), db_(db)
 {
-    QVBoxLayout *cuerpo = armar_marco(this, padre, QStringLiteral("📝"), QStringLiteral("Notas"),
-                                      560);
+    QVBoxLayout *cuerpo =
+        armar_marco(this, padre, QStringLiteral("📝"), QStringLiteral("Notas"), 560);
     auto *ayuda = new QLabel(
         QStringLiteral("Para recordatorios, pendientes o indicaciones para el resto del personal "
                        "— por ejemplo «Surtir el pedido del proveedor el viernes» o «No aceptar "
@@ -331,8 +329,8 @@ DialogoNotas::DialogoNotas(QWidget *padre, Database &db)
     pista->setObjectName(QStringLiteral("ayuda"));
     cuerpo->addWidget(pista);
 
-    btn_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                   QStringLiteral("white"), this);
+    btn_guardar =
+        boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), this);
     QPushButton *cancelar = boton_cerrar(QStringLiteral("Cancelar"), this);
     connect(btn_guardar, &QPushButton::clicked, this, &DialogoNotas::guardar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -357,8 +355,7 @@ void DialogoNotas::guardar()
 
 // ---- Promotions of today ------------------------------------------------------------------
 
-DialogoPromociones::DialogoPromociones(QWidget *padre, Database &db)
-    : DialogoQueCabe(padre)
+DialogoPromociones::DialogoPromociones(QWidget *padre, Database &db) : DialogoQueCabe(padre)
 {
     QVBoxLayout *cuerpo = armar_marco(this, padre, QStringLiteral("🏷"),
                                       QStringLiteral("Promociones activas"), 560);
@@ -379,9 +376,9 @@ DialogoPromociones::DialogoPromociones(QWidget *padre, Database &db)
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
     if (promociones.isEmpty()) {
-        capa->addWidget(tarjeta_de_aviso(QStringLiteral("🕊"), QStringLiteral("Sin promociones"), 0,
-                                         QStringLiteral("No hay promociones activas hoy."), false,
-                                         lista));
+        capa->addWidget(tarjeta_de_aviso(QStringLiteral("🕊"), QStringLiteral("Sin promociones"),
+                                         0, QStringLiteral("No hay promociones activas hoy."),
+                                         false, lista));
     }
     for (const Fila &promo : std::as_const(promociones)) {
         const CartaDePromocion c = carta_de(promo);
@@ -400,13 +397,12 @@ DialogoPromociones::DialogoPromociones(QWidget *padre, Database &db)
 
 // ---- Open shift at a user switch ----------------------------------------------------------
 
-DialogoTurnoAbierto::DialogoTurnoAbierto(QWidget *padre)
-    : DialogoQueCabe(padre)
+DialogoTurnoAbierto::DialogoTurnoAbierto(QWidget *padre) : DialogoQueCabe(padre)
 {
-    QVBoxLayout *cuerpo = armar_marco(this, padre, QStringLiteral("💰"),
-                                      QStringLiteral("Turno de caja abierto"), 480);
-    auto *texto = new QLabel(QStringLiteral("Hay un turno de caja abierto. ¿Qué quieres hacer?"),
-                             this);
+    QVBoxLayout *cuerpo =
+        armar_marco(this, padre, QStringLiteral("💰"), QStringLiteral("Turno de caja abierto"), 480);
+    auto *texto =
+        new QLabel(QStringLiteral("Hay un turno de caja abierto. ¿Qué quieres hacer?"), this);
     texto->setWordWrap(true);
     cuerpo->addWidget(texto);
     cuerpo->addSpacing(14);
@@ -421,8 +417,8 @@ DialogoTurnoAbierto::DialogoTurnoAbierto(QWidget *padre)
     const Opcion opciones[] = {
         {QStringLiteral("Cambiar y hacer corte de caja"), QStringLiteral("corte"),
          QStringLiteral("#2e7d32"), QStringLiteral("white")},
-        {QStringLiteral("Solo hacer corte de caja"), QStringLiteral("solo_corte"),
-         AZUL_DE_FABRICA, QStringLiteral("white")},
+        {QStringLiteral("Solo hacer corte de caja"), QStringLiteral("solo_corte"), AZUL_DE_FABRICA,
+         QStringLiteral("white")},
         {QStringLiteral("Solo cambiar de usuario"), QStringLiteral("cambiar"),
          QStringLiteral("#e3f2fd"), QStringLiteral("#0d47a1")},
         {QStringLiteral("Cancelar"), std::nullopt, QStringLiteral("#eeeeee"),

@@ -18,8 +18,9 @@ bool ArgumentosPantalla::puede(const char *permiso) const
 
 QString texto_de_pantalla_provisional()
 {
-    return QStringLiteral("Esta pantalla no se pudo construir. Es una red de seguridad: si aparece, "
-                          "hay un error en el sistema, no algo que falte por hacer.");
+    return QStringLiteral(
+        "Esta pantalla no se pudo construir. Es una red de seguridad: si aparece, "
+        "hay un error en el sistema, no algo que falte por hacer.");
 }
 
 namespace {

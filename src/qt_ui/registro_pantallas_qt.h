@@ -21,10 +21,9 @@ class ServidorLan;
 struct ArgumentosPantalla
 {
     ArgumentosPantalla(Database &db, EmpleadoGetter empleado_getter, bool oscuro)
-        : db(db)
-        , empleado_getter(std::move(empleado_getter))
-        , oscuro(oscuro)
-    {}
+        : db(db), empleado_getter(std::move(empleado_getter)), oscuro(oscuro)
+    {
+    }
 
     Database &db;
     EmpleadoGetter empleado_getter;

@@ -71,10 +71,10 @@ void VentanaPrincipal::_respaldo_al_salir()
     try {
         respaldos::crear_respaldo(db, respaldos::MAXIMO_RESPALDOS, carpeta_respaldos);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error al respaldar"),
-                  QStringLiteral("No se pudo generar la copia de seguridad:\n%1")
-                      .arg(texto_del_error(e)),
-                  this);
+        showerror(
+            QStringLiteral("Error al respaldar"),
+            QStringLiteral("No se pudo generar la copia de seguridad:\n%1").arg(texto_del_error(e)),
+            this);
     }
 }
 

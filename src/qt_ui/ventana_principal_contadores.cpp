@@ -50,8 +50,8 @@ int VentanaPrincipal::contar_alertas()
 int VentanaPrincipal::contar_cuentas()
 {
     try {
-        return db.listar_ventas_con_saldo_pendiente().size()
-               + db.listar_deudas_iniciales(std::nullopt, true).size();
+        return db.listar_ventas_con_saldo_pendiente().size() +
+               db.listar_deudas_iniciales(std::nullopt, true).size();
     } catch (...) {
         return 0;
     }

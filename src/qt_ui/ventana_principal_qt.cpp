@@ -3,7 +3,6 @@
 #include "qt_ui/ventana_principal_qt.h"
 
 #include "database/database.h"
-#include "qt_ui/primer_arranque_qt.h"
 #include "qt_ui/caja_interfaz_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
@@ -37,7 +36,8 @@ const QString ACTIVO_EXTRA =
     QStringLiteral("\nQPushButton { border-left: 5px solid white; padding-left: 11px; }");
 // Folded, the rail leaves an icon's width inside its margins: no side padding, or the buttons
 // would be cut at the right.
-const QString PLEGADO_EXTRA = QStringLiteral("\nQPushButton { padding-left: 0px; padding-right: 0px; }");
+const QString PLEGADO_EXTRA =
+    QStringLiteral("\nQPushButton { padding-left: 0px; padding-right: 0px; }");
 const QString ACTIVO_PLEGADO_EXTRA =
     QStringLiteral("\nQPushButton { border-left: 5px solid white; padding-left: 0px; }");
 
@@ -59,10 +59,8 @@ QPushButton *boton_de_barra(const QString &texto, QWidget *padre)
 
 VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::optional<bool> oscuro,
                                    QWidget *padre)
-    : QWidget(padre)
-    , db(db)
-    , empleado(empleado)
-    , oscuro(oscuro ? *oscuro : tema_oscuro_guardado(db))
+    : QWidget(padre), db(db), empleado(empleado),
+      oscuro(oscuro ? *oscuro : tema_oscuro_guardado(db))
 {
     // 2-3. Title, icon, size.
     poner_nombre_del_negocio();
@@ -126,8 +124,8 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
     argumentos.on_venta_realizada = [this](std::optional<qint64>) { actualizar_contadores(); };
     argumentos.servidor_movil = servidor_movil.get();
 
-    capa_rail->addWidget(_boton_nav(VENTAS().id, VENTAS().etiqueta, color_de_la_caja(db),
-                                    QString(TEXTO_VENTAS)));
+    capa_rail->addWidget(
+        _boton_nav(VENTAS().id, VENTAS().etiqueta, color_de_la_caja(db), QString(TEXTO_VENTAS)));
     agregar_pantalla(VENTAS().id, registro_pantallas::construir(VENTAS().id, argumentos));
     for (const GrupoNavegacion &grupo : GRUPOS()) {
         QList<EntradaNavegacion> visibles;
@@ -142,7 +140,8 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
         titulos_ << TituloGrupo{titulo, grupo.color};
         capa_rail->addWidget(titulo);
         for (const EntradaNavegacion &e : visibles) {
-            capa_rail->addWidget(_boton_nav(e.id, e.etiqueta, grupo.color, QStringLiteral("white")));
+            capa_rail->addWidget(
+                _boton_nav(e.id, e.etiqueta, grupo.color, QStringLiteral("white")));
             agregar_pantalla(e.id, registro_pantallas::construir(e.id, argumentos));
         }
     }
@@ -215,10 +214,9 @@ QWidget *VentanaPrincipal::_barra_superior()
 
     const QString nombre = empleado.texto(QStringLiteral("nombre_completo")).trimmed();
     etiqueta_empleado = new EtiquetaQueSeEncoge(
-        QStringLiteral("%1 (%2)").arg(nombre.isEmpty() ? empleado.texto(QStringLiteral("usuario"))
-                                                       : nombre,
-                                      es_admin() ? QStringLiteral("Administrador")
-                                                 : QStringLiteral("Empleado")),
+        QStringLiteral("%1 (%2)").arg(
+            nombre.isEmpty() ? empleado.texto(QStringLiteral("usuario")) : nombre,
+            es_admin() ? QStringLiteral("Administrador") : QStringLiteral("Empleado")),
         barra);
     etiqueta_empleado->setObjectName(QStringLiteral("ayuda"));
     fila->addWidget(etiqueta_empleado);
@@ -432,8 +430,7 @@ void VentanaPrincipal::pintar_rail()
                        "{ height: 0; }\n"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
                        "{ background: transparent; }")
-            .arg(color_del_rail(oscuro),
-                 oscuro ? QString(TEXTO_MUY_TENUE) : QString(BORDE_BOTON)));
+            .arg(color_del_rail(oscuro), oscuro ? QString(TEXTO_MUY_TENUE) : QString(BORDE_BOTON)));
     for (const TituloGrupo &t : titulos_)
         t.etiqueta->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2pt; "
                                                  "padding: 4px 8px; background: transparent;")

@@ -36,13 +36,15 @@ class QStackedWidget;
 class QTimer;
 class ServidorLan;
 
-inline constexpr int MS_ENTRE_MIRADAS_AL_TELEFONO = 1500;
-inline constexpr int MS_ENTRE_CONTADORES = 30000;
-
 class VentanaPrincipal : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int MS_ENTRE_MIRADAS_AL_TELEFONO = 1500;
+    static constexpr int MS_ENTRE_CONTADORES = 30000;
+    // The business name while `nombre_quelmora` is not set.
+    static constexpr QLatin1StringView NOMBRE_POR_DEFECTO{"Mi Tienda"};
+
     // With no theme flag the saved preference is used.
     VentanaPrincipal(Database &db, const Fila &empleado, std::optional<bool> oscuro = std::nullopt,
                      QWidget *padre = nullptr);

@@ -6,9 +6,9 @@
 #include "database/database.h"
 #include "modales.h"
 #include "qt_ui/caja_interfaz_qt.h"
+#include "qt_ui/pantalla_qt.h"
 #include "qt_ui/registro_pantallas_qt.h"
 #include "qt_ui/ventana_principal_qt.h"
-#include "qt_ui/pantalla_qt.h"
 #include "servidores_lan.h"
 
 #include <QCoreApplication>
@@ -76,12 +76,13 @@ struct EstadoDeServidor
     long long cuenta = 0;
 };
 
-class ServidorDePrueba : public ServidorLan
+class ServidorLanDePrueba : public ServidorLan
 {
 public:
-    explicit ServidorDePrueba(std::shared_ptr<EstadoDeServidor> estado)
+    explicit ServidorLanDePrueba(std::shared_ptr<EstadoDeServidor> estado)
         : estado(std::move(estado))
-    {}
+    {
+    }
     bool encender() override { return estado->encendido = estado->puerto_libre; }
     void apagar() override
     {
@@ -98,9 +99,9 @@ class ConFabrica
 {
 public:
     ConFabrica(const QString &id, FabricaDePantalla fabrica)
-        : id_(id)
-        , anterior_(registro_pantallas::reemplazar(id, std::move(fabrica)))
-    {}
+        : id_(id), anterior_(registro_pantallas::reemplazar(id, std::move(fabrica)))
+    {
+    }
     ~ConFabrica() { registro_pantallas::reemplazar(id_, anterior_); }
 
 private:
@@ -117,18 +118,19 @@ inline Registro venta_en_espera(const QString &hora)
     return r;
 }
 
-class ConVentana : public ::testing::Test
+class ConVentanaPrincipal : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(carpeta.isValid());
         db = std::make_unique<Database>(carpeta.filePath(QStringLiteral("tienda.db")));
-        const qint64 id_admin = db->crear_empleado(QStringLiteral("dueña"), QStringLiteral("clave1"),
-                                                   QStringLiteral("Rosa Elena Marín"), true);
-        const qint64 id_cajero = db->crear_empleado(QStringLiteral("caja1"),
-                                                    QStringLiteral("clave2"),
-                                                    QStringLiteral("Pedro Ruiz Soto"), false);
+        const qint64 id_admin =
+            db->crear_empleado(QStringLiteral("dueña"), QStringLiteral("clave1"),
+                               QStringLiteral("Rosa Elena Marín"), true);
+        const qint64 id_cajero =
+            db->crear_empleado(QStringLiteral("caja1"), QStringLiteral("clave2"),
+                               QStringLiteral("Pedro Ruiz Soto"), false);
         admin = *db->obtener_empleado(id_admin);
         cajero = *db->obtener_empleado(id_cajero);
     }
@@ -197,7 +199,6 @@ protected:
                                }};
     ConFabrica auditoria_prueba{QStringLiteral("auditoria"),
                                 [](const ArgumentosPantalla &a) -> QWidget * {
-                                    return new PantallaQueCuenta(a.db, a.empleado_getter,
-                                                                 a.oscuro);
+                                    return new PantallaQueCuenta(a.db, a.empleado_getter, a.oscuro);
                                 }};
 };

@@ -62,7 +62,7 @@ TEST(TextosDeCaducidad, PlazoYFecha)
         EXPECT_EQ(texto_de_fecha(fecha), texto) << fecha.toStdString();
 }
 
-class AvisosTest : public ConVentana
+class AvisosTest : public ConVentanaPrincipal
 {
 protected:
     qint64 producto(const QString &nombre, double stock, double minimo,
@@ -137,9 +137,11 @@ TEST_F(AvisosTest, OncePorCaducarMuestranOchoYElResto)
     EXPECT_TRUE(t[2].roja);
     const QStringList lineas = t[2].texto.split(QLatin1Char('\n'));
     ASSERT_EQ(lineas.size(), 9);
-    EXPECT_EQ(lineas[0], QStringLiteral("•  Tinta A (Negra): caducó hace 3 días (%1)")
-                             .arg(texto_de_fecha(dia(-3))));
-    EXPECT_EQ(lineas[2], QStringLiteral("•  Tinta C: caducó ayer (%1)").arg(texto_de_fecha(dia(-1))));
+    EXPECT_EQ(
+        lineas[0],
+        QStringLiteral("•  Tinta A (Negra): caducó hace 3 días (%1)").arg(texto_de_fecha(dia(-3))));
+    EXPECT_EQ(lineas[2],
+              QStringLiteral("•  Tinta C: caducó ayer (%1)").arg(texto_de_fecha(dia(-1))));
     EXPECT_EQ(lineas[3], QStringLiteral("•  Tinta D: caduca hoy (%1)").arg(texto_de_fecha(dia(0))));
     EXPECT_EQ(lineas[4],
               QStringLiteral("•  Tinta E: caduca mañana (%1)").arg(texto_de_fecha(dia(1))));
@@ -186,8 +188,8 @@ TEST_F(AvisosTest, UnaBaseCerradaDaListasVacias)
 
 TEST_F(AvisosTest, NotasSeGuardanRecortadasYEnSuLugar)
 {
-    db->set_notas_personalizadas({QStringLiteral("Surtir el viernes"), QString(),
-                                  QStringLiteral("No aceptar cheques")});
+    db->set_notas_personalizadas(
+        {QStringLiteral("Surtir el viernes"), QString(), QStringLiteral("No aceptar cheques")});
     DialogoNotas d(nullptr, *db);
     ASSERT_EQ(d.campos.size(), CUANTAS_NOTAS);
     EXPECT_EQ(d.campos[0]->text(), QStringLiteral("Surtir el viernes"));
@@ -222,7 +224,7 @@ TEST_F(AvisosTest, PromocionesDeHoyPorTipo)
     // Weekdays counted from Monday = 0.
     const int hoy = QDate::currentDate().dayOfWeek() - 1;
     const int otro = (hoy + 4) % 7;
-    static const char *NOMBRES[] = {"lunes", "martes", "miércoles", "jueves",
+    static const char *NOMBRES[] = {"lunes",   "martes", "miércoles", "jueves",
                                     "viernes", "sábado", "domingo"};
     QString dias = QStringLiteral("%1 y %2").arg(QString::fromUtf8(NOMBRES[std::min(hoy, otro)]),
                                                  QString::fromUtf8(NOMBRES[std::max(hoy, otro)]));

@@ -81,7 +81,8 @@ protected:
 TEST_F(ConVentana, MenuDelAdministrador)
 {
     auto v = ventana_de(admin_id);
-    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    // The window fills its own bar with armar_menu when it is built.
+    QMenuBar *barra = v->barra_menu;
     ASSERT_NE(barra, nullptr);
     EXPECT_EQ(barra->parent(), v.get());
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Configuración>", "&Ver>"}));
@@ -111,7 +112,7 @@ TEST_F(ConVentana, MenuDelAdministrador)
 TEST_F(ConVentana, ElCajeroSoloVeVer)
 {
     auto v = ventana_de(cajero_id);
-    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    QMenuBar *barra = v->barra_menu;
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Ver>"}));
     EXPECT_EQ(barra->actions()[0]->menu()->actions().size(), 7);
 }
@@ -119,11 +120,10 @@ TEST_F(ConVentana, ElCajeroSoloVeVer)
 TEST_F(ConVentana, LaBarraQueSeUsa)
 {
     auto v = ventana_de(admin_id);
-    // The window's own bar is found and filled again, not doubled.
-    auto *propia = v->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(propia, nullptr);
-    EXPECT_EQ(configuracion_qt::armar_menu(*v), propia);
-    EXPECT_EQ(propia->actions().size(), 2);
+    // The window's own bar is filled again, not doubled.
+    ASSERT_NE(v->barra_menu, nullptr);
+    EXPECT_EQ(configuracion_qt::armar_menu(*v), v->barra_menu);
+    EXPECT_EQ(v->barra_menu->actions().size(), 2);
     QMenuBar dada;
     EXPECT_EQ(configuracion_qt::armar_menu(*v, &dada), &dada);
     EXPECT_EQ(dada.actions().size(), 2);

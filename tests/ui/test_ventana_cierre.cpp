@@ -13,14 +13,14 @@
 
 namespace {
 
-const QString VENTA_PENDIENTE_AL_CERRAR = QStringLiteral(
-    "Hay una venta pendiente. Finalízala o elimínala antes de cerrar el sistema.");
-const QString VENTA_PENDIENTE_AL_CAMBIAR = QStringLiteral(
-    "Hay una venta pendiente. Finalízala o elimínala antes de cambiar de usuario.");
+const QString VENTA_PENDIENTE_AL_CERRAR =
+    QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cerrar el sistema.");
+const QString VENTA_PENDIENTE_AL_CAMBIAR =
+    QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cambiar de usuario.");
 
 } // namespace
 
-class CierreTest : public ConVentana
+class CierreTest : public ConVentanaPrincipal
 {
 protected:
     QString respaldos_dir() const { return carpeta.filePath(QStringLiteral("respaldos")); }
@@ -44,8 +44,8 @@ protected:
         auto t = std::make_shared<EstadoDeServidor>();
         auto m = std::make_shared<EstadoDeServidor>();
         t->encendido = m->encendido = true;
-        v->servidor_telefonos = std::make_unique<ServidorDePrueba>(t);
-        v->servidor_movil = std::make_unique<ServidorDePrueba>(m);
+        v->servidor_telefonos = std::make_unique<ServidorLanDePrueba>(t);
+        v->servidor_movil = std::make_unique<ServidorLanDePrueba>(m);
         return {t, m};
     }
 
@@ -121,7 +121,8 @@ TEST_F(CierreTest, TurnoAbiertoExigeElCorteYCancelarloNoCierra)
     // With the count done it closes, after the backup.
     caja_de(v)->al_contar = [this] { cerrar_turno_abierto(); };
     EXPECT_TRUE(v->close());
-    EXPECT_EQ(cajas.titulos().mid(1), (QStringList{"Turno de caja abierto", "Cerrando el sistema"}));
+    EXPECT_EQ(cajas.titulos().mid(1),
+              (QStringList{"Turno de caja abierto", "Cerrando el sistema"}));
     EXPECT_EQ(respaldos_hechos(), 1);
     EXPECT_EQ(movil->apagados, 1);
     EXPECT_EQ(v->servidor_telefonos, nullptr);
@@ -286,8 +287,8 @@ TEST_F(CambioDeUsuarioTest, VentaEnEsperaLoImpide)
 TEST_F(CambioDeUsuarioTest, SoloCambiarDejaElTurnoAlSiguiente)
 {
     abrir_turno();
-    db->set_notas_personalizadas({QStringLiteral("Para el turno de la tarde"), QString(),
-                                  QString()});
+    db->set_notas_personalizadas(
+        {QStringLiteral("Para el turno de la tarde"), QString(), QString()});
     VentanaPrincipal *v = ventana_que_pide(admin, cajero);
     auto [telefonos, movil] = con_servidores(v);
     elegir(QStringLiteral("Solo cambiar de usuario"));
@@ -410,3 +411,32 @@ TEST_F(CambioDeUsuarioTest, SinTurnoPasaDirectoAlLogin)
     EXPECT_EQ(ventana_principal_viva()->empleado.texto(QStringLiteral("usuario")),
               QStringLiteral("caja1"));
 }
+
+#if __has_include("qt_ui/login_qt.h")
+#include "qt_ui/login_qt.h"
+#include <QComboBox>
+
+TEST_F(CambioDeUsuarioTest, ConElDialogoDeEntrada)
+{
+    VentanaPrincipal *v = ventana(admin);
+    cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [](QWidget *w) { w->close(); });
+    v->_cambiar_usuario();
+    EXPECT_EQ(cajas.cuantas(QStringLiteral("Iniciar sesión")), 1);
+    EXPECT_EQ(ventana_principal_viva(), nullptr);
+    EXPECT_TRUE(v->isVisible());
+
+    cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [](QWidget *w) {
+        auto *login = qobject_cast<VentanaLogin *>(w);
+        ASSERT_NE(login, nullptr);
+        login->lista_usuarios->setCurrentIndex(
+            login->lista_usuarios->findData(QStringLiteral("caja1")));
+        login->campo_password->setText(QStringLiteral("clave2"));
+        login->boton_entrar->click();
+    });
+    v->_cambiar_usuario();
+    ASSERT_NE(ventana_principal_viva(), nullptr);
+    EXPECT_EQ(ventana_principal_viva()->empleado.texto(QStringLiteral("usuario")),
+              QStringLiteral("caja1"));
+    EXPECT_FALSE(v->isVisible());
+}
+#endif

@@ -29,15 +29,16 @@ QStringList titulos_de_grupo(VentanaPrincipal *v)
     return t;
 }
 
-const QStringList TODAS{"ventas",    "inventario",  "paquetes",  "proveedores",     "compras",
-                        "clientes",  "empleados",   "movimientos", "servicios",     "promociones",
-                        "pagos_servicios", "recargas", "tickets",  "reportes",        "auditoria",
-                        "app_movil"};
+const QStringList TODAS{"ventas",    "inventario",  "paquetes",        "proveedores",
+                        "compras",   "clientes",    "empleados",       "movimientos",
+                        "servicios", "promociones", "pagos_servicios", "recargas",
+                        "tickets",   "reportes",    "auditoria",       "app_movil"};
 
 } // namespace
 
-class VentanaPrincipalTest : public ConVentana
-{};
+class VentanaPrincipalTest : public ConVentanaPrincipal
+{
+};
 
 struct CasoDeVista
 {
@@ -55,9 +56,9 @@ TEST_F(VentanaPrincipalTest, CadaEmpleadoVeSoloLoQueLeToca)
     Registro sin_nada = PERMISOS_CAJERO_DEFAULT();
     for (const PermisoCajero &p : PERMISOS_CAJERO)
         sin_nada[p.clave] = false;
-    const QStringList cajero_base{"ventas",   "inventario",      "clientes", "movimientos",
-                                  "servicios", "promociones",    "pagos_servicios", "recargas",
-                                  "tickets"};
+    const QStringList cajero_base{"ventas",          "inventario", "clientes",
+                                  "movimientos",     "servicios",  "promociones",
+                                  "pagos_servicios", "recargas",   "tickets"};
     QStringList cajero_reportes = cajero_base;
     cajero_reportes << QStringLiteral("reportes");
     const QStringList grupos_todos{"📦  Catálogo", "👥  Personas", "💳  Cobros y servicios",
@@ -97,9 +98,9 @@ TEST_F(VentanaPrincipalTest, LasEntradasDelCajeroSonLasDeSuGrupo)
     for (QPushButton *b : v->findChildren<QPushButton *>())
         if (b->property("id_pantalla").isValid())
             nav << b->text();
-    EXPECT_EQ(nav, (QStringList{"🛒 Caja", "📦 Inventario", "👥 Clientes",
-                                "🔄 Entradas y Salidas", "🖨 Servicios", "🏷 Promociones",
-                                "💳 Pagos de servicios", "📱 Recargas", "🧾 Tickets"}));
+    EXPECT_EQ(nav, (QStringList{"🛒 Caja", "📦 Inventario", "👥 Clientes", "🔄 Entradas y Salidas",
+                                "🖨 Servicios", "🏷 Promociones", "💳 Pagos de servicios",
+                                "📱 Recargas", "🧾 Tickets"}));
 }
 
 TEST_F(VentanaPrincipalTest, PantallaSinConstruirMuestraLaRedDeSeguridad)
@@ -225,7 +226,7 @@ TEST(Navegacion, IconoDeLaEtiqueta)
 
 // ---- Counters -----------------------------------------------------------------------------
 
-class ContadoresTest : public ConVentana
+class ContadoresTest : public ConVentanaPrincipal
 {
 protected:
     qint64 producto(const QString &nombre, double stock, double minimo, bool alerta = true,
@@ -264,8 +265,8 @@ TEST_F(ContadoresTest, LosContadoresCuadranConLaBase)
     producto(QStringLiteral("Pegamento"), 40, 5, true, dia(3));
     producto(QStringLiteral("Tinta"), 40, 5, true, dia(60));
     // Credit: a sale on account with its balance, a debt pending and a debt paid off.
-    const qint64 cliente = db->agregar_cliente(QStringLiteral("Lupita Pérez Gómez"),
-                                               QStringLiteral("5512345678"));
+    const qint64 cliente =
+        db->agregar_cliente(QStringLiteral("Lupita Pérez Gómez"), QStringLiteral("5512345678"));
     Registro renglon = Registro::object();
     renglon["variante_id"] = primera_variante(producto(QStringLiteral("Mochila"), 10, 1));
     renglon["nombre"] = "Mochila";
@@ -285,8 +286,8 @@ TEST_F(ContadoresTest, LosContadoresCuadranConLaBase)
     db->agregar_promocion_dia(15, std::nullopt, QStringLiteral("TODOS"), QString(), QString(),
                               QList<int>{ayer});
     // Notes: two stored, one only blanks.
-    db->set_notas_personalizadas({QStringLiteral("Surtir el viernes"), QStringLiteral("   "),
-                                  QString()});
+    db->set_notas_personalizadas(
+        {QStringLiteral("Surtir el viernes"), QStringLiteral("   "), QString()});
     abrir_turno();
 
     VentanaPrincipal *v = ventana(admin);
@@ -400,8 +401,8 @@ TEST_F(VentanaPrincipalTest, UnCambioDesdeElTelefonoRefrescaLaPantallaVisible)
     VentanaPrincipal *v = ventana(admin);
     auto telefonos = std::make_shared<EstadoDeServidor>();
     auto movil = std::make_shared<EstadoDeServidor>();
-    v->servidor_telefonos = std::make_unique<ServidorDePrueba>(telefonos);
-    v->servidor_movil = std::make_unique<ServidorDePrueba>(movil);
+    v->servidor_telefonos = std::make_unique<ServidorLanDePrueba>(telefonos);
+    v->servidor_movil = std::make_unique<ServidorLanDePrueba>(movil);
     v->mostrar(QStringLiteral("clientes"));
     PantallaQueCuenta *clientes = pantalla_de(v, QStringLiteral("clientes"));
     const int antes = clientes->refrescos;
@@ -443,7 +444,7 @@ TEST_F(VentanaPrincipalTest, SinServidoresElMovilNoEnciende)
     EXPECT_EQ(v->reloj_respaldo->interval(), 1200000);
 
     auto movil = std::make_shared<EstadoDeServidor>();
-    v->servidor_movil = std::make_unique<ServidorDePrueba>(movil);
+    v->servidor_movil = std::make_unique<ServidorLanDePrueba>(movil);
     movil->puerto_libre = false;
     EXPECT_FALSE(v->encender_movil());
     movil->puerto_libre = true;
@@ -478,4 +479,35 @@ TEST_F(VentanaPrincipalTest, CambiarTemaGuardaRepintaYRefrescaTodo)
     EXPECT_TRUE(otra->oscuro);
     EXPECT_TRUE(caja_de(otra)->oscuro);
     v->cambiar_tema(false);
+}
+
+TEST_F(VentanaPrincipalTest, LosPermisosQueRecibenLasPantallas)
+{
+    // What the window hands to the factories: the cashier's flags, or everything for the owner.
+    std::optional<ArgumentosPantalla> visto;
+    ConFabrica inventario(QStringLiteral("inventario"), [&](const ArgumentosPantalla &a) {
+        visto.emplace(a);
+        return new PantallaQueCuenta(a.db, a.empleado_getter, a.oscuro);
+    });
+    Registro permisos = PERMISOS_CAJERO_DEFAULT();
+    permisos["editar_precios"] = true;
+    db->set_permisos_empleado(cajero.entero(QStringLiteral("id")), permisos);
+    ventana(cajero);
+    ASSERT_TRUE(visto);
+    EXPECT_FALSE(visto->es_admin);
+    EXPECT_EQ(visto->empleado_getter(), QStringLiteral("caja1"));
+    const std::pair<const char *, bool> cajero_puede[] = {
+        {"agregar_producto", false}, {"editar_precios", true},        {"eliminar_producto", false},
+        {"ver_reportes", false},     {"gestionar_promociones", true}, {"eliminar_clientes", true},
+        {"no_existe", false},
+    };
+    for (const auto &[permiso, puede] : cajero_puede)
+        EXPECT_EQ(visto->puede(permiso), puede) << permiso;
+
+    visto.reset();
+    ventana(admin);
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(visto->es_admin);
+    for (const auto &[permiso, puede] : cajero_puede)
+        EXPECT_TRUE(visto->puede(permiso)) << permiso;
 }

@@ -53,21 +53,10 @@ QGroupBox *grupo(const QString &titulo, QWidget *padre, QVBoxLayout **capa)
 
 DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db) : DialogoConMarco(padre), db_(db)
 {
-    setWindowTitle(QStringLiteral("Apariencia"));
-    poner_icono_ventana(this, QStringLiteral("🎨"));
-    setModal(true);
-    setMinimumWidth(560);
-    setStyleSheet(hoja_de(padre));
-
-    auto *capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
-    capa->setSpacing(0);
-    capa->addWidget(encabezado_de_dialogo(QStringLiteral("🎨"), QStringLiteral("Apariencia"), this));
-    auto *cuerpo = new QVBoxLayout();
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🎨"), QStringLiteral("Apariencia"), 560);
     cuerpo->setContentsMargins(24, 18, 24, 20);
     // Tight enough to fit a 768-pixel screen with a task bar.
     cuerpo->setSpacing(8);
-    capa->addLayout(cuerpo);
 
     QVBoxLayout *c = nullptr;
     QGroupBox *tablas = grupo(QStringLiteral("Tablas"), this, &c);

@@ -18,21 +18,9 @@ const QString CLAVE_COLOR = QStringLiteral("color_sistema");
 DialogoColorSistema::DialogoColorSistema(QWidget *padre, Database &db)
     : DialogoConMarco(padre), db_(db)
 {
-    setWindowTitle(QStringLiteral("Color del sistema"));
-    poner_icono_ventana(this, QStringLiteral("🎨"));
-    setModal(true);
-    setMinimumWidth(460);
-    setStyleSheet(hoja_de(padre));
-
-    auto *capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
-    capa->setSpacing(0);
-    capa->addWidget(
-        encabezado_de_dialogo(QStringLiteral("🎨"), QStringLiteral("Color del sistema"), this));
-    auto *cuerpo = new QVBoxLayout();
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🎨"), QStringLiteral("Color del sistema"), 460);
     cuerpo->setContentsMargins(28, 20, 28, 24);
     cuerpo->setSpacing(0);
-    capa->addLayout(cuerpo);
 
     cuerpo->addWidget(texto_con_rol(QStringLiteral("Es el color de los encabezados y los botones "
                                                    "principales. Se aplica en cuanto lo guardas."),

@@ -45,21 +45,9 @@ DialogoDepurar::DialogoDepurar(QWidget *padre, Database &db, EmpleadoGetter empl
     : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter)),
       carpetas_(carpetas.isEmpty() ? mantenimiento::CARPETAS_A_DEPURAR() : std::move(carpetas))
 {
-    setWindowTitle(QStringLiteral("Depurar sistema"));
-    poner_icono_ventana(this, QStringLiteral("🧹"));
-    setModal(true);
-    setMinimumWidth(620);
-    setStyleSheet(hoja_de(padre));
-
-    auto *capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
-    capa->setSpacing(0);
-    capa->addWidget(
-        encabezado_de_dialogo(QStringLiteral("🧹"), QStringLiteral("Depurar sistema"), this));
-    auto *cuerpo = new QVBoxLayout();
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🧹"), QStringLiteral("Depurar sistema"), 620);
     cuerpo->setContentsMargins(24, 18, 24, 20);
     cuerpo->setSpacing(12);
-    capa->addLayout(cuerpo);
 
     texto_bd = new QLabel(this);
     texto_bd->setWordWrap(true);

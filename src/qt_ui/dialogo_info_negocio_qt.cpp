@@ -18,21 +18,9 @@
 DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     : DialogoConMarco(padre), db_(db)
 {
-    setWindowTitle(QStringLiteral("Información de la tienda"));
-    poner_icono_ventana(this, QStringLiteral("🏪"));
-    setModal(true);
-    setMinimumWidth(760);
-    setStyleSheet(hoja_de(padre));
-
-    auto *capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
-    capa->setSpacing(0);
-    capa->addWidget(encabezado_de_dialogo(QStringLiteral("🏪"),
-                                          QStringLiteral("Información de la tienda"), this));
-    auto *cuerpo = new QVBoxLayout();
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🏪"), QStringLiteral("Información de la tienda"), 760);
     cuerpo->setContentsMargins(28, 20, 28, 24);
     cuerpo->setSpacing(0);
-    capa->addLayout(cuerpo);
 
     auto *rejilla = new QGridLayout();
     rejilla->setHorizontalSpacing(16);

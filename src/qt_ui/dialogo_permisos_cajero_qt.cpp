@@ -20,21 +20,9 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget *padre, Database &db,
                                              EmpleadoGetter empleado_getter)
     : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter))
 {
-    setWindowTitle(QStringLiteral("Permisos de Cajero"));
-    poner_icono_ventana(this, QStringLiteral("🔑"));
-    setModal(true);
-    setMinimumWidth(620);
-    setStyleSheet(hoja_de(padre));
-
-    auto *capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
-    capa->setSpacing(0);
-    capa->addWidget(
-        encabezado_de_dialogo(QStringLiteral("🔑"), QStringLiteral("Permisos de Cajero"), this));
-    auto *cuerpo = new QVBoxLayout();
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🔑"), QStringLiteral("Permisos de Cajero"), 620);
     cuerpo->setContentsMargins(28, 20, 28, 24);
     cuerpo->setSpacing(0);
-    capa->addLayout(cuerpo);
 
     cuerpo->addWidget(texto_con_rol(
         QStringLiteral("Se otorgan por empleado, de forma independiente. Empleados, Auditoría y "

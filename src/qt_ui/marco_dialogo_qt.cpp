@@ -1,10 +1,12 @@
 #include "qt_ui/marco_dialogo_qt.h"
 
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/iconos_qt.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 QLabel *encabezado_de_dialogo(const QString &emoji, const QString &titulo, QWidget *padre)
 {
@@ -48,4 +50,22 @@ void DialogoConMarco::showEvent(QShowEvent *evento)
         setMinimumHeight(std::max(minimumHeight(), alto));
         resize(ancho, std::max(alto, height()));
     }
+}
+
+QVBoxLayout *DialogoConMarco::armar_marco(const QString &emoji, const QString &titulo,
+                                          int ancho_minimo)
+{
+    setWindowTitle(titulo);
+    poner_icono_ventana(this, emoji);
+    setModal(true);
+    setMinimumWidth(ancho_minimo);
+    setStyleSheet(hoja_de(parentWidget()));
+
+    auto *capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    capa->addWidget(encabezado_de_dialogo(emoji, titulo, this));
+    auto *cuerpo = new QVBoxLayout();
+    capa->addLayout(cuerpo);
+    return cuerpo;
 }

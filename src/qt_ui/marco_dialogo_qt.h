@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The header bar (role `encabezado`): the emoji, two blanks and the title.
@@ -35,5 +36,8 @@ public:
     using DialogoQueCabe::DialogoQueCabe;
 
 protected:
+    // Title and emoji icon, modal, at least `ancho_minimo` wide, the parent's style sheet; the
+    // coloured header on top. Returns the (empty) body layout below the header.
+    QVBoxLayout *armar_marco(const QString &emoji, const QString &titulo, int ancho_minimo);
     void showEvent(QShowEvent *evento) override;
 };

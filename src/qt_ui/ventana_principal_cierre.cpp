@@ -3,9 +3,11 @@
 #include "qt_ui/ventana_principal_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/actualizacion_qt.h"
 #include "qt_ui/avisos_qt.h"
 #include "qt_ui/caja_interfaz_qt.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/login_qt.h"
 #include "qt_ui/navegacion_qt.h"
 #include "qt_ui/pantalla_qt.h"
 #include "respaldos.h"
@@ -14,15 +16,6 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QTimer>
-
-#if __has_include("qt_ui/login_qt.h")
-#include "qt_ui/login_qt.h"
-#define VELOSTRA_CON_LOGIN 1
-#endif
-#if __has_include("qt_ui/actualizacion_qt.h")
-#include "qt_ui/actualizacion_qt.h"
-#define VELOSTRA_CON_ACTUALIZACION 1
-#endif
 
 namespace {
 
@@ -186,24 +179,19 @@ void VentanaPrincipal::detener_relojes()
     for (QTimer *reloj : {reloj_telefono, reloj_contadores, reloj_respaldo})
         if (reloj)
             reloj->stop();
-#ifdef VELOSTRA_CON_ACTUALIZACION
     if (buscador_actualizaciones)
         buscador_actualizaciones->detener();
-#endif
 }
 
 // ---- User switch --------------------------------------------------------------------------
 
 std::optional<Fila> VentanaPrincipal::abrir_login()
 {
-#ifdef VELOSTRA_CON_LOGIN
+    // No parent window and the light style, as at the start.
     VentanaLogin login(db);
     if (login.exec() != QDialog::Accepted)
         return std::nullopt;
     return login.empleado;
-#else
-    return std::nullopt;
-#endif
 }
 
 void VentanaPrincipal::retirar()
@@ -242,7 +230,7 @@ void VentanaPrincipal::_cambiar_usuario()
         }
     }
 
-    const std::optional<Fila> nuevo = pedir_empleado ? pedir_empleado() : abrir_login();
+    const std::optional<Fila> nuevo = abrir_login();
     if (!nuevo)
         return;
 

@@ -3,7 +3,9 @@
 #include "qt_ui/ventana_principal_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/actualizacion_qt.h"
 #include "qt_ui/caja_interfaz_qt.h"
+#include "qt_ui/configuracion_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
 #include "qt_ui/navegacion_qt.h"
@@ -26,15 +28,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#if __has_include("qt_ui/configuracion_qt.h")
-#include "qt_ui/configuracion_qt.h"
-#define VELOSTRA_CON_MENU 1
-#endif
-#if __has_include("qt_ui/actualizacion_qt.h")
-#include "qt_ui/actualizacion_qt.h"
-#define VELOSTRA_CON_ACTUALIZACION 1
-#endif
 
 namespace {
 
@@ -182,9 +175,7 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
 
 void VentanaPrincipal::armar_menu()
 {
-#ifdef VELOSTRA_CON_MENU
     configuracion_qt::armar_menu(*this, barra_menu);
-#endif
 }
 
 QWidget *VentanaPrincipal::_barra_superior()
@@ -202,13 +193,12 @@ QWidget *VentanaPrincipal::_barra_superior()
     fila->addWidget(etiqueta_negocio);
     fila->addStretch(1);
 
-#ifdef VELOSTRA_CON_ACTUALIZACION
-    buscador_actualizaciones = new BuscadorDeActualizaciones(this, consulta_en(direccion_del_catalogo(db)));
+    buscador_actualizaciones =
+        new BuscadorDeActualizaciones(this, consulta_en(direccion_del_catalogo(db)));
     btn_actualizacion = new BotonActualizacion(barra);
     connect(buscador_actualizaciones, &BuscadorDeActualizaciones::nueva, btn_actualizacion,
             &BotonActualizacion::mostrar);
     fila->addWidget(btn_actualizacion);
-#endif
 
     btn_alertas = boton_de_barra(QStringLiteral("🔔 Alertas (0)"), barra);
     connect(btn_alertas, &QPushButton::clicked, this, &VentanaPrincipal::_alertas);
@@ -532,8 +522,6 @@ void VentanaPrincipal::cambiar_tema(bool o)
 
 void VentanaPrincipal::iniciar_buscador_actualizaciones()
 {
-#ifdef VELOSTRA_CON_ACTUALIZACION
     if (buscador_actualizaciones)
         buscador_actualizaciones->iniciar();
-#endif
 }

@@ -45,8 +45,8 @@ struct SoloLectura
     }
     [[noreturn]] void fallar(int rc) const
     {
-        const QString texto = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                 : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString texto =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         throw ErrorBaseDatos(texto, db ? sqlite3_extended_errcode(db) : rc);
     }
 };
@@ -214,9 +214,9 @@ void reemplazar_bd(Database &db, const QString &temporal, const QString &destino
 
 const QStringList &TABLAS_CON_EJEMPLOS()
 {
-    static const QStringList tablas = {QStringLiteral("clientes"),    QStringLiteral("paquetes"),
-                                       QStringLiteral("productos"),   QStringLiteral("proveedores"),
-                                       QStringLiteral("servicios"),   QStringLiteral("variantes")};
+    static const QStringList tablas = {QStringLiteral("clientes"),  QStringLiteral("paquetes"),
+                                       QStringLiteral("productos"), QStringLiteral("proveedores"),
+                                       QStringLiteral("servicios"), QStringLiteral("variantes")};
     return tablas;
 }
 
@@ -233,11 +233,10 @@ QList<EjemplosDeTabla> contar_datos_de_ejemplo(Database &db)
         if (columnas != 2)
             continue;
         // `tabla` is one of our own names above, never a text read from the file.
-        const qint64 filas =
-            db.conn
-                ->escalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabla +
-                          QStringLiteral(" WHERE es_ejemplo = 1 AND activo = 1"))
-                .toLongLong();
+        const qint64 filas = db.conn
+                                 ->escalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabla +
+                                           QStringLiteral(" WHERE es_ejemplo = 1 AND activo = 1"))
+                                 .toLongLong();
         conteo.append({tabla, filas});
     }
     return conteo;
@@ -245,8 +244,7 @@ QList<EjemplosDeTabla> contar_datos_de_ejemplo(Database &db)
 
 qint64 facturas_timbradas(Database &db)
 {
-    return db.conn
-        ->escalar(QStringLiteral("SELECT COUNT(*) FROM cfdis WHERE estado = 'timbrada'"))
+    return db.conn->escalar(QStringLiteral("SELECT COUNT(*) FROM cfdis WHERE estado = 'timbrada'"))
         .toLongLong();
 }
 

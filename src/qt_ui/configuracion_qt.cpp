@@ -37,7 +37,8 @@ QString titulo_de(const QString &entrada)
 QAction *entrada(QMenu *menu, const QString &texto, std::function<void()> al_elegir)
 {
     QAction *a = menu->addAction(texto);
-    QObject::connect(a, &QAction::triggered, menu, [al_elegir = std::move(al_elegir)] { al_elegir(); });
+    QObject::connect(a, &QAction::triggered, menu,
+                     [al_elegir = std::move(al_elegir)] { al_elegir(); });
     return a;
 }
 
@@ -105,6 +106,8 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         barra = ventana.findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (!barra)
         barra = new QMenuBar(&ventana);
+    // Building it again (a new employee, a test) replaces the entries instead of repeating them.
+    barra->clear();
     VentanaPrincipal *v = &ventana;
     Database *d = &db;
 
@@ -147,7 +150,8 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         QAction *tema = visual->addAction(QStringLiteral("Tema oscuro"));
         tema->setCheckable(true);
         tema->setChecked(ventana.oscuro);
-        QObject::connect(tema, &QAction::toggled, visual, [v](bool oscuro) { v->cambiar_tema(oscuro); });
+        QObject::connect(tema, &QAction::toggled, visual,
+                         [v](bool oscuro) { v->cambiar_tema(oscuro); });
         entrada(visual, QStringLiteral("Color del sistema…"), [v, d] {
             DialogoColorSistema dialogo(v, *d);
             if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
@@ -199,8 +203,9 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, QMenuBar *barra)
 {
     VentanaPrincipal *v = &ventana;
     const bool es_admin = ventana.empleado.entero(QStringLiteral("es_admin")) != 0;
-    return armar_menu(ventana, ventana.db, es_admin,
-                      [v] { return v->empleado.texto(QStringLiteral("usuario")); }, barra);
+    return armar_menu(
+        ventana, ventana.db, es_admin, [v] { return v->empleado.texto(QStringLiteral("usuario")); },
+        barra);
 }
 
 } // namespace configuracion_qt

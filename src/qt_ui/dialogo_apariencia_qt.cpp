@@ -45,13 +45,13 @@ QGroupBox *grupo(const QString &titulo, QWidget *padre, QVBoxLayout **capa)
 {
     auto *g = new QGroupBox(titulo, padre);
     *capa = new QVBoxLayout(g);
+    (*capa)->setSpacing(6);
     return g;
 }
 
 } // namespace
 
-DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
-    : DialogoConMarco(padre), db_(db)
+DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db) : DialogoConMarco(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Apariencia"));
     poner_icono_ventana(this, QStringLiteral("🎨"));
@@ -65,7 +65,8 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
     capa->addWidget(encabezado_de_dialogo(QStringLiteral("🎨"), QStringLiteral("Apariencia"), this));
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(24, 18, 24, 20);
-    cuerpo->setSpacing(12);
+    // Tight enough to fit a 768-pixel screen with a task bar.
+    cuerpo->setSpacing(8);
     capa->addLayout(cuerpo);
 
     QVBoxLayout *c = nullptr;
@@ -74,8 +75,8 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db)
         QStringLiteral("El resaltado alternado (zebra) siempre corre por filas: las tablas de "
                        "este sistema no pueden alternar por columnas."),
         QStringLiteral("ayuda"), tablas));
-    c->addWidget(texto_con_rol(QStringLiteral("Color de encabezado"), QStringLiteral("etiqueta"),
-                               tablas));
+    c->addWidget(
+        texto_con_rol(QStringLiteral("Color de encabezado"), QStringLiteral("etiqueta"), tablas));
     encabezado = new QComboBox(tablas);
     for (const OpcionEncabezado &o : COLORES_ENCABEZADO())
         encabezado->addItem(o.nombre, o.clave);

@@ -161,8 +161,8 @@ void DialogoBorrarHistorial::contar()
     } catch (const std::exception &e) {
         // Nothing is offered for erasing while the history cannot even be counted.
         total_ = 0;
-        conteo->setText(QStringLiteral("No se pudo contar el historial:\n%1")
-                            .arg(QString::fromUtf8(e.what())));
+        conteo->setText(
+            QStringLiteral("No se pudo contar el historial:\n%1").arg(QString::fromUtf8(e.what())));
     }
     avisos->setText(lineas_aviso.join(QLatin1Char('\n')));
     grupo_avisos->setVisible(!lineas_aviso.isEmpty());
@@ -187,12 +187,12 @@ void DialogoBorrarHistorial::borrar()
                   this))
         return;
 
-    const QString ruta =
-        QDir(carpeta_respaldos_).filePath(mantenimiento::nombre_antes_de_borrar());
+    const QString ruta = QDir(carpeta_respaldos_).filePath(mantenimiento::nombre_antes_de_borrar());
     try {
         if (!QDir().mkpath(carpeta_respaldos_))
-            throw std::runtime_error(
-                QStringLiteral("No se pudo crear la carpeta %1.").arg(carpeta_respaldos_).toStdString());
+            throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1.")
+                                         .arg(carpeta_respaldos_)
+                                         .toStdString());
         db_.respaldar_a(ruta);
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo respaldar"),
@@ -209,10 +209,10 @@ void DialogoBorrarHistorial::borrar()
         showerror(QStringLiteral("No se pudo borrar"), e.mensaje(), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo borrar"),
-                  QStringLiteral("No se pudo borrar el historial:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
-                  this);
+        showerror(
+            QStringLiteral("No se pudo borrar"),
+            QStringLiteral("No se pudo borrar el historial:\n%1").arg(QString::fromUtf8(e.what())),
+            this);
         return;
     }
     borrado = true;

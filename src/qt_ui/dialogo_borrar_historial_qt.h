@@ -3,9 +3,9 @@
 // audit…) while the catalogues, people, purchases and settings stay. The erase needs the typed
 // word, no open shift and something to erase, and a backup is written before it.
 
-#include "registro.h"
-#include "qt_ui/pantalla_base_qt.h"
 #include "qt_ui/marco_dialogo_qt.h"
+#include "qt_ui/pantalla_base_qt.h"
+#include "registro.h"
 
 class Database;
 class QCheckBox;

@@ -94,9 +94,10 @@ void DialogoColorSistema::guardar()
     try {
         db_.set_config(CLAVE_COLOR, color_);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar el color:\n%1").arg(QString::fromUtf8(e.what())),
-                  this);
+        showerror(
+            QStringLiteral("No se pudo guardar"),
+            QStringLiteral("No se pudo guardar el color:\n%1").arg(QString::fromUtf8(e.what())),
+            this);
         return;
     }
     aplicar_color(color_);

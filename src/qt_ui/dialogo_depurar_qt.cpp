@@ -54,8 +54,8 @@ DialogoDepurar::DialogoDepurar(QWidget *padre, Database &db, EmpleadoGetter empl
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
-    capa->addWidget(encabezado_de_dialogo(QStringLiteral("🧹"), QStringLiteral("Depurar sistema"),
-                                          this));
+    capa->addWidget(
+        encabezado_de_dialogo(QStringLiteral("🧹"), QStringLiteral("Depurar sistema"), this));
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(24, 18, 24, 20);
     cuerpo->setSpacing(12);
@@ -71,7 +71,8 @@ DialogoDepurar::DialogoDepurar(QWidget *padre, Database &db, EmpleadoGetter empl
     texto_archivos->setWordWrap(true);
     boton_vaciar = boton_de_dialogo(QStringLiteral("Vaciar respaldos, tickets y reportes"),
                                     QString(PELIGRO), QStringLiteral("white"), 36, this);
-    cuerpo->addWidget(grupo(QStringLiteral("Archivos en disco"), texto_archivos, boton_vaciar, this));
+    cuerpo->addWidget(
+        grupo(QStringLiteral("Archivos en disco"), texto_archivos, boton_vaciar, this));
 
     texto_auditoria = new QLabel(this);
     texto_auditoria->setWordWrap(true);
@@ -99,7 +100,8 @@ void DialogoDepurar::refrescar()
 {
     const QFileInfo archivo(ruta_de(db_));
     if (archivo.exists() && archivo.isFile())
-        texto_bd->setText(QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(archivo.size())));
+        texto_bd->setText(
+            QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(archivo.size())));
     else
         texto_bd->setText(
             QStringLiteral("No se pudo leer el tamaño del archivo de base de datos."));
@@ -183,9 +185,9 @@ void DialogoDepurar::vaciar()
 void DialogoDepurar::eliminar_auditoria()
 {
     bool ok = false;
-    const int dias = QInputDialog::getInt(this, QStringLiteral("Eliminar auditoría antigua"),
-                                          QStringLiteral("Eliminar los registros con más de … días:"),
-                                          365, 1, 3650, 1, &ok);
+    const int dias = QInputDialog::getInt(
+        this, QStringLiteral("Eliminar auditoría antigua"),
+        QStringLiteral("Eliminar los registros con más de … días:"), 365, 1, 3650, 1, &ok);
     if (!ok)
         return;
     if (!askyesno(QStringLiteral("Confirmar"),
@@ -207,5 +209,6 @@ void DialogoDepurar::eliminar_auditoria()
         return;
     }
     refrescar();
-    showinfo(QStringLiteral("Listo"), QStringLiteral("Se eliminaron los registros antiguos."), this);
+    showinfo(QStringLiteral("Listo"), QStringLiteral("Se eliminaron los registros antiguos."),
+             this);
 }

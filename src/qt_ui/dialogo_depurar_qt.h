@@ -2,8 +2,8 @@
 // "Depurar sistema": the routine clean-up of the administrators' menu. Compacts the database,
 // empties the folders of saved files and deletes old audit rows, each after a confirmation.
 
-#include "qt_ui/pantalla_base_qt.h"
 #include "qt_ui/marco_dialogo_qt.h"
+#include "qt_ui/pantalla_base_qt.h"
 
 #include <QStringList>
 

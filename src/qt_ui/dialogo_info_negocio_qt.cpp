@@ -41,9 +41,9 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
         const CampoNegocio &c = CAMPOS_NEGOCIO[n];
         const int fila = 2 * (n / 2), columna = n % 2;
         // On one line: a wrapped caption in a grid gets less height than its lines need.
-        rejilla->addWidget(texto_con_rol(QString::fromUtf8(c.etiqueta), QStringLiteral("etiqueta"),
-                                         this, false),
-                           fila, columna);
+        rejilla->addWidget(
+            texto_con_rol(QString::fromUtf8(c.etiqueta), QStringLiteral("etiqueta"), this, false),
+            fila, columna);
         auto *campo = new QLineEdit(this);
         if (c.maximo > 0)
             campo->setMaxLength(c.maximo);

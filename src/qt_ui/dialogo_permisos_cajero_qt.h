@@ -2,8 +2,8 @@
 // What each cashier may do beyond selling: one employee at a time, six flags. Administrators are
 // never listed (they are never limited).
 
-#include "qt_ui/pantalla_base_qt.h"
 #include "qt_ui/marco_dialogo_qt.h"
+#include "qt_ui/pantalla_base_qt.h"
 
 #include <QList>
 

@@ -127,9 +127,10 @@ bool eliminar_bd_ejemplo(QWidget *padre, Database &db, const EmpleadoGetter &emp
                                   .arg(t.filas));
         }
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error"),
-                  QStringLiteral("No se pudieron contar los datos de ejemplo:\n%1").arg(texto_de(e)),
-                  padre);
+        showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("No se pudieron contar los datos de ejemplo:\n%1").arg(texto_de(e)),
+            padre);
         return false;
     }
     if (lineas.isEmpty()) {
@@ -149,9 +150,10 @@ bool eliminar_bd_ejemplo(QWidget *padre, Database &db, const EmpleadoGetter &emp
         showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), padre);
         return false;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo eliminar"),
-                  QStringLiteral("No se pudieron quitar los datos de ejemplo:\n%1").arg(texto_de(e)),
-                  padre);
+        showerror(
+            QStringLiteral("No se pudo eliminar"),
+            QStringLiteral("No se pudieron quitar los datos de ejemplo:\n%1").arg(texto_de(e)),
+            padre);
         return false;
     }
     showinfo(QStringLiteral("Listo"), QStringLiteral("Se quitaron los datos de ejemplo."), padre);

@@ -20,13 +20,11 @@ bool exportar_bd(QWidget *padre, Database &db);
 // then `antes_de_cerrar` (stop whatever else uses the file: servers, timers), and the swap by one
 // rename; `db` is then open on the imported file. True when the database was replaced: the
 // caller then closes the main window at once.
-bool importar_bd(QWidget *padre, Database &db,
-                 const std::function<void()> &antes_de_cerrar = {});
+bool importar_bd(QWidget *padre, Database &db, const std::function<void()> &antes_de_cerrar = {});
 
 // Counts and confirms, then removes the active sample rows. True when it removed them; the
 // caller then refreshes the screens.
-bool eliminar_bd_ejemplo(QWidget *padre, Database &db,
-                         const EmpleadoGetter &empleado_getter = {});
+bool eliminar_bd_ejemplo(QWidget *padre, Database &db, const EmpleadoGetter &empleado_getter = {});
 
 // The acting user's name, or a null text (stored as no user) without a getter.
 QString usuario_de(const EmpleadoGetter &empleado_getter);

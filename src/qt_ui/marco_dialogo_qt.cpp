@@ -39,9 +39,13 @@ void DialogoConMarco::showEvent(QShowEvent *evento)
     QLayout *capa = layout();
     if (!capa || !capa->hasHeightForWidth())
         return;
-    const int alto = std::min(capa->totalHeightForWidth(width()), maximumHeight());
-    if (alto > height()) {
-        setMinimumHeight(alto);
-        resize(width(), alto);
+    // On a short screen a little more width saves lines of wrapped text.
+    int ancho = width();
+    while (capa->totalHeightForWidth(ancho) > maximumHeight() && ancho + 40 <= maximumWidth())
+        ancho += 40;
+    const int alto = std::min(capa->totalHeightForWidth(ancho), maximumHeight());
+    if (alto > height() || ancho > width()) {
+        setMinimumHeight(std::max(minimumHeight(), alto));
+        resize(ancho, std::max(alto, height()));
     }
 }

@@ -30,11 +30,12 @@ void escribir(const QString &ruta, const QByteArray &contenido)
 QStringList volcado(Database &db)
 {
     QStringList lineas;
-    const Filas tablas = db.conn->consultar(
-        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    const Filas tablas =
+        db.conn->consultar("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     for (const Fila &t : tablas) {
         const QString nombre = t.texto("name");
-        for (const Fila &f : db.conn->consultar("SELECT * FROM \"" + nombre + "\" ORDER BY rowid")) {
+        for (const Fila &f :
+             db.conn->consultar("SELECT * FROM \"" + nombre + "\" ORDER BY rowid")) {
             QStringList valores;
             for (const QString &c : f.columnas())
                 valores << c + "=" + f[c].toString() + "/" + QString::number(f[c].typeId());

@@ -81,8 +81,7 @@ protected:
 TEST_F(ConVentana, MenuDelAdministrador)
 {
     auto v = ventana_de(admin_id);
-    // The window fills its own bar with armar_menu when it is built.
-    QMenuBar *barra = v->barra_menu;
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
     ASSERT_NE(barra, nullptr);
     EXPECT_EQ(barra->parent(), v.get());
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Configuración>", "&Ver>"}));
@@ -96,8 +95,9 @@ TEST_F(ConVentana, MenuDelAdministrador)
     EXPECT_EQ(entradas(sub[1]->menu()->actions()),
               QStringList({"Ticket…", "Impresoras…", "Báscula…", "Caducidades…",
                            "Terminales de caja…", "Atajos de teclado…", "Permisos de Cajero…"}));
-    EXPECT_EQ(entradas(sub[2]->menu()->actions()),
-              QStringList({"Tema oscuro", "Color del sistema…", "Apariencia (tablas, letra, Caja)…"}));
+    EXPECT_EQ(
+        entradas(sub[2]->menu()->actions()),
+        QStringList({"Tema oscuro", "Color del sistema…", "Apariencia (tablas, letra, Caja)…"}));
     EXPECT_EQ(entradas(sub[3]->menu()->actions()),
               QStringList({"Exportar BD…", "Importar BD…", "—", "Eliminar BD-Ejemplo…", "—",
                            "Depurar Sistema…", "Empezar de cero (borrar historial)…"}));
@@ -111,7 +111,7 @@ TEST_F(ConVentana, MenuDelAdministrador)
 TEST_F(ConVentana, ElCajeroSoloVeVer)
 {
     auto v = ventana_de(cajero_id);
-    QMenuBar *barra = v->barra_menu;
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Ver>"}));
     EXPECT_EQ(barra->actions()[0]->menu()->actions().size(), 7);
 }
@@ -119,8 +119,11 @@ TEST_F(ConVentana, ElCajeroSoloVeVer)
 TEST_F(ConVentana, LaBarraQueSeUsa)
 {
     auto v = ventana_de(admin_id);
-    ASSERT_NE(v->barra_menu, nullptr);
-    EXPECT_EQ(configuracion_qt::armar_menu(*v), v->barra_menu);
+    // The window's own bar is found and filled again, not doubled.
+    auto *propia = v->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(propia, nullptr);
+    EXPECT_EQ(configuracion_qt::armar_menu(*v), propia);
+    EXPECT_EQ(propia->actions().size(), 2);
     QMenuBar dada;
     EXPECT_EQ(configuracion_qt::armar_menu(*v, &dada), &dada);
     EXPECT_EQ(dada.actions().size(), 2);
@@ -194,8 +197,8 @@ TEST_F(ConVentana, ImportarCierraLaVentana)
     EXPECT_TRUE(reloj->isActive());
     EXPECT_FALSE(v->property(configuracion_qt::PROPIEDAD_BD_IMPORTADA).toBool());
 
-    GuionDeModales guion({GuionDeModales::elegir_archivo(copia), GuionDeModales::si(),
-                          GuionDeModales::aceptar()});
+    GuionDeModales guion(
+        {GuionDeModales::elegir_archivo(copia), GuionDeModales::si(), GuionDeModales::aceptar()});
     importar->trigger();
     EXPECT_TRUE(guion.terminado());
     EXPECT_FALSE(reloj->isActive());
@@ -225,13 +228,19 @@ TEST_F(ConVentana, DestinosDeLosAtajos)
     auto v = ventana_de(admin_id);
     // Pages without a screen id are not screens and are not offered.
     v->paginas->addWidget(new QWidget());
+    QStringList ids;
+    for (int i = 0; i < v->paginas->count(); ++i) {
+        const QString id = v->paginas->widget(i)->property("id_pantalla").toString();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids.first(), "ventas");
     const auto destinos = configuracion_qt::destinos_de_atajos(*v);
-    ASSERT_EQ(destinos.size(), v->paginas->count() - 1);
-    ASSERT_GE(destinos.size(), 3);
-    const char *ids[] = {"ventas", "inventario", "paquetes"};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(s(destinos[i].first), s("tab:" + QString::fromLatin1(ids[i])));
-        EXPECT_EQ(s(destinos[i].second), s(v->etiqueta_de(QString::fromLatin1(ids[i]))));
+    ASSERT_EQ(destinos.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(s(destinos[i].first), s("tab:" + ids[i]));
+        EXPECT_EQ(s(destinos[i].second), s(v->etiqueta_de(ids[i])));
     }
 
     QMenuBar *barra = configuracion_qt::armar_menu(*v);

@@ -18,7 +18,7 @@ std::string s(const QString &t)
     return t.toStdString();
 }
 
-const QStringList CATALOGO = {"productos", "variantes", "clientes", "proveedores",
+const QStringList CATALOGO = {"productos", "variantes", "clientes",  "proveedores",
                               "servicios", "paquetes",  "empleados", "promociones"};
 
 class ConHistorialUi : public ConTiendaUi
@@ -31,8 +31,9 @@ protected:
         const qint64 cliente = db->listar_clientes().first().entero("id");
         db->registrar_deuda_inicial(cliente, 120.0, QString(), "Libreta", "admin");
         // A sale of two pieces of a counted sample variant, its stock lowered by hand.
-        const Fila v = db->conn->consultar("SELECT id, stock FROM variantes WHERE "
-                                           "controla_stock = 1 AND stock >= 2 ORDER BY id")
+        const Fila v = db->conn
+                           ->consultar("SELECT id, stock FROM variantes WHERE "
+                                       "controla_stock = 1 AND stock >= 2 ORDER BY id")
                            .first();
         variante = v.entero("id");
         stock_antes = v.numero("stock") - 2;
@@ -64,7 +65,10 @@ protected:
             total += n.get<qint64>();
         return total;
     }
-    double stock() { return db->conn->escalar("SELECT stock FROM variantes WHERE id = ?", {variante}).toDouble(); }
+    double stock()
+    {
+        return db->conn->escalar("SELECT stock FROM variantes WHERE id = ?", {variante}).toDouble();
+    }
     QStringList respaldos(const QString &carpeta_)
     {
         return QDir(carpeta_).entryList({"*.db"}, QDir::Files);
@@ -92,12 +96,11 @@ TEST(BorrarHistorial, TextoDelConteo)
     c["devolucion_detalle"] = 1;
     c["cfdis"] = 0;
     // The order is the labels' order, not the record's; empty tables are left out.
-    const QString esperado = QStringLiteral(
-        "Ventas                          3\n"
-        "Renglones de devolución         1\n"
-        "Registros de auditoría       1234\n"
-        "                           ——————\n"
-        "TOTAL                        1238");
+    const QString esperado = QStringLiteral("Ventas                          3\n"
+                                            "Renglones de devolución         1\n"
+                                            "Registros de auditoría       1234\n"
+                                            "                           ——————\n"
+                                            "TOTAL                        1238");
     EXPECT_EQ(s(texto_del_conteo(c)), s(esperado));
 }
 
@@ -108,8 +111,8 @@ TEST_F(ConHistorialUi, ElBotonPideLaPalabraAlgoQueBorrarYNingunTurno)
     EXPECT_TRUE(d.restaurar_stock->isChecked());
     EXPECT_TRUE(d.conteo->text().endsWith(QString::number(total_historial())));
     const std::pair<const char *, bool> casos[] = {
-        {"", false},       {"borra", false},  {"borrar", true},    {"borrar ", true},
-        {" Borrar", true}, {"BORRAR", true},  {"BORRARLO", false}, {"B O R R A R", false},
+        {"", false},       {"borra", false}, {"borrar", true},    {"borrar ", true},
+        {" Borrar", true}, {"BORRAR", true}, {"BORRARLO", false}, {"B O R R A R", false},
     };
     for (const auto &[texto, habilitado] : casos) {
         d.confirmacion->setText(QString::fromUtf8(texto));
@@ -219,16 +222,27 @@ TEST_F(ConHistorialUi, LoQueDetieneElBorrado)
         int respaldos;
     };
     const Caso casos[] = {
-        {"no a la última confirmación", sub("r1"), false, {GuionDeModales::no()},
-         {"Última confirmación"}, QString(), 0},
-        {"sin respaldo no se borra", sub("estorbo") + "/respaldos", false,
+        {"no a la última confirmación",
+         sub("r1"),
+         false,
+         {GuionDeModales::no()},
+         {"Última confirmación"},
+         QString(),
+         0},
+        {"sin respaldo no se borra",
+         sub("estorbo") + "/respaldos",
+         false,
          {GuionDeModales::si(), GuionDeModales::aceptar()},
          {"Última confirmación", "No se pudo respaldar"},
-         "No se pudo guardar el respaldo previo, así que no se borró nada:\n", 0},
-        {"un turno abierto mientras tanto", sub("r3"), true,
+         "No se pudo guardar el respaldo previo, así que no se borró nada:\n",
+         0},
+        {"un turno abierto mientras tanto",
+         sub("r3"),
+         true,
          {GuionDeModales::si(), GuionDeModales::aceptar()},
          {"Última confirmación", "No se pudo borrar"},
-         "Hay un turno de caja abierto. Ciérralo antes de borrar el historial.", 1},
+         "Hay un turno de caja abierto. Ciérralo antes de borrar el historial.",
+         1},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -1,6 +1,7 @@
 #include "guion_de_modales.h"
 #include "tienda_ui.h"
 
+#include "qt_ui/dialogo_borrar_historial_qt.h"
 #include "qt_ui/dialogo_color_sistema_qt.h"
 #include "qt_ui/dialogo_info_negocio_qt.h"
 #include "qt_ui/dialogo_permisos_cajero_qt.h"
@@ -85,8 +86,9 @@ TEST_F(ConTiendaUi, DatosDelNegocioLimitesYNombreObligatorio)
     EXPECT_FALSE(d.guardado);
     EXPECT_EQ(s(db->get_config("razon_social_quelmora", "nada")), "nada");
 
-    const char *valores[] = {"  Papelería Azul ", "Razón S.A.", " Centro", "Av. Juárez 10 ",
-                             "CDMX", "5512345678", " XAXX010101000", "06400", "tienda@gmail.com "};
+    const char *valores[] = {"  Papelería Azul ", "Razón S.A.", " Centro",
+                             "Av. Juárez 10 ",    "CDMX",       "5512345678",
+                             " XAXX010101000",    "06400",      "tienda@gmail.com "};
     for (int n = 0; n < 9; ++n)
         d.campos[n]->setText(QString::fromUtf8(valores[n]));
     d.regimen->setCurrentIndex(d.regimen->findData("612"));
@@ -207,4 +209,26 @@ TEST_F(ConTiendaUi, ColorDelSistema)
 
     DialogoColorSistema otra(nullptr, *db);
     EXPECT_EQ(s(otra.color()), "#00897b");
+}
+
+TEST_F(ConTiendaUi, LosTextosLargosNoSeAprietan)
+{
+    con_tienda();
+    DialogoColorSistema color(nullptr, *db);
+    DialogoPermisosCajero permisos(nullptr, *db, admin);
+    DialogoBorrarHistorial borrar(nullptr, *db, admin, sub("respaldos"));
+    for (QDialog *d : std::initializer_list<QDialog *>{&color, &permisos, &borrar}) {
+        SCOPED_TRACE(s(d->windowTitle()));
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        int envueltas = 0;
+        for (QLabel *l : d->findChildren<QLabel *>()) {
+            if (!l->wordWrap() || l->text().isEmpty())
+                continue;
+            ++envueltas;
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << s(l->text());
+        }
+        EXPECT_GT(envueltas, 0);
+        d->close();
+    }
 }

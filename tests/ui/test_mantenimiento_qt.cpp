@@ -13,10 +13,11 @@ namespace {
 QStringList volcado(Database &db)
 {
     QStringList lineas;
-    for (const Fila &t : db.conn->consultar(
-             "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    for (const Fila &t :
+         db.conn->consultar("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
         const QString nombre = t.texto("name");
-        for (const Fila &f : db.conn->consultar("SELECT * FROM \"" + nombre + "\" ORDER BY rowid")) {
+        for (const Fila &f :
+             db.conn->consultar("SELECT * FROM \"" + nombre + "\" ORDER BY rowid")) {
             QStringList valores;
             for (const QString &c : f.columnas())
                 valores << c + "=" + f[c].toString();
@@ -54,8 +55,8 @@ TEST_F(ConTiendaUi, ExportarEImportarPorLosDialogos)
 
     bool detenido = false;
     QString visto_al_detener;
-    GuionDeModales importar({GuionDeModales::elegir_archivo(copia), GuionDeModales::si(),
-                             GuionDeModales::aceptar()});
+    GuionDeModales importar(
+        {GuionDeModales::elegir_archivo(copia), GuionDeModales::si(), GuionDeModales::aceptar()});
     ASSERT_TRUE(importar_bd(nullptr, *db, [&] {
         detenido = true;
         visto_al_detener = db->get_config("nombre_quelmora");
@@ -137,8 +138,8 @@ TEST_F(ConTiendaUi, ExportarSobreLaBaseAbiertaSeRehusa)
     EXPECT_FALSE(exportar_bd(nullptr, *db));
 
     // The save dialog asks before replacing an existing file; then the copy is refused.
-    GuionDeModales sobre({GuionDeModales::elegir_archivo(ruta), GuionDeModales::si(),
-                          GuionDeModales::aceptar()});
+    GuionDeModales sobre(
+        {GuionDeModales::elegir_archivo(ruta), GuionDeModales::si(), GuionDeModales::aceptar()});
     EXPECT_FALSE(exportar_bd(nullptr, *db));
     ASSERT_EQ(sobre.vistos().size(), 3);
     EXPECT_EQ(sobre.vistos().last().titulo, "Error al exportar");

@@ -3,9 +3,11 @@
 #include "qt_ui/ventana_principal_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/actualizacion_qt.h"
 #include "qt_ui/avisos_qt.h"
 #include "qt_ui/caja_interfaz_qt.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/login_qt.h"
 #include "qt_ui/navegacion_qt.h"
 #include "qt_ui/pantalla_qt.h"
 #include "respaldos.h"
@@ -14,9 +16,6 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QTimer>
-
-#include "qt_ui/login_qt.h"
-#include "qt_ui/actualizacion_qt.h"
 
 namespace {
 
@@ -188,6 +187,7 @@ void VentanaPrincipal::detener_relojes()
 
 std::optional<Fila> VentanaPrincipal::abrir_login()
 {
+    // No parent window and the light style, as at the start.
     VentanaLogin login(db);
     if (login.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -230,7 +230,7 @@ void VentanaPrincipal::_cambiar_usuario()
         }
     }
 
-    const std::optional<Fila> nuevo = pedir_empleado ? pedir_empleado() : abrir_login();
+    const std::optional<Fila> nuevo = abrir_login();
     if (!nuevo)
         return;
 

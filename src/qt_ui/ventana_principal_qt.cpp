@@ -3,7 +3,9 @@
 #include "qt_ui/ventana_principal_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/actualizacion_qt.h"
 #include "qt_ui/caja_interfaz_qt.h"
+#include "qt_ui/configuracion_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
 #include "qt_ui/navegacion_qt.h"
@@ -26,9 +28,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include "qt_ui/configuracion_qt.h"
-#include "qt_ui/actualizacion_qt.h"
 
 namespace {
 
@@ -194,7 +193,8 @@ QWidget *VentanaPrincipal::_barra_superior()
     fila->addWidget(etiqueta_negocio);
     fila->addStretch(1);
 
-    buscador_actualizaciones = new BuscadorDeActualizaciones(this, consulta_en(direccion_del_catalogo(db)));
+    buscador_actualizaciones =
+        new BuscadorDeActualizaciones(this, consulta_en(direccion_del_catalogo(db)));
     btn_actualizacion = new BotonActualizacion(barra);
     connect(buscador_actualizaciones, &BuscadorDeActualizaciones::nueva, btn_actualizacion,
             &BotonActualizacion::mostrar);

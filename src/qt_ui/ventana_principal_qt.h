@@ -150,8 +150,6 @@ public:
 
     // Folder of the backups this window writes; the program's own "respaldos" when empty.
     QString carpeta_respaldos;
-    // Asks who takes over at a user switch; the login dialog when not set.
-    std::function<std::optional<Fila>()> pedir_empleado;
 
 protected:
     void closeEvent(QCloseEvent *evento) override;

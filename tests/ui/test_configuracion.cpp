@@ -81,8 +81,7 @@ protected:
 TEST_F(ConVentana, MenuDelAdministrador)
 {
     auto v = ventana_de(admin_id);
-    // The window fills its own bar with armar_menu when it is built.
-    QMenuBar *barra = v->barra_menu;
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
     ASSERT_NE(barra, nullptr);
     EXPECT_EQ(barra->parent(), v.get());
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Configuración>", "&Ver>"}));
@@ -112,7 +111,7 @@ TEST_F(ConVentana, MenuDelAdministrador)
 TEST_F(ConVentana, ElCajeroSoloVeVer)
 {
     auto v = ventana_de(cajero_id);
-    QMenuBar *barra = v->barra_menu;
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
     EXPECT_EQ(entradas(barra->actions()), QStringList({"&Ver>"}));
     EXPECT_EQ(barra->actions()[0]->menu()->actions().size(), 7);
 }

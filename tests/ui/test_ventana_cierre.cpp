@@ -2,9 +2,11 @@
 // a cashier would.
 #include "comun_ventana.h"
 #include "qt_ui/avisos_qt.h"
+#include "qt_ui/login_qt.h"
 #include "respaldos.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -255,14 +257,29 @@ TEST_F(CierreTest, RecordatorioDeRespaldoExternoCadaTreintaDias)
 class CambioDeUsuarioTest : public CierreTest
 {
 protected:
+    // A window whose login, when it opens, lets `quien_entra` in with its password, or is
+    // closed when nobody is given.
     VentanaPrincipal *ventana_que_pide(const Fila &empleado, std::optional<Fila> quien_entra)
     {
         VentanaPrincipal *v = ventana(empleado);
-        v->pedir_empleado = [this, quien_entra] {
-            ++logins;
-            return quien_entra;
-        };
+        que_entre(quien_entra);
         return v;
+    }
+    void que_entre(std::optional<Fila> quien_entra)
+    {
+        cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [this, quien_entra](QWidget *w) {
+            ++logins;
+            auto *login = qobject_cast<VentanaLogin *>(w);
+            ASSERT_NE(login, nullptr);
+            if (!quien_entra) {
+                login->close();
+                return;
+            }
+            const QString usuario = quien_entra->texto(QStringLiteral("usuario"));
+            login->lista_usuarios->setCurrentIndex(login->lista_usuarios->findData(usuario));
+            login->campo_password->setText(claves.value(usuario));
+            login->boton_entrar->click();
+        });
     }
     void elegir(const QString &boton)
     {
@@ -270,6 +287,8 @@ protected:
                          [boton](QWidget *w) { VigilanteDeModales::pulsar(w, boton); });
     }
     int logins = 0;
+    const QHash<QString, QString> claves{{QStringLiteral("dueña"), QStringLiteral("clave1")},
+                                         {QStringLiteral("caja1"), QStringLiteral("clave2")}};
 };
 
 TEST_F(CambioDeUsuarioTest, VentaEnEsperaLoImpide)
@@ -296,7 +315,7 @@ TEST_F(CambioDeUsuarioTest, SoloCambiarDejaElTurnoAlSiguiente)
 
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(caja_de(v)->cortes, 0);
-    EXPECT_EQ(cajas.titulos(), QStringList{QStringLiteral("Turno de caja abierto")});
+    EXPECT_EQ(cajas.titulos(), (QStringList{"Turno de caja abierto", "Iniciar sesión"}));
     VentanaPrincipal *nueva = ventana_principal_viva();
     ASSERT_NE(nueva, nullptr);
     ASSERT_NE(nueva, v);
@@ -384,7 +403,7 @@ TEST_F(CambioDeUsuarioTest, LoginCanceladoDejaTodoComoEstaba)
     auto [telefonos, movil] = con_servidores(v);
     v->_cambiar_usuario();
     EXPECT_EQ(logins, 1);
-    EXPECT_TRUE(cajas.titulos().isEmpty());
+    EXPECT_EQ(cajas.titulos(), QStringList{QStringLiteral("Iniciar sesión")});
     EXPECT_EQ(ventana_principal_viva(), nullptr);
     EXPECT_TRUE(v->isVisible());
     EXPECT_TRUE(v->reloj_respaldo->isActive());
@@ -396,7 +415,7 @@ TEST_F(CambioDeUsuarioTest, SinTurnoPasaDirectoAlLogin)
 {
     VentanaPrincipal *v = ventana_que_pide(cajero, admin);
     v->_cambiar_usuario();
-    EXPECT_TRUE(cajas.titulos().isEmpty());
+    EXPECT_EQ(cajas.titulos(), QStringList{QStringLiteral("Iniciar sesión")});
     ASSERT_NE(ventana_principal_viva(), nullptr);
     EXPECT_EQ(ventana_principal_viva()->etiqueta_empleado->texto_completo(),
               QStringLiteral("Rosa Elena Marín (Administrador)"));
@@ -404,39 +423,10 @@ TEST_F(CambioDeUsuarioTest, SinTurnoPasaDirectoAlLogin)
 
     // A second switch from the new window replaces it as the live one.
     VentanaPrincipal *segunda = ventana_principal_viva();
-    segunda->pedir_empleado = [this] { return std::optional<Fila>(cajero); };
+    que_entre(cajero);
     segunda->_cambiar_usuario();
     dejar_correr();
     ASSERT_NE(ventana_principal_viva(), nullptr);
     EXPECT_EQ(ventana_principal_viva()->empleado.texto(QStringLiteral("usuario")),
               QStringLiteral("caja1"));
 }
-
-#if __has_include("qt_ui/login_qt.h")
-#include "qt_ui/login_qt.h"
-#include <QComboBox>
-
-TEST_F(CambioDeUsuarioTest, ConElDialogoDeEntrada)
-{
-    VentanaPrincipal *v = ventana(admin);
-    cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [](QWidget *w) { w->close(); });
-    v->_cambiar_usuario();
-    EXPECT_EQ(cajas.cuantas(QStringLiteral("Iniciar sesión")), 1);
-    EXPECT_EQ(ventana_principal_viva(), nullptr);
-    EXPECT_TRUE(v->isVisible());
-
-    cajas.al_abrirse(QStringLiteral("Iniciar sesión"), [](QWidget *w) {
-        auto *login = qobject_cast<VentanaLogin *>(w);
-        ASSERT_NE(login, nullptr);
-        login->lista_usuarios->setCurrentIndex(
-            login->lista_usuarios->findData(QStringLiteral("caja1")));
-        login->campo_password->setText(QStringLiteral("clave2"));
-        login->boton_entrar->click();
-    });
-    v->_cambiar_usuario();
-    ASSERT_NE(ventana_principal_viva(), nullptr);
-    EXPECT_EQ(ventana_principal_viva()->empleado.texto(QStringLiteral("usuario")),
-              QStringLiteral("caja1"));
-    EXPECT_FALSE(v->isVisible());
-}
-#endif

@@ -118,9 +118,35 @@ inline Registro venta_en_espera(const QString &hora)
     return r;
 }
 
+// What a test product may carry besides its stock and minimum.
+struct ArticuloDePrueba
+{
+    QString caducidad = QString();
+    QString talla = QString();
+    bool alerta = true;
+    bool controla = true;
+};
+
 class ConVentanaPrincipal : public ::testing::Test
 {
 protected:
+    // A product of category "Escritura" with one variant, through the store's own operation.
+    qint64 producto(const QString &nombre, double stock, double minimo,
+                    const ArticuloDePrueba &extra = {})
+    {
+        Registro variante = Registro::object();
+        variante["stock"] = stock;
+        variante["stock_minimo"] = minimo;
+        variante["alerta_stock"] = extra.alerta ? 1 : 0;
+        variante["controla_stock"] = extra.controla ? 1 : 0;
+        if (!extra.talla.isEmpty())
+            variante["talla"] = extra.talla.toStdString();
+        if (!extra.caducidad.isEmpty())
+            variante["caducidad"] = extra.caducidad.toStdString();
+        return db->agregar_producto_con_variantes(nombre, QString(), QStringLiteral("Escritura"),
+                                                  5.0, 10.0, QString(), {variante});
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(carpeta.isValid());

@@ -65,21 +65,6 @@ TEST(TextosDeCaducidad, PlazoYFecha)
 class AvisosTest : public ConVentanaPrincipal
 {
 protected:
-    qint64 producto(const QString &nombre, double stock, double minimo,
-                    const QString &caducidad = QString(), const QString &talla = QString(),
-                    bool controla = true)
-    {
-        Registro variante = Registro::object();
-        variante["stock"] = stock;
-        variante["stock_minimo"] = minimo;
-        variante["controla_stock"] = controla ? 1 : 0;
-        if (!talla.isEmpty())
-            variante["talla"] = talla.toStdString();
-        if (!caducidad.isEmpty())
-            variante["caducidad"] = caducidad.toStdString();
-        return db->agregar_producto_con_variantes(nombre, QString(), QStringLiteral("Escritura"),
-                                                  5.0, 10.0, QString(), {variante});
-    }
 };
 
 TEST_F(AvisosTest, SinPendientesDosTarjetasVerdes)
@@ -126,10 +111,10 @@ TEST_F(AvisosTest, OncePorCaducarMuestranOchoYElResto)
 {
     db->configurar_caducidades(true, 7);
     for (int i = 0; i < 11; ++i)
-        producto(QStringLiteral("Tinta %1").arg(QChar('A' + i)), 10, 1, dia(i - 3),
-                 i == 0 ? QStringLiteral("Negra") : QString());
+        producto(QStringLiteral("Tinta %1").arg(QChar('A' + i)), 10, 1,
+                 {.caducidad = dia(i - 3), .talla = i == 0 ? QStringLiteral("Negra") : QString()});
     // Counted with nothing on the shelf: does not alert.
-    producto(QStringLiteral("Pila vacía"), 0, 1, dia(-5));
+    producto(QStringLiteral("Pila vacía"), 0, 1, {.caducidad = dia(-5)});
     DialogoAlertas d(nullptr, *db);
     const QList<Tarjeta> t = tarjetas_de(&d);
     ASSERT_EQ(t.size(), 3);
@@ -161,7 +146,7 @@ TEST_F(AvisosTest, OncePorCaducarMuestranOchoYElResto)
 TEST_F(AvisosTest, NadaPorCaducarDiceElPlazo)
 {
     db->configurar_caducidades(true, 12);
-    producto(QStringLiteral("Pegamento"), 10, 1, dia(40));
+    producto(QStringLiteral("Pegamento"), 10, 1, {.caducidad = dia(40)});
     DialogoAlertas d(nullptr, *db);
     const QList<Tarjeta> t = tarjetas_de(&d);
     ASSERT_EQ(t.size(), 3);

@@ -229,20 +229,6 @@ TEST(Navegacion, IconoDeLaEtiqueta)
 class ContadoresTest : public ConVentanaPrincipal
 {
 protected:
-    qint64 producto(const QString &nombre, double stock, double minimo, bool alerta = true,
-                    const QString &caducidad = QString(), const QString &talla = QString())
-    {
-        Registro variante = Registro::object();
-        variante["stock"] = stock;
-        variante["stock_minimo"] = minimo;
-        variante["alerta_stock"] = alerta ? 1 : 0;
-        if (!talla.isEmpty())
-            variante["talla"] = talla.toStdString();
-        if (!caducidad.isEmpty())
-            variante["caducidad"] = caducidad.toStdString();
-        return db->agregar_producto_con_variantes(nombre, QString(), QStringLiteral("Escritura"),
-                                                  5.0, 10.0, QString(), {variante});
-    }
     qint64 primera_variante(qint64 producto_id)
     {
         return db->listar_variantes_producto(producto_id).first().entero(QStringLiteral("id"));
@@ -258,12 +244,12 @@ TEST_F(ContadoresTest, LosContadoresCuadranConLaBase)
     // Low stock: two variants at or under their minimum; one more without its alert.
     producto(QStringLiteral("Lápiz"), 2, 5);
     producto(QStringLiteral("Goma"), 5, 5);
-    producto(QStringLiteral("Regla"), 1, 5, false);
+    producto(QStringLiteral("Regla"), 1, 5, {.alerta = false});
     producto(QStringLiteral("Cuaderno"), 50, 5);
     // Expiry: one date within the warning days, one far away.
     db->configurar_caducidades(true, 7);
-    producto(QStringLiteral("Pegamento"), 40, 5, true, dia(3));
-    producto(QStringLiteral("Tinta"), 40, 5, true, dia(60));
+    producto(QStringLiteral("Pegamento"), 40, 5, {.caducidad = dia(3)});
+    producto(QStringLiteral("Tinta"), 40, 5, {.caducidad = dia(60)});
     // Credit: a sale on account with its balance, a debt pending and a debt paid off.
     const qint64 cliente =
         db->agregar_cliente(QStringLiteral("Lupita Pérez Gómez"), QStringLiteral("5512345678"));

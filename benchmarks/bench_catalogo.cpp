@@ -1,7 +1,7 @@
 // The counter's search runs on every keystroke on the interface thread: measured here on a
 // catalogue of 50,000 variants, each call on its own, so the median and the worst keystroke
 // can be read off ("median" and "max" of each text).
-#include "catalogo_comun.h"
+#include "tienda/catalogo_comun.h"
 #include "database/database.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The line pricer on a shop-sized catalogue: 50,000 variants, fifty or five hundred product
 // promotions and a handful of day promotions. The cart asks it for every line at every repaint, so
 // each call is timed on its own and the median and the worst call are reported beside the mean.
-#include "carrito.h"
+#include "caja/carrito.h"
 #include "database/database.h"
 
 #include <QTemporaryDir>

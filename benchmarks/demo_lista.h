@@ -3,9 +3,9 @@
 // program: searches in memory, or through SQLite with LIKE like the real screens.
 
 #include "database/database.h"
-#include "numeros.h"
-#include "qt_ui/estilos_qt.h"
-#include "qt_ui/pantalla_tabla_qt.h"
+#include "nucleo/numeros.h"
+#include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -3,10 +3,10 @@
 // The list screen fills the screen; the boxes open over it and take its sheet. With a third
 // argument the list's window icon is also written to that file (Xvfb draws no title bars).
 #include "demo_lista.h"
-#include "qt_ui/campos_qt.h"
-#include "qt_ui/dialogos_qt.h"
-#include "qt_ui/iconos_qt.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/iconos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 // low stock, products about to expire and an open shift. The window fills the screen; with a
 // third argument the rail is folded or one of the top-bar dialogs opens over the window.
 #include "database/database.h"
-#include "qt_ui/avisos_qt.h"
-#include "qt_ui/campos_qt.h"
-#include "qt_ui/estilos_qt.h"
-#include "qt_ui/pantalla_qt.h"
-#include "qt_ui/ventana_principal_qt.h"
+#include "qt_ui/shell/avisos_qt.h"
+#include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
+#include "qt_ui/shell/ventana_principal_qt.h"
 
 #include <QApplication>
 #include <QDate>

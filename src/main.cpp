@@ -1,5 +1,5 @@
 // Entry of the program: the whole start-up lives in the interface library.
-#include "qt_ui/app_qt.h"
+#include "qt_ui/shell/app_qt.h"
 
 int main(int argc, char *argv[])
 {

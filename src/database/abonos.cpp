@@ -1,7 +1,7 @@
 // Payments on credit sales, one payment spread over a customer's accounts, and their histories.
 #include "database/database.h"
 #include "database/periodos.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Expiry dates: the two settings, reading a typed date, the rule by which a delivery moves a
 // variant's date, and the list of what is about to expire.
 #include "database/database.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <QDateTime>
 #include <cmath>

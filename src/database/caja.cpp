@@ -4,7 +4,7 @@
 // whose window (opening to the moment of the count) holds their time.
 #include "database/database.h"
 #include "database/periodos.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 namespace {
 

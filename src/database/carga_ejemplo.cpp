@@ -1,9 +1,9 @@
 // Sample data: loading the sample shop of a first run and removing what is left of it.
 #include "database/database.h"
 
-#include "datos_ejemplo.h"
-#include "numeros.h"
-#include "unidades.h"
+#include "database/datos_ejemplo.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
 
 #include <QHash>
 

@@ -2,8 +2,8 @@
 // prices, the searches every screen and server uses, the low-stock list and own categories.
 #include "database/buscador_variantes.h"
 #include "database/database.h"
-#include "numeros.h"
-#include "unidades.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // Our thin layer over one sqlite3 connection: prepared statements with bound parameters, rows as
 // Fila, and commit/rollback that a wrapper may replace for the length of one phone operation.
 
-#include "errores.h"
+#include "nucleo/errores.h"
 #include "fila.h"
 
 #include <QString>

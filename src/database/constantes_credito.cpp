@@ -1,7 +1,7 @@
 #include "database/constantes_credito.h"
 
-#include "errores.h"
-#include "numeros.h"
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
 
 #include <algorithm>
 #include <cmath>

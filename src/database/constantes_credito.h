@@ -2,7 +2,7 @@
 // Module-level rules of customer credit: the payment methods of a later payment, the date key by
 // which accounts of both kinds are ordered, and the split of one payment over several accounts.
 
-#include "registro.h"
+#include "nucleo/registro.h"
 
 #include <QList>
 #include <QString>

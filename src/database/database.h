@@ -13,8 +13,8 @@
 #include "database/constantes_movimientos.h"
 #include "database/funciones.h"
 #include "database/permisos.h"
-#include "errores.h"
-#include "registro.h"
+#include "nucleo/errores.h"
+#include "nucleo/registro.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 // Debts from before the system (the paper notebook): capture, payments, corrections, removal.
 #include "database/database.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 // taken cumulatively per variant, so the returns of one variant add up to exactly what it was
 // sold for, to the cent, however they are split.
 #include "database/database.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "fila.h"
 
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 Fila::Fila(std::shared_ptr<const QStringList> columnas, QList<QVariant> valores)
     : columnas_(std::move(columnas))

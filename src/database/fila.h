@@ -2,7 +2,7 @@
 // One row of a query: its columns in order, each reachable by name, keeping SQLite's storage type
 // (INTEGER → qlonglong, REAL → double, TEXT → QString, BLOB → QByteArray, NULL → QVariant()).
 
-#include "registro.h"
+#include "nucleo/registro.h"
 
 #include <QList>
 #include <QString>

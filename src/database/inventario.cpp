@@ -2,9 +2,9 @@
 // movement log they leave, and the receiving rule of expiry dates that entries and purchases share.
 #include "database/database.h"
 #include "database/movimientos_internos.h"
-#include "numeros.h"
-#include "unidades.h"
-#include "utilidades.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
+#include "database/utilidades.h"
 
 #include <QDate>
 #include <QDateTime>

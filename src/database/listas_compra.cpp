@@ -1,8 +1,8 @@
 // Shopping lists: saved plans of what to buy from a supplier, with an estimated cost, and the
 // proposal of what is at or below its minimum. Nothing here moves stock.
 #include "database/database.h"
-#include "unidades.h"
-#include "utilidades.h"
+#include "nucleo/unidades.h"
+#include "database/utilidades.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // operating history and its erasing.
 #include "database/database.h"
 
-#include "unidades.h"
+#include "nucleo/unidades.h"
 
 #include <QDir>
 #include <QFile>

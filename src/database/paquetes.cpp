@@ -1,7 +1,7 @@
 // School-list packages: ready-made lists of catalogue articles with an optional scanner code and
 // an optional special price. A package has no stock; a sale records the articles it brought.
 #include "database/database.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <QHash>
 #include <algorithm>

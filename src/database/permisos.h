@@ -2,7 +2,7 @@
 // The six things a cashier may be allowed; administrators are never limited by them. The order
 // below is the order of the saved JSON, of the permissions dialog and of the audit detail.
 
-#include "registro.h"
+#include "nucleo/registro.h"
 
 #include <array>
 

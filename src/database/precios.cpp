@@ -2,8 +2,8 @@
 // display, the payment dialog and the sale recorder all ask here, so the amount shown is the
 // amount recorded.
 #include "database/database.h"
-#include "numeros.h"
-#include "utilidades.h"
+#include "nucleo/numeros.h"
+#include "database/utilidades.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The register of promotions: creating, listing, the expiry sweep, deleting, and the texts of
 // weekdays and scopes that the lists and the audit rows show.
 #include "database/database.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <QSet>
 #include <algorithm>

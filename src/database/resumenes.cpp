@@ -4,7 +4,7 @@
 // the moment of the call; nothing here writes.
 #include "database/database.h"
 #include "database/movimientos_internos.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 // Services sold at the counter without stock (copies, prints, binding), with a price of one and
 // optional volume prices: from a given quantity on, every unit of the line costs less.
 #include "database/database.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <algorithm>
 #include <cmath>

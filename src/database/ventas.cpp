@@ -2,8 +2,8 @@
 // immediate write transaction, so that two registers selling the last units never both pass.
 #include "database/database.h"
 #include "database/periodos.h"
-#include "numeros.h"
-#include "unidades.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
 
 #include <QDate>
 #include <algorithm>

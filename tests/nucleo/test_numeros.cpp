@@ -1,5 +1,5 @@
 #include "database/funciones.h"
-#include "numeros.h"
+#include "nucleo/numeros.h"
 
 #include <gtest/gtest.h>
 

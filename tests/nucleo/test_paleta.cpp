@@ -1,4 +1,4 @@
-#include "paleta.h"
+#include "nucleo/paleta.h"
 
 #include <gtest/gtest.h>
 

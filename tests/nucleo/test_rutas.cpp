@@ -1,4 +1,4 @@
-#include "rutas.h"
+#include "nucleo/rutas.h"
 
 #include <QDir>
 #include <QFileInfo>

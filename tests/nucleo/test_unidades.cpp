@@ -1,4 +1,4 @@
-#include "unidades.h"
+#include "nucleo/unidades.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,0 +1,108 @@
+#include "nucleo/numeros.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+double redondear_decimales(double x, int decimales)
+{
+    if (!std::isfinite(x))
+        return x;
+    char buf[512];
+    // to_chars with a precision rounds the exact binary value, ties to even.
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimales);
+    if (ec != std::errc())
+        return x;
+    double r = 0.0;
+    std::from_chars(buf, fin, r);
+    if (r == 0.0)
+        r = 0.0; // no "-0"
+    return r;
+}
+
+qint64 a_centavos(double pesos)
+{
+    return static_cast<qint64>(std::nearbyint(pesos * 100.0));
+}
+
+QString texto_fijo(double x, int decimales)
+{
+    if (!std::isfinite(x))
+        return QString::number(x);
+    char buf[512];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimales);
+    if (ec != std::errc())
+        return QString::number(x, 'f', decimales);
+    QString t = QString::fromLatin1(buf, fin - buf);
+    // "-0.00" is zero to a person.
+    if (t.startsWith(QLatin1Char('-')) && t.mid(1).count(QLatin1Char('0')) + t.count(QLatin1Char('.')) == t.size() - 1)
+        t.remove(0, 1);
+    return t;
+}
+
+QString texto_corto(double x, bool punto_en_enteros)
+{
+    char buf[64];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
+    if (ec != std::errc())
+        return QString::number(x);
+    QString t = QString::fromLatin1(buf, fin - buf);
+    if (punto_en_enteros && std::isfinite(x) && !t.contains(QLatin1Char('.'))
+        && !t.contains(QLatin1Char('e')))
+        t += QStringLiteral(".0");
+    return t;
+}
+
+QString formato_dinero(double monto)
+{
+    QString t = texto_fijo(monto, 2);
+    const bool negativo = t.startsWith(QLatin1Char('-'));
+    if (negativo)
+        t.remove(0, 1);
+    const int punto = t.indexOf(QLatin1Char('.'));
+    QString entero = punto >= 0 ? t.left(punto) : t;
+    const QString resto = punto >= 0 ? t.mid(punto) : QString();
+    for (int i = entero.size() - 3; i > 0; i -= 3)
+        entero.insert(i, QLatin1Char(','));
+    return (negativo ? QStringLiteral("-$") : QStringLiteral("$")) + entero + resto;
+}
+
+std::optional<double> leer_numero(const QString &texto, bool coma_decimal)
+{
+    QString t = texto.trimmed();
+    if (coma_decimal)
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty())
+        return std::nullopt;
+    const QByteArray b = t.toLatin1();
+    const char *ini = b.constData();
+    const char *fin = ini + b.size();
+    if (*ini == '+')
+        ++ini;
+    double v = 0.0;
+    auto [p, ec] = std::from_chars(ini, fin, v);
+    if (ec != std::errc() || p != fin)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> a_numero(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return v.toDouble();
+    case QMetaType::QString:
+        return leer_numero(v.toString());
+    default:
+        return std::nullopt;
+    }
+}

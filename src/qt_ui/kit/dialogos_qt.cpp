@@ -1,0 +1,120 @@
+#include "qt_ui/kit/dialogos_qt.h"
+
+#include "database/funciones.h"
+#include "qt_ui/kit/estilos_qt.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+void poner_textos(QMessageBox &caja)
+{
+    const std::pair<QMessageBox::StandardButton, QString> textos[] = {
+        {QMessageBox::Yes, QStringLiteral("Sí")},
+        {QMessageBox::No, QStringLiteral("No")},
+        {QMessageBox::Ok, QStringLiteral("Aceptar")},
+        {QMessageBox::Cancel, QStringLiteral("Cancelar")},
+        {QMessageBox::Retry, QStringLiteral("Reintentar")},
+    };
+    for (const auto &[cual, texto] : textos) {
+        if (QAbstractButton *b = caja.button(cual)) {
+            b->setText(texto);
+            // Linux styles put a small coloured mark on dialog buttons; on a red "Sí" or a green
+            // "No" it would contradict the button's own colour.
+            b->setIcon(QIcon());
+        }
+    }
+}
+
+QMessageBox::StandardButton mostrar(QMessageBox::Icon icono, const QString &titulo,
+                                    const QString &mensaje, QWidget *parent,
+                                    QMessageBox::StandardButtons botones,
+                                    QMessageBox::StandardButton por_omision,
+                                    QMessageBox::StandardButton al_escapar)
+{
+    QMessageBox caja(parent);
+    caja.setWindowTitle(titulo);
+    caja.setText(mensaje);
+    caja.setIcon(icono);
+    caja.setStandardButtons(botones);
+    caja.setDefaultButton(por_omision);
+    caja.setEscapeButton(al_escapar);
+    poner_textos(caja);
+    caja.setStyleSheet(hoja_de(parent));
+    // Only once the sheet is in place: colouring before would let the sheet's rules win.
+    pintar_respuestas(&caja, de_las_que_no_se_vuelve(titulo, mensaje));
+    caja.exec();
+    const auto pulsado = caja.standardButton(caja.clickedButton());
+    return pulsado == QMessageBox::NoButton ? al_escapar : pulsado;
+}
+
+} // namespace
+
+void showinfo(const QString &titulo, const QString &mensaje, QWidget *parent)
+{
+    mostrar(QMessageBox::Information, titulo, mensaje, parent, QMessageBox::Ok, QMessageBox::Ok,
+            QMessageBox::Ok);
+}
+
+void showerror(const QString &titulo, const QString &mensaje, QWidget *parent)
+{
+    mostrar(QMessageBox::Critical, titulo, mensaje, parent, QMessageBox::Ok, QMessageBox::Ok,
+            QMessageBox::Ok);
+}
+
+void showwarning(const QString &titulo, const QString &mensaje, QWidget *parent)
+{
+    mostrar(QMessageBox::Warning, titulo, mensaje, parent, QMessageBox::Ok, QMessageBox::Ok,
+            QMessageBox::Ok);
+}
+
+bool askyesno(const QString &titulo, const QString &mensaje, QWidget *parent, bool si_por_omision)
+{
+    return mostrar(QMessageBox::Question, titulo, mensaje, parent,
+                   QMessageBox::Yes | QMessageBox::No,
+                   si_por_omision ? QMessageBox::Yes : QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool askretrycancel(const QString &titulo, const QString &mensaje, QWidget *parent)
+{
+    return mostrar(QMessageBox::Warning, titulo, mensaje, parent,
+                   QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel,
+                   QMessageBox::Cancel) == QMessageBox::Retry;
+}
+
+bool de_las_que_no_se_vuelve(const QString &titulo, const QString &mensaje)
+{
+    const QString texto = _sin_acentos(titulo + QLatin1Char(' ') + mensaje).toLower();
+    for (const char *sena : SENAS_DE_DESTRUIR) {
+        if (texto.contains(QLatin1String(sena)))
+            return true;
+    }
+    return false;
+}
+
+void pintar_respuestas(QMessageBox *caja, bool destruye)
+{
+    if (!caja)
+        return;
+    QAbstractButton *si = caja->button(QMessageBox::Yes);
+    QAbstractButton *no = caja->button(QMessageBox::No);
+    const QString verde(EXITO), rojo(PELIGRO);
+    if (si)
+        si->setStyleSheet(estilo_boton(destruye ? rojo : verde));
+    if (no)
+        no->setStyleSheet(estilo_boton(destruye ? verde : rojo));
+}
+
+QString elegir_color(QWidget *padre, const QString &actual, const QString &titulo)
+{
+    const QColor elegido = QColorDialog::getColor(QColor::fromString(actual.trimmed()), padre,
+                                                  titulo, QColorDialog::DontUseNativeDialog);
+    if (!elegido.isValid())
+        return QString();
+    return elegido.name(QColor::HexRgb).toLower();
+}

@@ -1,0 +1,155 @@
+#include "qt_ui/kit/pantalla_tabla_qt.h"
+
+#include "qt_ui/kit/estilos_qt.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PantallaTabla::PantallaTabla(Database &db_, std::function<QString()> empleado_getter_, bool oscuro_,
+                             QWidget *parent)
+    : QWidget(parent), db(db_),
+      empleado_getter(empleado_getter_ ? std::move(empleado_getter_)
+                                       : std::function<QString()>([] { return QString(); })),
+      oscuro(oscuro_)
+{
+    // A plain QWidget subclass paints the sheet's background only with this attribute.
+    setAttribute(Qt::WA_StyledBackground, true);
+}
+
+void PantallaTabla::preparar()
+{
+    if (preparada_)
+        return;
+    preparada_ = true;
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    const QString encabezado = titulo();
+    if (!encabezado.isEmpty()) {
+        auto *cabeza = new QLabel(encabezado, this);
+        cabeza->setObjectName(QStringLiteral("encabezado"));
+        raiz->addWidget(cabeza);
+    }
+
+    auto *cuerpo = new QVBoxLayout();
+    cuerpo->setContentsMargins(20, 16, 20, 16);
+    raiz->addLayout(cuerpo, 1);
+
+    barra = new QHBoxLayout();
+    auto *rotulo = new QLabel(QStringLiteral("Buscar:"), this);
+    rotulo->setObjectName(QStringLiteral("etiqueta"));
+    barra->addWidget(rotulo);
+    busqueda = new QLineEdit(this);
+    busqueda->setMaximumWidth(320);
+    barra->addWidget(busqueda);
+    const QString pista = ayuda_busqueda();
+    if (!pista.isEmpty()) {
+        auto *ayuda = new QLabel(pista, this);
+        ayuda->setObjectName(QStringLiteral("ayuda"));
+        barra->addWidget(ayuda);
+    }
+    barra->addSpacing(10);
+    poner_botones(barra);
+    barra->addStretch(1);
+    cuerpo->addLayout(barra);
+
+    modelo = new ModeloTabla(
+        columnas(), {}, [this](const Fila &f) { return color_fila(f); },
+        [this](const Fila &f) { return fondo_fila(f); }, this);
+    const TablaArmada armada = armar_tabla(
+        modelo, [this] { al_doble_clic(); }, {}, true, this);
+    tabla = armada.tabla;
+    proxy = armada.proxy;
+    cuerpo->addWidget(tabla, 1);
+
+    pie = new QLabel(QString(), this);
+    pie->setObjectName(QStringLiteral("etiqueta"));
+    cuerpo->addWidget(pie);
+
+    setStyleSheet(hoja(oscuro));
+    connect(busqueda, &QLineEdit::textChanged, this, &PantallaTabla::refrescar);
+
+    refrescar();
+    busqueda->setFocus();
+    tras_preparar();
+}
+
+void PantallaTabla::refrescar()
+{
+    if (!preparada_) {
+        // preparar() ends with a refrescar() of its own.
+        preparar();
+        return;
+    }
+    std::optional<QVariant> recordado;
+    if (const auto elegida = fila_elegida())
+        recordado = (*elegida)[QStringLiteral("id")];
+
+    Filas filas = buscar(busqueda->text());
+    modelo->poner(filas);
+    pie->setText(texto_pie(modelo->filas));
+
+    if (recordado) {
+        for (qsizetype n = 0; n < modelo->filas.size(); ++n) {
+            if (valores_iguales(modelo->filas[n][QStringLiteral("id")], *recordado)) {
+                const QModelIndex en_vista = proxy->mapFromSource(modelo->index(int(n), 0));
+                tabla->selectRow(en_vista.row());
+                return;
+            }
+        }
+    }
+    tabla->selectionModel()->clearSelection();
+    tabla->setCurrentIndex(QModelIndex());
+}
+
+std::optional<Fila> PantallaTabla::fila_elegida() const
+{
+    if (!tabla || !tabla->selectionModel())
+        return std::nullopt;
+    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
+    if (elegidas.isEmpty())
+        return std::nullopt;
+    return modelo->fila(proxy->mapToSource(elegidas.first()).row());
+}
+
+QPushButton *PantallaTabla::boton(const QString &texto, const QString &fondo,
+                                  const QString &color_texto, const QString &hover,
+                                  std::function<void()> al_pulsar)
+{
+    auto *b = new QPushButton(texto, this);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(34);
+    b->setStyleSheet(estilo_boton(fondo, color_texto, hover));
+    if (al_pulsar)
+        connect(b, &QPushButton::clicked, this, [al_pulsar] { al_pulsar(); });
+    return b;
+}
+
+void PantallaTabla::poner_botones(QHBoxLayout *) {}
+void PantallaTabla::al_doble_clic() {}
+QString PantallaTabla::texto_pie(const Filas &)
+{
+    return QString();
+}
+QString PantallaTabla::titulo() const
+{
+    return QString();
+}
+QString PantallaTabla::ayuda_busqueda() const
+{
+    return QString();
+}
+QString PantallaTabla::color_fila(const Fila &) const
+{
+    return QString();
+}
+QString PantallaTabla::fondo_fila(const Fila &) const
+{
+    return QString();
+}
+void PantallaTabla::tras_preparar() {}

@@ -1,0 +1,89 @@
+#pragma once
+// The base of list screens: an optional header, a search bar (caption, field, hint, the screen's
+// buttons), the table and a footer line. Every change of the search text reloads the list.
+//
+// Two-phase construction. A C++ base cannot call its subclass's hooks from its own constructor
+// (the derived part does not exist yet), so building a list screen is:
+//   1. the constructors run (the subclass keeps everything its hooks need);
+//   2. preparar() lays the screen out through the hooks, runs the first refrescar() and puts the
+//      focus in the search field, then calls tras_preparar() for the subclass's own wiring
+//      (selection-driven buttons and the like).
+// Create screens with PantallaTabla::crear<T>(args...), which does both steps; code that builds a
+// screen by hand calls preparar() itself before using it. preparar() runs once; later calls do
+// nothing; a refrescar() that comes first prepares the screen. Every screen derived from this base
+// keeps the pattern.
+
+#include "qt_ui/kit/tablas_qt.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class Database;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class PantallaTabla : public QWidget
+{
+    Q_OBJECT
+public:
+    template <class T, class... Argumentos> static T *crear(Argumentos &&...argumentos)
+    {
+        T *pantalla = new T(std::forward<Argumentos>(argumentos)...);
+        pantalla->preparar();
+        return pantalla;
+    }
+
+    PantallaTabla(Database &db, std::function<QString()> empleado_getter = {}, bool oscuro = false,
+                  QWidget *parent = nullptr);
+
+    void preparar();
+    bool preparada() const { return preparada_; }
+
+    // Reloads the list with the search text as typed, keeping the selected row by its "id".
+    virtual void refrescar();
+    // The selected row's record (mapped through the sort proxy), or nothing.
+    std::optional<Fila> fila_elegida() const;
+
+    // A push button with the pointing-hand cursor, at least 34 px high, styled by estilo_boton.
+    QPushButton *boton(const QString &texto, const QString &fondo,
+                       const QString &color_texto = QStringLiteral("white"),
+                       const QString &hover = QString(), std::function<void()> al_pulsar = {});
+
+    Database &db;
+    std::function<QString()> empleado_getter;
+    bool oscuro;
+    // Built by preparar().
+    QHBoxLayout *barra = nullptr;
+    QLineEdit *busqueda = nullptr;
+    ModeloTabla *modelo = nullptr;
+    QTableView *tabla = nullptr;
+    OrdenNatural *proxy = nullptr;
+    QLabel *pie = nullptr;
+
+protected:
+    // The screen's columns; asked once, in preparar().
+    virtual QList<Columna> columnas() = 0;
+    // The rows for the search text exactly as typed, in the order to show; each with key "id".
+    virtual Filas buscar(const QString &texto) = 0;
+    // Adds the screen's buttons to the search bar; runs before the table exists.
+    virtual void poner_botones(QHBoxLayout *barra);
+    virtual void al_doble_clic();
+    // The footer line for the rows just loaded.
+    virtual QString texto_pie(const Filas &filas);
+    // Header across the top when not empty (label role "encabezado").
+    virtual QString titulo() const;
+    // Hint beside the search field when not empty (label role "ayuda").
+    virtual QString ayuda_busqueda() const;
+    // Row text colour and row background; empty for the default.
+    virtual QString color_fila(const Fila &fila) const;
+    virtual QString fondo_fila(const Fila &fila) const;
+    // The subclass's wiring once the screen is whole and loaded.
+    virtual void tras_preparar();
+
+private:
+    bool preparada_ = false;
+};

@@ -1,0 +1,181 @@
+#include "qt_ui/shell/app_qt.h"
+
+#include "database/database.h"
+#include "tienda/instancia.h"
+#include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/shell/login_qt.h"
+#include "qt_ui/shell/primer_arranque_qt.h"
+#include "qt_ui/shell/sistema_qt.h"
+#include "qt_ui/shell/ventana_principal_qt.h"
+#include "nucleo/rutas.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+#include <memory>
+
+namespace app_qt {
+
+namespace {
+
+// Stand-in for the shift-opening dialog of the counter, which does not exist yet: the start goes
+// on without a shift and says so. The counter replaces this function with its own flow (asking
+// the counted amount; false when the employee cancels).
+bool abrir_turno_al_arrancar(QWidget *padre, Database &db, const QString &empleado_usuario)
+{
+    Q_UNUSED(db);
+    Q_UNUSED(empleado_usuario);
+    showinfo(QStringLiteral("Turno de caja"),
+             QStringLiteral("No hay un turno de caja abierto, y la ventana para abrirlo todavía no "
+                            "está en esta versión.\n\nEl sistema se abre sin turno."),
+             padre);
+    return true;
+}
+
+void avisar_que_ya_esta_abierto()
+{
+    showerror(
+        QStringLiteral("El sistema ya está abierto"),
+        QStringLiteral("El programa ya se está ejecutando: en esta computadora, o en otra si "
+                       "la carpeta de la base de datos está compartida.\n\nCierra esa ventana "
+                       "antes de abrir una nueva, para no perder información al guardar."));
+}
+
+int arrancar(QApplication &app, const QStringList &argumentos)
+{
+    if (es_modo_terminal(argumentos))
+        return arrancar_como_terminal(app);
+
+    const QString ruta = ruta_de_la_base(argumentos);
+    if (!instancia::adquirir(ruta)) {
+        avisar_que_ya_esta_abierto();
+        return 1;
+    }
+
+    Database db(ruta);
+    cargar_apariencia(db);
+
+    // The dialogs before the main window are windows of their own: closing one must not end the
+    // event loop that has not even started.
+    app.setQuitOnLastWindowClosed(false);
+    if (!estrenar(db))
+        return 0;
+
+    Fila empleado;
+    {
+        VentanaLogin login(db);
+        if (login.exec() != QDialog::Accepted || !login.empleado)
+            return 0;
+        empleado = *login.empleado;
+    }
+    if (!resolver_turno(db, empleado))
+        return 0;
+
+    // A later main window (after a user switch) may retire this one; the guard tells.
+    QPointer<VentanaPrincipal> ventana = new VentanaPrincipal(db, empleado);
+    ventana->showMaximized();
+    ventana->iniciar_buscador_actualizaciones();
+    ventana->encender_movil();
+    ventana->avisar_del_respaldo_externo();
+    app.setQuitOnLastWindowClosed(true);
+    const int codigo = app.exec();
+    // Every window goes before the database it uses.
+    delete ventana.data();
+    return codigo;
+}
+
+} // namespace
+
+bool es_modo_terminal(const QStringList &argumentos)
+{
+    return argumentos.contains(QString(BANDERA_TERMINAL));
+}
+
+QString ruta_de_la_base(const QStringList &argumentos)
+{
+    for (const QString &a : argumentos)
+        if (!a.startsWith(QLatin1Char('-')))
+            return a;
+    return rutas::DB_PATH();
+}
+
+bool estrenar(Database &db)
+{
+    if (!hace_falta_estrenar(db))
+        return true;
+    const auto [nombre, logo] = pedir_nombre_y_logo(
+        nullptr, [](const QString &ruta_origen) { return guardar_logo(ruta_origen); });
+    db.set_config(QStringLiteral("nombre_quelmora"), nombre);
+    if (logo)
+        db.set_config(QStringLiteral("logo_path"), *logo);
+    return crear_primer_admin(db);
+}
+
+bool resolver_turno(Database &db, const Fila &empleado, QWidget *padre)
+{
+    try {
+        if (db.turno_abierto())
+            return true; // reused whoever opened it
+    } catch (...) {
+        return true; // a failed query never blocks the start
+    }
+    return abrir_turno_al_arrancar(padre, db, empleado.texto(QStringLiteral("usuario")));
+}
+
+int arrancar_como_terminal(QApplication &app)
+{
+    Q_UNUSED(app);
+    const QString carpeta = rutas::TERMINAL_DIR();
+    QDir().mkpath(carpeta);
+    if (!instancia::adquirir(QDir(carpeta).filePath(QString(BASE_DE_LA_TERMINAL)))) {
+        showerror(QStringLiteral("La terminal ya está abierta"),
+                  QStringLiteral("Esta terminal de caja ya se está ejecutando en esta "
+                                 "computadora.\n\nCierra esa ventana antes de abrir una nueva: dos "
+                                 "ventanas sobre la misma lista de ventas pendientes podrían "
+                                 "entregar dos veces lo mismo."));
+        return 1;
+    }
+    // The register window comes with the shop network; until then this mode only says so.
+    showinfo(QStringLiteral("Caja remota"),
+             QStringLiteral("El modo de caja remota todavía no está disponible en esta versión."));
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    std::unique_ptr<QApplication> propia;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) {
+        propia = std::make_unique<QApplication>(argc, argv);
+        app = propia.get();
+    }
+    // The shop's number and date forms: "1,234.50".
+    const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
+    QLocale::setDefault(mexico);
+    // Qt's own dialogs (files, colours) in Spanish when the translations are installed.
+    auto *traduccion = new QTranslator(app);
+    if (traduccion->load(mexico, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app->installTranslator(traduccion);
+    else
+        delete traduccion;
+    que_las_cantidades_se_reemplacen(app);
+
+    const QStringList argumentos = app->arguments().mid(1);
+    try {
+        return arrancar(*app, argumentos);
+    } catch (const std::exception &e) {
+        // A database that cannot be opened, a screen that cannot be built: say it and end.
+        showerror(
+            QStringLiteral("No se pudo iniciar el sistema"),
+            QStringLiteral("No se pudo iniciar el sistema: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}
+
+} // namespace app_qt

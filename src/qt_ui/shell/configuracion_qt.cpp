@@ -1,0 +1,211 @@
+#include "qt_ui/shell/configuracion_qt.h"
+
+#include "database/database.h"
+#include "qt_ui/shell/dialogo_apariencia_qt.h"
+#include "qt_ui/shell/dialogo_borrar_historial_qt.h"
+#include "qt_ui/shell/dialogo_color_sistema_qt.h"
+#include "qt_ui/shell/dialogo_depurar_qt.h"
+#include "qt_ui/shell/dialogo_info_negocio_qt.h"
+#include "qt_ui/shell/dialogo_permisos_cajero_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/shell/mantenimiento_qt.h"
+#include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/shell/sistema_qt.h"
+#include "qt_ui/shell/ventana_principal_qt.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace configuracion_qt {
+
+namespace {
+
+QString titulo_de(const QString &entrada)
+{
+    QString t = entrada;
+    t.remove(QLatin1Char('&'));
+    if (t.endsWith(QChar(0x2026)))
+        t.chop(1);
+    return t.trimmed();
+}
+
+QAction *entrada(QMenu *menu, const QString &texto, std::function<void()> al_elegir)
+{
+    QAction *a = menu->addAction(texto);
+    QObject::connect(a, &QAction::triggered, menu,
+                     [al_elegir = std::move(al_elegir)] { al_elegir(); });
+    return a;
+}
+
+QAction *pendiente(QMenu *menu, VentanaPrincipal *ventana, const QString &texto)
+{
+    return entrada(menu, texto, [ventana, texto] { no_disponible(ventana, titulo_de(texto)); });
+}
+
+void refrescar_una(QWidget *w)
+{
+    if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget())
+        w = area->widget();
+    if (auto *p = dynamic_cast<PantallaBase *>(w))
+        p->refrescar();
+    else if (auto *t = dynamic_cast<PantallaTabla *>(w))
+        t->refrescar();
+}
+
+} // namespace
+
+void no_disponible(QWidget *padre, const QString &titulo)
+{
+    showinfo(titulo, QString::fromUtf8(NO_DISPONIBLE), padre);
+}
+
+void refrescar_pantallas(VentanaPrincipal &ventana)
+{
+    for (QWidget *w : ventana.pantallas()) {
+        try {
+            refrescar_una(w);
+        } catch (...) {
+            // One screen that cannot reload must not keep the others stale.
+        }
+    }
+}
+
+Destinos destinos_de_atajos(VentanaPrincipal &ventana)
+{
+    Destinos destinos;
+    if (!ventana.paginas)
+        return destinos;
+    for (int i = 0; i < ventana.paginas->count(); ++i) {
+        const QString id = ventana.paginas->widget(i)->property("id_pantalla").toString();
+        if (!id.isEmpty())
+            destinos.append({QStringLiteral("tab:") + id, ventana.etiqueta_de(id)});
+    }
+    return destinos;
+}
+
+void detener_para_importar(VentanaPrincipal &ventana)
+{
+    if (ventana.metaObject()->indexOfMethod(OPERACION_APAGAR_SERVIDORES) >= 0) {
+        QByteArray nombre(OPERACION_APAGAR_SERVIDORES);
+        nombre.chop(2);
+        QMetaObject::invokeMethod(&ventana, nombre.constData(), Qt::DirectConnection);
+    }
+    for (QTimer *t : ventana.findChildren<QTimer *>())
+        t->stop();
+}
+
+QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
+                     EmpleadoGetter empleado_getter, QMenuBar *barra)
+{
+    if (!barra)
+        barra = ventana.findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!barra)
+        barra = new QMenuBar(&ventana);
+    // Building it again (a new employee, a test) replaces the entries instead of repeating them.
+    barra->clear();
+    VentanaPrincipal *v = &ventana;
+    Database *d = &db;
+
+    if (es_admin) {
+        QMenu *config = barra->addMenu(QStringLiteral("&Configuración"));
+
+        QMenu *sistema = config->addMenu(QStringLiteral("Mi Sistema"));
+        entrada(sistema, QStringLiteral("Información de la tienda…"), [v, d] {
+            DialogoInfoNegocio dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->tras_configurar();
+        });
+        entrada(sistema, QStringLiteral("Cambiar logo…"), [v, d] {
+            if (cambiar_logo(v, *d))
+                refrescar_pantallas(*v);
+        });
+        pendiente(sistema, v, QStringLiteral("Correo…"));
+        pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
+        pendiente(sistema, v, QStringLiteral("Terminal de cobro…"));
+        pendiente(sistema, v, QStringLiteral("Cobros con terminal…"));
+
+        QMenu *implementacion = config->addMenu(QStringLiteral("Implementación"));
+        pendiente(implementacion, v, QStringLiteral("Ticket…"));
+        pendiente(implementacion, v, QStringLiteral("Impresoras…"));
+        pendiente(implementacion, v, QStringLiteral("Báscula…"));
+        pendiente(implementacion, v, QStringLiteral("Caducidades…"));
+        pendiente(implementacion, v, QStringLiteral("Terminales de caja…"));
+        entrada(implementacion, QStringLiteral("Atajos de teclado…"), [v, d] {
+            DialogoAtajos dialogo(v, *d, destinos_de_atajos(*v));
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->aplicar_atajos();
+        });
+        entrada(implementacion, QStringLiteral("Permisos de Cajero…"), [v, d, empleado_getter] {
+            DialogoPermisosCajero dialogo(v, *d, empleado_getter);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->tras_configurar();
+        });
+
+        QMenu *visual = config->addMenu(QStringLiteral("Visualización"));
+        QAction *tema = visual->addAction(QStringLiteral("Tema oscuro"));
+        tema->setCheckable(true);
+        tema->setChecked(ventana.oscuro);
+        QObject::connect(tema, &QAction::toggled, visual,
+                         [v](bool oscuro) { v->cambiar_tema(oscuro); });
+        entrada(visual, QStringLiteral("Color del sistema…"), [v, d] {
+            DialogoColorSistema dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->repintar();
+        });
+        entrada(visual, QStringLiteral("Apariencia (tablas, letra, Caja)…"), [v, d] {
+            DialogoApariencia dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->repintar();
+        });
+
+        QMenu *bd = config->addMenu(QStringLiteral("BD"));
+        entrada(bd, QStringLiteral("Exportar BD…"), [v, d] { exportar_bd(v, *d); });
+        entrada(bd, QStringLiteral("Importar BD…"), [v, d] {
+            if (importar_bd(v, *d, [v] { detener_para_importar(*v); })) {
+                v->setProperty(PROPIEDAD_BD_IMPORTADA, true);
+                v->close();
+            }
+        });
+        bd->addSeparator();
+        entrada(bd, QStringLiteral("Eliminar BD-Ejemplo…"), [v, d, empleado_getter] {
+            if (eliminar_bd_ejemplo(v, *d, empleado_getter))
+                refrescar_pantallas(*v);
+        });
+        bd->addSeparator();
+        entrada(bd, QStringLiteral("Depurar Sistema…"), [v, d, empleado_getter] {
+            DialogoDepurar dialogo(v, *d, empleado_getter);
+            dialogo.exec();
+        });
+        entrada(bd, QStringLiteral("Empezar de cero (borrar historial)…"), [v, d, empleado_getter] {
+            DialogoBorrarHistorial dialogo(v, *d, empleado_getter);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.borrado)
+                refrescar_pantallas(*v);
+        });
+    }
+
+    QMenu *ver = barra->addMenu(QStringLiteral("&Ver"));
+    pendiente(ver, v, QStringLiteral("Nosotros"));
+    pendiente(ver, v, QStringLiteral("Lineamientos"));
+    pendiente(ver, v, QStringLiteral("Consejos"));
+    pendiente(ver, v, QStringLiteral("Compatibilidad con el sistema"));
+    pendiente(ver, v, QStringLiteral("Contacto"));
+    ver->addSeparator();
+    pendiente(ver, v, QStringLiteral("Versión"));
+    return barra;
+}
+
+QMenuBar *armar_menu(VentanaPrincipal &ventana, QMenuBar *barra)
+{
+    VentanaPrincipal *v = &ventana;
+    const bool es_admin = ventana.empleado.entero(QStringLiteral("es_admin")) != 0;
+    return armar_menu(
+        ventana, ventana.db, es_admin, [v] { return v->empleado.texto(QStringLiteral("usuario")); },
+        barra);
+}
+
+} // namespace configuracion_qt

@@ -1,0 +1,290 @@
+#include "tienda/mantenimiento_bd.h"
+
+#include "database/database.h"
+#include "nucleo/rutas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace mantenimiento {
+
+namespace {
+
+QString motivo_del_sistema()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void sincronizar_carpeta(const QString &carpeta)
+{
+    const int fd =
+        ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A read-only connection closed on every way out.
+struct SoloLectura
+{
+    sqlite3 *db = nullptr;
+    ~SoloLectura()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    [[noreturn]] void fallar(int rc) const
+    {
+        const QString texto =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw ErrorBaseDatos(texto, db ? sqlite3_extended_errcode(db) : rc);
+    }
+};
+
+} // namespace
+
+const QStringList &TABLAS_ESPERADAS()
+{
+    static const QStringList tablas = {QStringLiteral("ventas"), QStringLiteral("empleados"),
+                                       QStringLiteral("productos")};
+    return tablas;
+}
+
+const QList<QPair<QString, QString>> &ETIQUETAS_HISTORIAL()
+{
+    static const QList<QPair<QString, QString>> etiquetas = {
+        {QStringLiteral("ventas"), QStringLiteral("Ventas")},
+        {QStringLiteral("venta_detalle"), QStringLiteral("Renglones de venta")},
+        {QStringLiteral("abonos"), QStringLiteral("Abonos a ventas")},
+        {QStringLiteral("deudas_iniciales"), QStringLiteral("Deudas de la libreta")},
+        {QStringLiteral("abonos_deuda_inicial"), QStringLiteral("Abonos a esas deudas")},
+        {QStringLiteral("correcciones_deuda"), QStringLiteral("Correcciones a esas deudas")},
+        {QStringLiteral("recargas"), QStringLiteral("Recargas")},
+        {QStringLiteral("pagos_servicio"), QStringLiteral("Pagos de servicios")},
+        {QStringLiteral("devoluciones"), QStringLiteral("Devoluciones")},
+        {QStringLiteral("devolucion_detalle"), QStringLiteral("Renglones de devolución")},
+        {QStringLiteral("cfdis"), QStringLiteral("Facturas (CFDI)")},
+        {QStringLiteral("cobros_terminal"), QStringLiteral("Cobros con terminal")},
+        {QStringLiteral("turnos_caja"), QStringLiteral("Turnos de caja")},
+        {QStringLiteral("movimientos_caja"), QStringLiteral("Movimientos de caja")},
+        {QStringLiteral("movimientos_inventario"), QStringLiteral("Movimientos de inventario")},
+        {QStringLiteral("auditoria"), QStringLiteral("Registros de auditoría")},
+    };
+    return etiquetas;
+}
+
+QString ruta_de(Database &db)
+{
+    try {
+        for (const Fila &f : db.conn->consultar(QStringLiteral("PRAGMA database_list"))) {
+            if (f.texto(QStringLiteral("name")) == QLatin1String("main")) {
+                const QString archivo = f.texto(QStringLiteral("file"));
+                if (!archivo.isEmpty())
+                    return archivo;
+            }
+        }
+    } catch (...) {
+        // A closed or broken connection: the default file below.
+    }
+    return rutas::DB_PATH();
+}
+
+QString marca_de_tiempo(const QDateTime &momento)
+{
+    const QDateTime t = momento.isValid() ? momento : QDateTime::currentDateTime();
+    return t.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+QString nombre_de_exportacion(const QDateTime &momento)
+{
+    return QStringLiteral("velostra_backup_%1.db").arg(marca_de_tiempo(momento));
+}
+
+QString nombre_antes_de_borrar(const QDateTime &momento)
+{
+    return QStringLiteral("antes_de_borrar_historial_%1.db").arg(marca_de_tiempo(momento));
+}
+
+QStringList tablas_del_archivo(const QString &ruta)
+{
+    SoloLectura c;
+    const QByteArray nombre = QFile::encodeName(ruta);
+    int rc = sqlite3_open_v2(nombre.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK)
+        c.fallar(rc);
+    sqlite3_stmt *s = nullptr;
+    rc = sqlite3_prepare_v2(c.db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &s,
+                            nullptr);
+    if (rc != SQLITE_OK)
+        c.fallar(rc);
+    QStringList tablas;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        tablas.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE)
+        c.fallar(rc);
+    return tablas;
+}
+
+bool es_de_este_sistema(const QStringList &tablas)
+{
+    for (const QString &t : TABLAS_ESPERADAS()) {
+        if (!tablas.contains(t))
+            return false;
+    }
+    return true;
+}
+
+void copiar_archivo(const QString &origen, const QString &destino)
+{
+    QFile entrada(origen);
+    if (!entrada.open(QIODevice::ReadOnly))
+        throw std::runtime_error(entrada.errorString().toStdString());
+    QFile salida(destino);
+    if (!salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(salida.errorString().toStdString());
+    auto fallar = [&](const QString &motivo) {
+        salida.close();
+        QFile::remove(destino);
+        throw std::runtime_error(motivo.toStdString());
+    };
+    for (;;) {
+        const QByteArray trozo = entrada.read(1 << 20);
+        if (trozo.isEmpty()) {
+            if (entrada.error() != QFileDevice::NoError)
+                fallar(entrada.errorString());
+            break;
+        }
+        if (salida.write(trozo) != trozo.size())
+            fallar(salida.errorString());
+    }
+    if (!salida.flush())
+        fallar(salida.errorString());
+    if (::fsync(salida.handle()) != 0)
+        fallar(motivo_del_sistema());
+    salida.close();
+}
+
+QString ruta_de_importacion(const QString &ruta_bd)
+{
+    return ruta_bd + QStringLiteral(".importando");
+}
+
+void reemplazar_bd(Database &db, const QString &temporal, const QString &destino)
+{
+    db.close();
+    auto fallar = [&](const QString &motivo) {
+        QFile::remove(temporal);
+        try {
+            db.reabrir();
+        } catch (...) {
+            // Left closed; the caller tells the user to restart.
+        }
+        throw std::runtime_error(motivo.toStdString());
+    };
+    // With our connection closed, a journal beside the file belongs to another connection in the
+    // middle of a write; once the file is swapped its rollback would land on the new data.
+    for (const char *resto : {"-journal", "-wal"}) {
+        if (QFileInfo::exists(destino + QLatin1String(resto)))
+            fallar(QStringLiteral("Otra conexión está escribiendo en la base de datos en este "
+                                  "momento."));
+    }
+    // rename(2) replaces the old file in one step: at no moment is there no database.
+    if (std::rename(QFile::encodeName(temporal).constData(),
+                    QFile::encodeName(destino).constData()) != 0)
+        fallar(motivo_del_sistema());
+    sincronizar_carpeta(QFileInfo(destino).absolutePath());
+    try {
+        db.reabrir();
+    } catch (...) {
+        // The next start opens (and migrates) the imported file.
+    }
+}
+
+const QStringList &TABLAS_CON_EJEMPLOS()
+{
+    static const QStringList tablas = {QStringLiteral("clientes"),  QStringLiteral("paquetes"),
+                                       QStringLiteral("productos"), QStringLiteral("proveedores"),
+                                       QStringLiteral("servicios"), QStringLiteral("variantes")};
+    return tablas;
+}
+
+QList<EjemplosDeTabla> contar_datos_de_ejemplo(Database &db)
+{
+    QList<EjemplosDeTabla> conteo;
+    for (const QString &tabla : TABLAS_CON_EJEMPLOS()) {
+        const qint64 columnas =
+            db.conn
+                ->escalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) "
+                                         "WHERE name IN ('es_ejemplo', 'activo')"),
+                          {tabla})
+                .toLongLong();
+        if (columnas != 2)
+            continue;
+        // `tabla` is one of our own names above, never a text read from the file.
+        const qint64 filas = db.conn
+                                 ->escalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabla +
+                                           QStringLiteral(" WHERE es_ejemplo = 1 AND activo = 1"))
+                                 .toLongLong();
+        conteo.append({tabla, filas});
+    }
+    return conteo;
+}
+
+qint64 facturas_timbradas(Database &db)
+{
+    return db.conn->escalar(QStringLiteral("SELECT COUNT(*) FROM cfdis WHERE estado = 'timbrada'"))
+        .toLongLong();
+}
+
+QStringList CARPETAS_A_DEPURAR()
+{
+    return {rutas::RESPALDOS_DIR(), rutas::TICKETS_DIR(), rutas::REPORTES_DIR()};
+}
+
+ArchivosDeCarpeta archivos_de(const QString &carpeta)
+{
+    ArchivosDeCarpeta r;
+    r.nombre = QFileInfo(carpeta).fileName();
+    const QDir dir(carpeta);
+    if (!dir.exists())
+        return r;
+    const QFileInfoList lista =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &f : lista) {
+        r.archivos.append(f.absoluteFilePath());
+        r.bytes += f.size();
+    }
+    return r;
+}
+
+int vaciar_carpetas(Database &db, const QStringList &carpetas, const QString &empleado_usuario)
+{
+    QStringList borrados;
+    for (const QString &carpeta : carpetas) {
+        for (const QString &archivo : archivos_de(carpeta).archivos) {
+            if (QFile::remove(archivo))
+                borrados.append(QFileInfo(archivo).fileName());
+        }
+    }
+    if (!borrados.isEmpty())
+        db.registrar_auditoria(empleado_usuario, QStringLiteral("DEPURAR_ARCHIVOS"),
+                               QStringLiteral("respaldo"), std::nullopt,
+                               QStringLiteral("Se eliminaron %1 archivo(s): %2")
+                                   .arg(borrados.size())
+                                   .arg(borrados.mid(0, 30).join(QStringLiteral(", "))));
+    return int(borrados.size());
+}
+
+} // namespace mantenimiento

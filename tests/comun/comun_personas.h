@@ -1,0 +1,69 @@
+#pragma once
+// Fixtures of the employee, customer, supplier and printer tests.
+
+#include "comun/comun.h"
+
+#include <QRegularExpression>
+#include <functional>
+#include <thread>
+#include <vector>
+
+// Expects `accion` to be refused with exactly `frase`.
+#define EXPECT_RECHAZO(accion, frase)                                                              \
+    do {                                                                                           \
+        try {                                                                                      \
+            accion;                                                                                \
+            ADD_FAILURE() << "no se rechazó; se esperaba: " << QString(frase).toStdString();       \
+        } catch (const ErrorValidacion &e) {                                                       \
+            EXPECT_EQ(e.mensaje(), QString(frase));                                                \
+        }                                                                                          \
+    } while (0)
+
+class ConPersonas : public ConBaseDatos
+{
+protected:
+    qint64 contar(const char *tabla)
+    {
+        return db->conn->escalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(tabla))
+            .toLongLong();
+    }
+    // A statement of the test's own, committed at once, as another program would leave it.
+    void sql(const QString &sentencia, const QVariantList &parametros = {})
+    {
+        db->conn->ejecutar(sentencia, parametros);
+        db->conn->commit();
+    }
+    std::optional<Fila> ultima_auditoria()
+    {
+        return db->conn->uno(QStringLiteral("SELECT * FROM auditoria ORDER BY id DESC LIMIT 1"));
+    }
+
+    // Runs every task on its own thread with its own Database on the same file, all started
+    // while another connection holds the write lock, so they reach the database together.
+    // Each task's refusal sentence ("" when it went through) comes back in task order.
+    QStringList a_la_vez(const std::vector<std::function<void(Database &)>> &tareas)
+    {
+        Database candado(ruta);
+        candado.conn->ejecutar_script(QStringLiteral("BEGIN IMMEDIATE"));
+        QStringList salidas(int(tareas.size()));
+        std::vector<std::thread> hilos;
+        for (size_t i = 0; i < tareas.size(); ++i)
+            hilos.emplace_back([&, i] {
+                Database propia(ruta);
+                try {
+                    tareas[i](propia);
+                    salidas[int(i)] = QString(QLatin1String(""));
+                } catch (const ErrorValidacion &e) {
+                    salidas[int(i)] = e.mensaje();
+                } catch (const std::exception &e) {
+                    salidas[int(i)] = QStringLiteral("otro error: ") + QString::fromUtf8(e.what());
+                }
+            });
+        // Long enough for both threads to be waiting on the lock, well inside the busy wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        candado.conn->rollback();
+        for (auto &h : hilos)
+            h.join();
+        return salidas;
+    }
+};

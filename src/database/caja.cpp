@@ -6,6 +6,8 @@
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 
+#include <cmath>
+
 namespace {
 
 double suma(Conexion &cur, const QString &sql, const QVariantList &p)
@@ -28,7 +30,7 @@ qint64 Database::abrir_turno(const QString &empleado_usuario, std::optional<doub
     if (empleado_usuario.trimmed().isEmpty())
         throw ErrorValidacion(
             QStringLiteral("Se requiere un empleado con sesión iniciada para abrir un turno."));
-    if (!monto_apertura || !(*monto_apertura >= 0.0))
+    if (!monto_apertura || !std::isfinite(*monto_apertura) || !(*monto_apertura >= 0.0))
         throw ErrorValidacion(QStringLiteral("El monto de apertura no puede ser negativo."));
     // The test for an open shift and the new row go under one write lock: one drawer, one shift.
     auto w = _escritura_inmediata();
@@ -114,7 +116,7 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
 Registro Database::cerrar_turno(qint64 turno_id, std::optional<double> monto_contado,
                                 const QString &notas_cierre)
 {
-    if (!monto_contado || !(*monto_contado >= 0.0))
+    if (!monto_contado || !std::isfinite(*monto_contado) || !(*monto_contado >= 0.0))
         throw ErrorValidacion(QStringLiteral("El monto contado no puede ser negativo."));
     const std::optional<Fila> turno = conn->uno(
         QStringLiteral("SELECT id, fecha_cierre FROM turnos_caja WHERE id = ?"), {turno_id});
@@ -194,7 +196,7 @@ qint64 Database::_insertar_movimiento_caja(Conexion &cur, const QString &tipo,
     const QString clase = tipo.trimmed().toUpper();
     if (clase != QLatin1String("ENTRADA") && clase != QLatin1String("SALIDA"))
         throw ErrorValidacion(QStringLiteral("Tipo de movimiento inválido."));
-    if (!monto || !(*monto > 0.0))
+    if (!monto || !std::isfinite(*monto) || !(*monto > 0.0))
         throw ErrorValidacion(QStringLiteral("El monto debe ser mayor a cero."));
     cur.ejecutar(QStringLiteral("INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, "
                                 "empleado_usuario) VALUES (?, ?, ?, ?, ?)"),

@@ -129,14 +129,17 @@ Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &f
                    fv.parametros);
 
     // Returns count by their own date, whatever the sale's. A returned line takes the unit cost
-    // of the first line of its sale with the same variant, so a variant standing on several lines
-    // of the sale (a package line and a plain one) still counts once. A returned service line has
-    // no variant: it is tied to the sale's first service line of the same name, and its refund
-    // comes off the income too, since that money left the drawer as well.
+    // of the sale line it names; an older one, which names none, that of the first line of its
+    // sale with the same variant, so a variant standing on several lines of the sale (a package
+    // line and a plain one) still counts once. A returned service line has no variant: it is tied
+    // to the sale's first service line of the same name, and its refund comes off the income too,
+    // since that money left the drawer as well.
     const FiltroPeriodo fd = filtro_periodo(QStringLiteral("d.fecha"), fecha_inicio, fecha_fin);
     const Fila devueltas = *conn->uno(
         QStringLiteral("SELECT COALESCE(SUM(dd.subtotal), 0) AS monto, "
                        "COALESCE(SUM(dd.cantidad * COALESCE(("
+                       "  SELECT vd.costo_unitario FROM venta_detalle vd "
+                       "  WHERE vd.id = dd.venta_detalle_id), ("
                        "  SELECT vd.costo_unitario FROM venta_detalle vd "
                        "  WHERE vd.venta_id = d.venta_id AND ("
                        "    (dd.variante_id IS NOT NULL AND vd.variante_id = dd.variante_id) OR "

@@ -13,14 +13,18 @@
 
 namespace {
 
-// A quantity as the refusals show it: general form, six significant digits, no trailing zeros.
+// A quantity as the refusals show it: six significant digits, no trailing zeros, and never in
+// exponent form (a request of 1000000 reads "1000000").
 QString texto_general(double x)
 {
+    if (std::isfinite(x) && x == std::trunc(x))
+        return texto_corto(x);
     char buf[64];
     auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 6);
     if (ec != std::errc())
         return QString::number(x);
-    return QString::fromLatin1(buf, fin - buf);
+    const QString t = QString::fromLatin1(buf, fin - buf);
+    return t.contains(QLatin1Char('e')) ? texto_corto(x) : t;
 }
 
 

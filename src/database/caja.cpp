@@ -70,6 +70,16 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
              QStringLiteral("SELECT SUM(monto) FROM abonos_deuda_inicial "
                             "WHERE metodo_pago = 'Efectivo' AND fecha >= ? AND fecha <= ?"),
              v);
+    // The cash kept from the credit sales made in the shift is in the drawer too: what each
+    // received up to its total (the change went back), less what was paid on it afterwards, which
+    // the payments above already count.
+    const double anticipos_efectivo = redondear2(
+        suma(cur,
+             QStringLiteral("SELECT SUM(MIN(COALESCE(v.recibido, 0), v.total) - COALESCE("
+                            "(SELECT SUM(a.monto) FROM abonos a WHERE a.venta_id = v.id), 0)) "
+                            "FROM ventas v WHERE v.metodo_pago IN ('Abonos', 'Apartado') "
+                            "AND v.fecha >= ? AND v.fecha <= ?"),
+             v));
     const double entradas = suma(cur,
                                  QStringLiteral("SELECT SUM(monto) FROM movimientos_caja WHERE "
                                                 "tipo = 'ENTRADA' AND fecha >= ? AND fecha <= ?"),
@@ -102,6 +112,7 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
     corte["monto_apertura"] = apertura;
     corte["ventas_efectivo"] = ventas_efectivo;
     corte["abonos_efectivo"] = abonos_efectivo;
+    corte["anticipos_efectivo"] = anticipos_efectivo;
     corte["entradas_caja"] = entradas;
     corte["salidas_caja"] = salidas;
     corte["pagos_servicio_total"] = pagos_total;
@@ -109,7 +120,7 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
     corte["recargas_total"] = recargas_total;
     corte["recargas_comision"] = recargas_comision;
     corte["monto_esperado"] = apertura + ventas_efectivo + entradas - salidas + pagos_total +
-                              recargas_total + abonos_efectivo;
+                              recargas_total + abonos_efectivo + anticipos_efectivo;
     return corte;
 }
 

@@ -201,6 +201,12 @@ public:
     QStringList listar_categorias_propias();
     QString agregar_categoria_propia(const QString &nombre,
                                      const QStringList &existentes = QStringList());
+    // The same, but a category already there (in `existentes` or registered meanwhile by another
+    // device) is no refusal: its spelling is returned and nothing is written.
+    QString registrar_categoria_propia(const QString &nombre,
+                                       const QStringList &existentes = QStringList());
+    QString _guardar_categoria_propia(const QString &nombre, const QStringList &existentes,
+                                      bool tomar_la_existente);
 
     // ---- Expiry dates -------------------------------------------------------------------
     static constexpr int DIAS_AVISO_CADUCIDAD = 7;

@@ -511,17 +511,24 @@ Filas Database::listar_variantes_producto(qint64 producto_id, bool solo_activas)
                            {producto_id});
 }
 
+void Database::preparar_busqueda()
+{
+    if (!_buscador_variantes)
+        _buscador_variantes = BuscadorDeVariantes::compartido(db_name);
+}
+
 Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
                                  std::optional<qint64> proveedor_id, const QString &campo)
 {
     const bool solo_nombre = campo == QLatin1String("nombre");
-    if (!_buscador_variantes)
-        _buscador_variantes = std::make_shared<BuscadorDeVariantes>();
-    if (auto filas =
-            _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
-        return *filas;
+    preparar_busqueda();
+    if (_buscador_variantes)
+        if (auto filas =
+                _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
+            return *filas;
 
-    // Inside a transaction the statement itself answers, with what this transaction sees.
+    // Inside a transaction, and while the copy is not ready, the statement itself answers with
+    // what this connection sees.
     QString sql = BuscadorDeVariantes::sql_base() + QStringLiteral(" WHERE 1 = 1");
     QVariantMap p;
     const QString patron = patron_de(texto);

@@ -190,6 +190,9 @@ public:
     Filas buscar_variantes(const QString &texto = QString(), bool solo_activos = true,
                            std::optional<qint64> proveedor_id = std::nullopt,
                            const QString &campo = QStringLiteral("todo"));
+    // The search copy of this file, shared with every Database of the process; the first call
+    // starts reading it in the background (the program does so when it opens the shop).
+    void preparar_busqueda();
     std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
     std::optional<Fila> variante_por_codigo(const QString &codigo);
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);

@@ -59,6 +59,8 @@ int arrancar(QApplication &app, const QStringList &argumentos)
 
     Database db(ruta);
     cargar_apariencia(db);
+    // The counter's search copy is read in the background while the login waits.
+    db.preparar_busqueda();
 
     // The dialogs before the main window are windows of their own: closing one must not end the
     // event loop that has not even started.

@@ -5,8 +5,20 @@
 #include <QScrollArea>
 #include <QShowEvent>
 
+namespace {
+std::optional<QRect> area_sustituta;
+} // namespace
+
+std::optional<QRect> sustituir_area_disponible(std::optional<QRect> area)
+{
+    std::swap(area, area_sustituta);
+    return area;
+}
+
 std::optional<QRect> area_disponible(const QWidget *widget)
 {
+    if (area_sustituta)
+        return area_sustituta;
     QScreen *pantalla = widget ? widget->screen() : nullptr;
     if (!pantalla)
         pantalla = QGuiApplication::primaryScreen();

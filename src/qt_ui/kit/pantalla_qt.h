@@ -17,6 +17,11 @@ inline constexpr int ALTO_DEL_MARCO = 40;
 // nothing when there is no screen at all.
 std::optional<QRect> area_disponible(const QWidget *widget = nullptr);
 
+// Makes every fitting of the kit use `area` instead of the real screen's usable rectangle, until
+// called again with nothing; returns the area that was in force. The window tests use it to see
+// the program on the screens of the shop's counters.
+std::optional<QRect> sustituir_area_disponible(std::optional<QRect> area);
+
 // The size to ask for a window: min(ancho, W) by min(alto, max(200, H − 40)); unchanged when
 // there is no screen.
 QSize tamano_que_cabe(const QWidget *widget, int ancho, int alto);

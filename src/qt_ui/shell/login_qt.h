@@ -6,6 +6,7 @@
 #include "database/fila.h"
 
 #include <QDialog>
+#include <QString>
 #include <optional>
 
 class Database;
@@ -13,6 +14,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// The opening-cash line: the open shift and its opening amount when there is one; otherwise
+// what the next shift starts with.
+QString linea_de_caja(Database &db, double monto_caja_inicial);
 
 class VentanaLogin : public QDialog
 {

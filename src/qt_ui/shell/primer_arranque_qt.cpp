@@ -6,7 +6,6 @@
 #include "qt_ui/kit/iconos_qt.h"
 #include "database/utilidades.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -145,8 +144,8 @@ void DialogoBienvenida::al_escribir(const QString &texto)
 void DialogoBienvenida::elegir_logo()
 {
     const QString ruta =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Elegir el logo de tu negocio"),
-                                     QString(), FILTRO_IMAGENES.toString());
+        pedir_archivo_para_abrir(this, QStringLiteral("Elegir el logo de tu negocio"), QString(),
+                                 FILTRO_IMAGENES.toString());
     if (!ruta.isEmpty())
         poner_logo(ruta);
 }
@@ -207,7 +206,7 @@ std::pair<QString, std::optional<QString>> pedir_nombre_y_logo(QWidget *padre,
                 QStringLiteral("El nombre del negocio sí se guardó, pero la imagen no:\n%1\n\n"
                                "Lo puedes intentar después en Configuración > Mi Sistema > "
                                "Cambiar logo.")
-                    .arg(QString::fromUtf8(e.what())),
+                    .arg(texto_del_error(e)),
                 padre);
             guardado.reset();
         }
@@ -296,7 +295,7 @@ void DialogoPrimerAdmin::crear()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
-                  QStringLiteral("No se pudo crear: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo crear: %1").arg(texto_del_error(e)), this);
         return;
     }
     creado = true;

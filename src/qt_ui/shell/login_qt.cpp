@@ -28,7 +28,7 @@ QString linea_de_caja(Database &db, double monto_caja_inicial)
 }
 
 VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double monto_caja_inicial)
-    : QDialog(padre), db_(db)
+    : DialogoQueCabe(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Iniciar sesión"));
     poner_icono_ventana(this, QStringLiteral("🔐"));

@@ -3,6 +3,7 @@
 // layer checks the password. A wrong password keeps the dialog open with the reason inside it;
 // closing the dialog in any way means that nobody logged in.
 
+#include "qt_ui/kit/pantalla_qt.h"
 #include "database/fila.h"
 
 #include <QDialog>
@@ -19,7 +20,7 @@ class QPushButton;
 // what the next shift starts with.
 QString linea_de_caja(Database &db, double monto_caja_inicial);
 
-class VentanaLogin : public QDialog
+class VentanaLogin : public DialogoQueCabe
 {
     Q_OBJECT
 public:

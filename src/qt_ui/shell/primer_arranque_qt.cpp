@@ -47,7 +47,7 @@ bool hace_falta_estrenar(Database &db)
 
 // ---- Welcome --------------------------------------------------------------------------
 
-DialogoBienvenida::DialogoBienvenida(QWidget *padre) : QDialog(padre)
+DialogoBienvenida::DialogoBienvenida(QWidget *padre) : DialogoQueCabe(padre)
 {
     setWindowTitle(QStringLiteral("Bienvenido"));
     poner_icono_ventana(this, QStringLiteral("✨"));
@@ -216,7 +216,7 @@ std::pair<QString, std::optional<QString>> pedir_nombre_y_logo(QWidget *padre,
 
 // ---- First administrator --------------------------------------------------------------
 
-DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : QDialog(padre), db_(db)
+DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : DialogoQueCabe(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Bienvenido - Crear cuenta de administrador"));
     poner_icono_ventana(this, QStringLiteral("👤"));

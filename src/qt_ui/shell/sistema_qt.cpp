@@ -191,7 +191,7 @@ QString texto_de_atajos(const Atajos &atajos)
 }
 
 DialogoAtajos::DialogoAtajos(QWidget *padre, Database &db, const Destinos &destinos)
-    : QDialog(padre), db_(db)
+    : DialogoQueCabe(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Atajos de teclado"));
     poner_icono_ventana(this, QStringLiteral("⌨"));

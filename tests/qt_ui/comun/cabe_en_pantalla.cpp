@@ -142,8 +142,11 @@ void asentar()
     const QRect la_pantalla(QPoint(0, 0), pantalla);
     const QRect marco = ventana->frameGeometry();
     const QRect cliente = ventana->geometry();
-    if (!la_pantalla.contains(marco) || !la_pantalla.contains(cliente))
-        faltas << QStringLiteral("the window %1 leaves the screen").arg(texto_de(marco));
+    // The offscreen frame is a made-up 2-pixel border that the platform keeps on the screen by
+    // moving the window inwards: the window counts from where its frame begins.
+    const QRect ocupa(marco.topLeft(), cliente.size());
+    if (!la_pantalla.contains(ocupa))
+        faltas << QStringLiteral("the window %1 leaves the screen").arg(texto_de(ocupa));
     if (cliente.height() + ALTO_DEL_MARCO > pantalla.height())
         faltas << QStringLiteral("the window is %1 high: no room for its title bar")
                       .arg(cliente.height());

@@ -6,7 +6,8 @@
 // which shows the window as the program does (show(); a dialog fits itself through the kit on
 // its first showing) while the kit believes the screen is `pantalla` (the offscreen screen is
 // 800×600), lets the events settle, and checks:
-//   - the window, with its frame and room for a title bar (ALTO_DEL_MARCO), lies on the screen;
+//   - the window lies on the screen, counted from where its frame begins (the offscreen frame is
+//     a made-up border), and leaves room for a title bar (ALTO_DEL_MARCO);
 //   - every visible button is whole (not smaller than its minimum size hint) and is not cut by
 //     its window or by any widget around it; inside a scroll area a button only has to fit the
 //     visible part along the direction that scrolls, since it can be scrolled into view;

@@ -175,7 +175,7 @@ int main(int argc, char **argv)
         // A database that cannot be opened, a screen that cannot be built: say it and end.
         showerror(
             QStringLiteral("No se pudo iniciar el sistema"),
-            QStringLiteral("No se pudo iniciar el sistema: %1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("No se pudo iniciar el sistema: %1").arg(texto_del_error(e)));
         return 1;
     }
 }

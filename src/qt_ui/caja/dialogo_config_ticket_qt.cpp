@@ -77,8 +77,13 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     auto *izquierda = new QWidget();
     auto *capa_izq = new QVBoxLayout(izquierda);
     capa_izq->setContentsMargins(0, 0, 6, 0);
+    capa_izq->setSpacing(4);
     auto *rejilla = new QGridLayout();
+    rejilla->setVerticalSpacing(4);
     const auto renglon = [&](int fila, const QString &texto, QComboBox *lista) {
+        // The lists shrink to the column; their pop-ups still show whole labels.
+        lista->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        lista->setMinimumContentsLength(14);
         auto *l = new QLabel(texto, izquierda);
         l->setObjectName(QStringLiteral("etiqueta"));
         rejilla->addWidget(l, fila, 0);
@@ -118,11 +123,16 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     logo->setChecked(bandera_de(guardada, "mostrar_logo", true));
     negrita = new QCheckBox(QStringLiteral("Negritas"), izquierda);
     negrita->setChecked(bandera_de(guardada, "negrita", false));
-    capa_izq->addWidget(logo);
-    capa_izq->addWidget(negrita);
+    auto *casillas = new QHBoxLayout();
+    casillas->addWidget(logo);
+    casillas->addWidget(negrita);
+    casillas->addStretch(1);
+    capa_izq->addLayout(casillas);
 
     auto *grupo = new QGroupBox(QStringLiteral("Datos fijos del negocio"), izquierda);
     auto *capa_grupo = new QVBoxLayout(grupo);
+    capa_grupo->setSpacing(6);
+    capa_grupo->setContentsMargins(8, 8, 8, 8);
     capa_grupo->addWidget(texto_con_rol(
         QStringLiteral("Salen en TODOS los tickets: el RFC que le piden para facturar, la "
                        "dirección, el teléfono, un «Síguenos en Facebook». Cada uno va donde tú "
@@ -141,7 +151,8 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     const TablaArmada armada = armar_tabla(modelo_, {}, {}, true, grupo);
     tabla = armada.tabla;
     orden_ = armada.proxy;
-    tabla->setMaximumHeight(140);
+    // Two lines in view; more scroll inside the table.
+    tabla->setMaximumHeight(84);
     capa_grupo->addWidget(tabla);
     auto *entrada = new QHBoxLayout();
     campo_texto = new QLineEdit(grupo);
@@ -151,33 +162,43 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     for (const auto &[clave, etiqueta] : POSICIONES_CAMPO_EXTRA)
         campo_posicion->addItem(QString::fromUtf8(etiqueta), QString::fromLatin1(clave));
     campo_posicion->setCurrentIndex(campo_posicion->findData(QStringLiteral("final")));
+    campo_posicion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    campo_posicion->setMinimumContentsLength(10);
     auto *agregar = boton_de_dialogo(QStringLiteral("Agregar"), QString(EXITO), QStringLiteral("white"), 34, grupo);
     auto *quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, grupo);
-    entrada->addWidget(campo_texto, 1);
-    entrada->addWidget(campo_posicion);
+    // Two rows, so the left column stays narrow enough beside the preview on a 1024 screen.
+    capa_grupo->addWidget(campo_texto);
+    entrada->addWidget(campo_posicion, 1);
     entrada->addWidget(agregar);
     entrada->addWidget(quitar);
     capa_grupo->addLayout(entrada);
     capa_izq->addWidget(grupo);
     capa_izq->addStretch(1);
-    columnas->addWidget(area_con_barras(izquierda, false), 1);
+    QScrollArea *columna_izq = area_con_barras(izquierda, false);
+    // Wide enough for the entry row, and the window still within a 1024-pixel screen.
+    columna_izq->setMinimumWidth(490);
+    columnas->addWidget(columna_izq, 1);
 
     // Right column: the preview.
     auto *grupo_previa = new QGroupBox(QStringLiteral("Vista previa"), this);
     auto *capa_previa = new QVBoxLayout(grupo_previa);
     vista = new QLabel(grupo_previa);
-    area = area_de_previa(vista, padre ? padre : this, 190);
+    area = area_de_previa(vista, grupo_previa);
     capa_previa->addWidget(area);
-    columnas->addWidget(grupo_previa, 0, Qt::AlignTop);
 
-    cuerpo->addSpacing(12);
+    // The buttons go under the preview, whose box gives up height on a short screen; the left
+    // column keeps the whole height for its choices.
+    auto *derecha = new QVBoxLayout();
+    derecha->addWidget(grupo_previa, 1);
+    derecha->addSpacing(12);
     auto *pie = new QHBoxLayout();
     pie->addStretch(1);
     boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), 34, this);
     boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, this);
     pie->addWidget(boton_guardar);
     pie->addWidget(boton_cancelar);
-    cuerpo->addLayout(pie);
+    derecha->addLayout(pie);
+    columnas->addLayout(derecha, 0);
 
     poner_campos(campos_extra_activos(guardada.contains("campos_extra") ? guardada.at("campos_extra")
                                                                         : Registro::array()));

@@ -49,19 +49,30 @@ QPixmap ajustar_al_ancho(const QPixmap &imagen, int ancho)
     return imagen.scaledToWidth(ancho, Qt::SmoothTransformation);
 }
 
-QScrollArea *area_de_previa(QLabel *imagen, QWidget *padre, int reservado)
+namespace {
+// Asks for the full preview box and gives up height on a short screen rather than push the
+// buttons out of the window.
+class AreaDePrevia : public QScrollArea
 {
-    auto *area = new QScrollArea(padre);
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return {ANCHO_PREVIA, ALTO_PREVIA}; }
+    QSize minimumSizeHint() const override { return {ANCHO_PREVIA, 200}; }
+};
+} // namespace
+
+QScrollArea *area_de_previa(QLabel *imagen, QWidget *padre)
+{
+    auto *area = new AreaDePrevia(padre);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
     imagen->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     imagen->setWordWrap(true);
     area->setWidget(imagen);
-    int alto = ALTO_PREVIA;
-    // A short counter screen gets a shorter box rather than buttons out of sight.
-    if (const std::optional<QRect> pantalla = area_disponible(padre))
-        alto = std::clamp(pantalla->height() - ALTO_DEL_MARCO - reservado, 200, ALTO_PREVIA);
-    area->setFixedSize(ANCHO_PREVIA, alto);
+    area->setFixedWidth(ANCHO_PREVIA);
+    area->setMinimumHeight(200);
+    area->setMaximumHeight(ALTO_PREVIA);
+    area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return area;
 }
 
@@ -107,7 +118,7 @@ void DialogoDePapel::armar(const QString &titulo, const QString &emoji)
     cuerpo->setContentsMargins(20, 16, 20, 16);
 
     vista = new QLabel(this);
-    area = area_de_previa(vista, parentWidget() ? parentWidget() : this, 150);
+    area = area_de_previa(vista, this);
     cuerpo->addWidget(area, 0, Qt::AlignHCenter);
 
     try {

@@ -31,9 +31,9 @@ int ancho_util(const QScrollArea *area);
 // The picture scaled to exactly that width, proportions kept, smooth; unchanged when it is empty
 // or already that wide.
 QPixmap ajustar_al_ancho(const QPixmap &imagen, int ancho);
-// The preview area: ANCHO_PREVIA wide, as tall as ALTO_PREVIA or what the screen leaves, no
+// The preview area: ANCHO_PREVIA wide, ALTO_PREVIA tall unless the screen is shorter, no
 // horizontal bar, the picture at the top centre.
-QScrollArea *area_de_previa(QLabel *imagen, QWidget *padre, int reservado);
+QScrollArea *area_de_previa(QLabel *imagen, QWidget *padre);
 // The business name: the one given, else the `nombre_quelmora` setting, else "Mi Tienda".
 QString nombre_del_negocio(Database &db, const QString &dado);
 // Printing and saving as the paper dialogs do, for other windows of the counter.

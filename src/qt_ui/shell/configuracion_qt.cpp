@@ -1,6 +1,9 @@
 #include "qt_ui/shell/configuracion_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/caja/bascula_qt.h"
+#include "qt_ui/caja/dialogo_config_ticket_qt.h"
+#include "qt_ui/caja/dialogo_impresoras_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
@@ -130,9 +133,19 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         pendiente(sistema, v, QStringLiteral("Cobros con terminal…"));
 
         QMenu *implementacion = config->addMenu(QStringLiteral("Implementación"));
-        pendiente(implementacion, v, QStringLiteral("Ticket…"));
-        pendiente(implementacion, v, QStringLiteral("Impresoras…"));
-        pendiente(implementacion, v, QStringLiteral("Báscula…"));
+        entrada(implementacion, QStringLiteral("Ticket…"), [v, d] {
+            DialogoConfigTicket dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->tras_configurar();
+        });
+        entrada(implementacion, QStringLiteral("Impresoras…"), [v, d] {
+            DialogoImpresoras dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(implementacion, QStringLiteral("Báscula…"), [v, d] {
+            DialogoBascula dialogo(v, *d);
+            dialogo.exec();
+        });
         pendiente(implementacion, v, QStringLiteral("Caducidades…"));
         pendiente(implementacion, v, QStringLiteral("Terminales de caja…"));
         entrada(implementacion, QStringLiteral("Atajos de teclado…"), [v, d] {

@@ -1,6 +1,8 @@
 #include "qt_ui/shell/configuracion_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/caja/dialogo_cobros_terminal_qt.h"
+#include "qt_ui/caja/dialogo_terminal_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
@@ -126,8 +128,14 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         });
         pendiente(sistema, v, QStringLiteral("Correo…"));
         pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
-        pendiente(sistema, v, QStringLiteral("Terminal de cobro…"));
-        pendiente(sistema, v, QStringLiteral("Cobros con terminal…"));
+        entrada(sistema, QStringLiteral("Terminal de cobro…"), [v, d] {
+            DialogoTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(sistema, QStringLiteral("Cobros con terminal…"), [v, d] {
+            DialogoCobrosTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
 
         QMenu *implementacion = config->addMenu(QStringLiteral("Implementación"));
         pendiente(implementacion, v, QStringLiteral("Ticket…"));

@@ -4,6 +4,8 @@
 #include "qt_ui/caja/bascula_qt.h"
 #include "qt_ui/caja/dialogo_config_ticket_qt.h"
 #include "qt_ui/caja/dialogo_impresoras_qt.h"
+#include "qt_ui/caja/dialogo_cobros_terminal_qt.h"
+#include "qt_ui/caja/dialogo_terminal_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
@@ -129,8 +131,14 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         });
         pendiente(sistema, v, QStringLiteral("Correo…"));
         pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
-        pendiente(sistema, v, QStringLiteral("Terminal de cobro…"));
-        pendiente(sistema, v, QStringLiteral("Cobros con terminal…"));
+        entrada(sistema, QStringLiteral("Terminal de cobro…"), [v, d] {
+            DialogoTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(sistema, QStringLiteral("Cobros con terminal…"), [v, d] {
+            DialogoCobrosTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
 
         QMenu *implementacion = config->addMenu(QStringLiteral("Implementación"));
         entrada(implementacion, QStringLiteral("Ticket…"), [v, d] {

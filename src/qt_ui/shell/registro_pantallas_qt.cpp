@@ -1,7 +1,7 @@
 #include "qt_ui/shell/registro_pantallas_qt.h"
 
 #include "database/permisos.h"
-#include "qt_ui/caja/caja_provisional_qt.h"
+#include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHash>
@@ -32,7 +32,7 @@ QHash<QString, FabricaDePantalla> &fabricas()
     static QHash<QString, FabricaDePantalla> tabla{
         {QStringLiteral("ventas"),
          [](const ArgumentosPantalla &a) -> QWidget * {
-             return new CajaProvisional(a.db, a.empleado_getter, a.oscuro);
+             return new TabVentas(a.db, a.empleado_getter, a.oscuro, a.on_venta_realizada);
          }},
         {QStringLiteral("inventario"), {}},
         {QStringLiteral("paquetes"), {}},

@@ -79,8 +79,10 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
     fila_ticket->addStretch();
     cuerpo->addLayout(fila_ticket);
 
+    // One line each: the tables take the height, and wrapped texts would make the frame ask for
+    // the tables' whole preferred height on a short screen.
     linea_venta = texto_con_rol(QStringLiteral("Busca un ticket para ver sus productos."),
-                                QStringLiteral("ayuda"), this);
+                                QStringLiteral("ayuda"), this, false);
     cuerpo->addWidget(linea_venta);
 
     modelo_venta = new ModeloTabla(
@@ -132,7 +134,6 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
     auto *pie = new QHBoxLayout();
     total = new QLabel(QStringLiteral("A REEMBOLSAR: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold; background: transparent;"));
-    total->setWordWrap(true);
     pie->addWidget(total, 1);
     pie->addWidget(texto_con_rol(QStringLiteral("Motivo *"), QStringLiteral("etiqueta"), this, false));
     motivo = new QLineEdit(this);
@@ -296,7 +297,7 @@ void DialogoDevolucion::pintar_items()
     modelo_items->poner(filas);
     QString texto = QStringLiteral("A REEMBOLSAR: %1").arg(formato_dinero(reembolso.total));
     if (reembolso.al_saldo > 0.005)
-        texto += QStringLiteral("\n(%1 bajan lo que debe; %2 en efectivo)")
+        texto += QStringLiteral("  (%1 bajan lo que debe; %2 en efectivo)")
                      .arg(formato_dinero(reembolso.al_saldo), formato_dinero(reembolso.en_efectivo));
     total->setText(texto);
 }

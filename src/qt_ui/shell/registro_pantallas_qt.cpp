@@ -2,6 +2,7 @@
 
 #include "database/permisos.h"
 #include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/caja/servicios_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHash>
@@ -41,7 +42,10 @@ QHash<QString, FabricaDePantalla> &fabricas()
         {QStringLiteral("clientes"), {}},
         {QStringLiteral("empleados"), {}},
         {QStringLiteral("movimientos"), {}},
-        {QStringLiteral("servicios"), {}},
+        {QStringLiteral("servicios"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabServicios>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("promociones"), {}},
         {QStringLiteral("pagos_servicios"), {}},
         {QStringLiteral("recargas"), {}},

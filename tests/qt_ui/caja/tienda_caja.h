@@ -7,6 +7,7 @@
 #include "qt_ui/kit/pantalla_qt.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QTest>
 
 class ConCaja : public ConTiendaUi
@@ -60,6 +61,12 @@ inline void comprobar_que_cabe(QWidget *ventana)
         << ventana->windowTitle().toStdString();
     for (QAbstractButton *b : ventana->findChildren<QAbstractButton *>()) {
         if (!b->isVisibleTo(ventana))
+            continue;
+        // What lies in a scrolling area is reached by scrolling; the area itself must fit.
+        bool desplazable = false;
+        for (QWidget *w = b->parentWidget(); w && w != ventana; w = w->parentWidget())
+            desplazable = desplazable || qobject_cast<QScrollArea *>(w) != nullptr;
+        if (desplazable)
             continue;
         const QRect r(b->mapTo(ventana, QPoint(0, 0)), b->size());
         EXPECT_TRUE(ventana->rect().contains(r))

@@ -73,7 +73,7 @@ DialogoElegirPaquete::DialogoElegirPaquete(QWidget *padre, Database &db)
     tabla_paquetes->setMinimumHeight(150);
     cuerpo->addWidget(tabla_paquetes, 1);
 
-    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que lleva"), QStringLiteral("etiqueta"), this));
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que lleva"), QStringLiteral("etiqueta"), this, false));
     modelo_articulos = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Producto"),
                  .dibujar = [](const Fila &f) -> QVariant {

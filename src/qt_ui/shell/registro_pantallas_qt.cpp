@@ -3,6 +3,7 @@
 #include "database/permisos.h"
 #include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/caja/servicios_qt.h"
+#include "qt_ui/catalogo/paquetes_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHash>
@@ -36,7 +37,10 @@ QHash<QString, FabricaDePantalla> &fabricas()
              return new TabVentas(a.db, a.empleado_getter, a.oscuro, a.on_venta_realizada);
          }},
         {QStringLiteral("inventario"), {}},
-        {QStringLiteral("paquetes"), {}},
+        {QStringLiteral("paquetes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabPaquetes>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("proveedores"), {}},
         {QStringLiteral("compras"), {}},
         {QStringLiteral("clientes"), {}},

@@ -1,7 +1,9 @@
 #include "qt_ui/shell/registro_pantallas_qt.h"
 
 #include "database/permisos.h"
-#include "qt_ui/caja/caja_provisional_qt.h"
+#include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/caja/servicios_qt.h"
+#include "qt_ui/catalogo/paquetes_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHash>
@@ -32,16 +34,22 @@ QHash<QString, FabricaDePantalla> &fabricas()
     static QHash<QString, FabricaDePantalla> tabla{
         {QStringLiteral("ventas"),
          [](const ArgumentosPantalla &a) -> QWidget * {
-             return new CajaProvisional(a.db, a.empleado_getter, a.oscuro);
+             return new TabVentas(a.db, a.empleado_getter, a.oscuro, a.on_venta_realizada);
          }},
         {QStringLiteral("inventario"), {}},
-        {QStringLiteral("paquetes"), {}},
+        {QStringLiteral("paquetes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabPaquetes>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("proveedores"), {}},
         {QStringLiteral("compras"), {}},
         {QStringLiteral("clientes"), {}},
         {QStringLiteral("empleados"), {}},
         {QStringLiteral("movimientos"), {}},
-        {QStringLiteral("servicios"), {}},
+        {QStringLiteral("servicios"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabServicios>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("promociones"), {}},
         {QStringLiteral("pagos_servicios"), {}},
         {QStringLiteral("recargas"), {}},

@@ -89,7 +89,7 @@ QString _rotulo_dia(const QString &dia, const QString &unidad)
     if (partes.size() != 3)
         return dia;
     // A year is named by its year: day and month of its first day would mislead.
-    if (unidad == QLatin1String("año"))
+    if (unidad == QStringLiteral("año"))
         return partes[0];
     return partes[2].left(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/')
            + partes[1].rightJustified(2, QLatin1Char('0'));

@@ -2,7 +2,9 @@
 
 #include "database/permisos.h"
 #include "qt_ui/caja/caja_provisional_qt.h"
+#include "qt_ui/caja/mostrador_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include <QHash>
 #include <QLabel>
@@ -43,10 +45,19 @@ QHash<QString, FabricaDePantalla> &fabricas()
         {QStringLiteral("movimientos"), {}},
         {QStringLiteral("servicios"), {}},
         {QStringLiteral("promociones"), {}},
-        {QStringLiteral("pagos_servicios"), {}},
-        {QStringLiteral("recargas"), {}},
+        {QStringLiteral("pagos_servicios"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabPagosServicios(a.db, a.empleado_getter, a.oscuro);
+         }},
+        {QStringLiteral("recargas"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabRecargas(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("tickets"), {}},
-        {QStringLiteral("reportes"), {}},
+        {QStringLiteral("reportes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabReportes(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("auditoria"), {}},
         {QStringLiteral("app_movil"), {}},
     };

@@ -151,6 +151,14 @@ QString enlace_whatsapp(const QString &digitos, const QString &mensaje)
            + QStringLiteral("?text=") + QString::fromLatin1(texto);
 }
 
+std::function<bool(const QUrl &)> &abridor_de_enlaces()
+{
+    static std::function<bool(const QUrl &)> abrir = [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    };
+    return abrir;
+}
+
 QPixmap pixmap_de(const QImage &imagen)
 {
     return QPixmap::fromImage(imagen.convertToFormat(QImage::Format_RGBA8888).copy());
@@ -511,8 +519,8 @@ void DialogoEnviarWhatsapp::guardar_y_abrir()
     if (!ruta)
         return;
     db_.set_config(QStringLiteral("ultimo_whatsapp_numero"), numero_->text().trimmed());
-    QDesktopServices::openUrl(QUrl(enlace_whatsapp(digitos, mensaje_->toPlainText().trimmed()),
-                                   QUrl::StrictMode));
+    abridor_de_enlaces()(QUrl(enlace_whatsapp(digitos, mensaje_->toPlainText().trimmed()),
+                              QUrl::StrictMode));
     abierto = true;
     showinfo(QStringLiteral("Listo"),
              QStringLiteral("El PDF se guardó en:\n%1\n\nSe abrió WhatsApp con el mensaje listo — "

@@ -12,7 +12,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QUrl;
 
 class Database;
 class QComboBox;
@@ -40,6 +43,8 @@ QString nombre_de_archivo_seguro(const QString &nombre_sugerido);
 // The click-to-chat address for those digits with the message written.
 QString enlace_whatsapp(const QString &digitos, const QString &mensaje);
 QPixmap pixmap_de(const QImage &imagen);
+// Opens an address with the desktop's URL handler; tests put a stand-in here.
+std::function<bool(const QUrl &)> &abridor_de_enlaces();
 
 // The save dialog, then the PDF; the path written, or nothing when cancelled or failed (the
 // reason already shown).

@@ -2,9 +2,11 @@
 
 #include "database/permisos.h"
 #include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/caja/mostrador_qt.h"
 #include "qt_ui/caja/servicios_qt.h"
 #include "qt_ui/catalogo/paquetes_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include <QHash>
 #include <QLabel>
@@ -51,10 +53,19 @@ QHash<QString, FabricaDePantalla> &fabricas()
              return PantallaTabla::crear<TabServicios>(a.db, a.empleado_getter, a.oscuro);
          }},
         {QStringLiteral("promociones"), {}},
-        {QStringLiteral("pagos_servicios"), {}},
-        {QStringLiteral("recargas"), {}},
+        {QStringLiteral("pagos_servicios"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabPagosServicios(a.db, a.empleado_getter, a.oscuro);
+         }},
+        {QStringLiteral("recargas"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabRecargas(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("tickets"), {}},
-        {QStringLiteral("reportes"), {}},
+        {QStringLiteral("reportes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabReportes(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("auditoria"), {}},
         {QStringLiteral("app_movil"), {}},
     };

@@ -129,46 +129,6 @@ QString lista_json(const QList<qint64> &ids)
     return QStringLiteral("[") + t.join(QLatin1Char(',')) + QStringLiteral("]");
 }
 
-qsizetype largo_del_caracter(const char *t, const char *fin)
-{
-    qsizetype n = 1;
-    while (t + n < fin && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80)
-        ++n;
-    return n;
-}
-
-// LIKE over folded UTF-8: '%' any run of characters, '_' exactly one character.
-bool coincide(const char *p, const char *pfin, const char *t, const char *tfin)
-{
-    const char *p_estrella = nullptr;
-    const char *t_estrella = nullptr;
-    while (t < tfin) {
-        if (p < pfin && *p == '%') {
-            while (p < pfin && *p == '%')
-                ++p;
-            if (p == pfin)
-                return true;
-            p_estrella = p;
-            t_estrella = t;
-        } else if (p < pfin && *p == '_') {
-            ++p;
-            t += largo_del_caracter(t, tfin);
-        } else if (p < pfin && *p == *t) {
-            ++p;
-            ++t;
-        } else if (p_estrella) {
-            t_estrella += largo_del_caracter(t_estrella, tfin);
-            t = t_estrella;
-            p = p_estrella;
-        } else {
-            return false;
-        }
-    }
-    while (p < pfin && *p == '%')
-        ++p;
-    return p == pfin;
-}
-
 } // namespace
 
 const QString &BuscadorDeVariantes::sql_base()
@@ -472,33 +432,14 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
                 salida.append(r.fila);
         return salida;
     }
-    if (!aguja.contains('%') && !aguja.contains('_') && !aguja.contains('\0')) {
-        // A plain text: one pass over the joined texts. The zero byte after each field keeps
-        // a match from running from one field into the next.
-        const QList<qsizetype> filas = con_texto(aguja, solo_nombre);
-        salida.reserve(filas.size());
-        for (qsizetype i : filas)
-            if (sirve(renglones_[i]))
-                salida.append(renglones_[i].fila);
+    // "%" and "_" are matched as typed, like any other character. The zero byte after each
+    // field keeps a match from running from one field into the next.
+    if (aguja.contains('\0'))
         return salida;
-    }
-    // Wildcards typed by the user: each field on its own, as LIKE would.
-    const QByteArray patron = QByteArray("%") + aguja + QByteArray("%");
-    for (qsizetype i = 0; i < renglones_.size(); ++i) {
-        if (!sirve(renglones_[i]))
-            continue;
-        const char *campo = todos_.constData() + inicio_todos_[i];
-        const char *fin = todos_.constData() + inicio_todos_[i + 1];
-        bool alguno = false;
-        for (int c = 0; c < (solo_nombre ? 1 : 5) && !alguno; ++c) {
-            const auto *fin_campo =
-                static_cast<const char *>(std::memchr(campo, '\0', size_t(fin - campo)));
-            alguno =
-                coincide(patron.constData(), patron.constData() + patron.size(), campo, fin_campo);
-            campo = fin_campo + 1;
-        }
-        if (alguno)
+    const QList<qsizetype> filas = con_texto(aguja, solo_nombre);
+    salida.reserve(filas.size());
+    for (qsizetype i : filas)
+        if (sirve(renglones_[i]))
             salida.append(renglones_[i].fila);
-    }
     return salida;
 }

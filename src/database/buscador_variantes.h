@@ -4,7 +4,7 @@
 // on a large catalogue the scan alone costs more than a frame.
 //
 // One copy per Database (so per connection and thread). It answers exactly as the database's
-// LIKE would, and is checked on every call against the connection: the changes committed by
+// LIKE would (with "%" and "_" matched as typed), and is checked on every call against the connection: the changes committed by
 // other connections (PRAGMA data_version), the schema (PRAGMA schema_version) and the rows this
 // connection changed (total changes, with an update hook that names the variants and products
 // touched, so that a sale refreshes only its own rows). Inside an open transaction it is not

@@ -2,6 +2,7 @@
 
 #include "database/permisos.h"
 #include "qt_ui/caja/caja_provisional_qt.h"
+#include "qt_ui/catalogo/catalogo_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHash>
@@ -34,7 +35,12 @@ QHash<QString, FabricaDePantalla> &fabricas()
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new CajaProvisional(a.db, a.empleado_getter, a.oscuro);
          }},
-        {QStringLiteral("inventario"), {}},
+        {QStringLiteral("inventario"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabInventario>(
+                 a.db, a.empleado_getter, a.oscuro, a.puede("agregar_producto"),
+                 a.puede("editar_precios"), a.puede("eliminar_producto"), a.al_cambiar_catalogo);
+         }},
         {QStringLiteral("paquetes"), {}},
         {QStringLiteral("proveedores"), {}},
         {QStringLiteral("compras"), {}},

@@ -58,6 +58,7 @@ DialogoCaducidades::DialogoCaducidades(QWidget *padre, Database &db)
     : DialogoConMarco(padre), db_(db)
 {
     QVBoxLayout *cuerpo = armar_marco(QStringLiteral("📅"), QStringLiteral("Caducidades"), 560);
+    cuerpo->setContentsMargins(24, 18, 24, 20);
     cuerpo->setSpacing(6);
     cuerpo->addWidget(texto_con_rol(
         QStringLiteral("Para lo que trae fecha de caducidad: dulces, pilas, tintas, pegamentos. "

@@ -55,6 +55,7 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
     const QString titulo =
         editando ? QStringLiteral("Editar producto") : QStringLiteral("Agregar producto");
     QVBoxLayout *cuerpo = armar_marco(QStringLiteral("📦"), titulo, 720);
+    cuerpo->setContentsMargins(24, 18, 24, 20);
 
     // The fields scroll on a short screen; the buttons stay in view below them.
     auto *interior = new QWidget();
@@ -429,6 +430,7 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget *padre, Database &db, const Fil
 {
     QVBoxLayout *cuerpo =
         armar_marco(QStringLiteral("📦"), QStringLiteral("Agregar cantidad al inventario"), 460);
+    cuerpo->setContentsMargins(24, 18, 24, 20);
     const QString clave = unidades::normalizar(variante_.texto(QStringLiteral("unidad_venta")));
     auto *nombre = texto_con_rol(
         utilidades::nombre_con_variante(variante_.texto(QStringLiteral("nombre_producto")),

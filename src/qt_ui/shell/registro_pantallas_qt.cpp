@@ -3,6 +3,8 @@
 #include "database/permisos.h"
 #include "qt_ui/caja/caja_provisional_qt.h"
 #include "qt_ui/catalogo/catalogo_qt.h"
+#include "qt_ui/catalogo/compras_qt.h"
+#include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <QHash>
@@ -42,8 +44,15 @@ QHash<QString, FabricaDePantalla> &fabricas()
                  a.puede("editar_precios"), a.puede("eliminar_producto"), a.al_cambiar_catalogo);
          }},
         {QStringLiteral("paquetes"), {}},
-        {QStringLiteral("proveedores"), {}},
-        {QStringLiteral("compras"), {}},
+        {QStringLiteral("proveedores"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabProveedores>(a.db, a.empleado_getter, a.oscuro,
+                                                         a.al_cambiar_catalogo);
+         }},
+        {QStringLiteral("compras"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabCompras(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
+         }},
         {QStringLiteral("clientes"), {}},
         {QStringLiteral("empleados"), {}},
         {QStringLiteral("movimientos"), {}},

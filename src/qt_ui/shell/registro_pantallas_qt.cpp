@@ -4,6 +4,7 @@
 #include "qt_ui/caja/caja_provisional_qt.h"
 #include "qt_ui/catalogo/catalogo_qt.h"
 #include "qt_ui/catalogo/compras_qt.h"
+#include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
@@ -57,7 +58,11 @@ QHash<QString, FabricaDePantalla> &fabricas()
         {QStringLiteral("empleados"), {}},
         {QStringLiteral("movimientos"), {}},
         {QStringLiteral("servicios"), {}},
-        {QStringLiteral("promociones"), {}},
+        {QStringLiteral("promociones"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabPromociones(a.db, a.empleado_getter, a.oscuro,
+                                       a.puede("gestionar_promociones"), a.actualizar_contadores);
+         }},
         {QStringLiteral("pagos_servicios"), {}},
         {QStringLiteral("recargas"), {}},
         {QStringLiteral("tickets"), {}},

@@ -54,7 +54,7 @@ public:
     }
 
     // Bytes written as they are; the answer read until the server closes.
-    RespuestaHttp crudo(const std::string &peticion)
+    RespuestaHttp crudo(const std::string &peticion, bool cerrar_envio = false)
     {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in dir{};
@@ -70,7 +70,8 @@ public:
         }
         ::send(s, peticion.data(), peticion.size(), MSG_NOSIGNAL);
         // Nothing more will come: a server waiting for the rest sees the end at once.
-        ::shutdown(s, SHUT_WR);
+        if (cerrar_envio)
+            ::shutdown(s, SHUT_WR);
         std::string todo;
         char buf[4096];
         ssize_t n;

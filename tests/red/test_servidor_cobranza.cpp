@@ -266,6 +266,7 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
         return f.readAll();
     }();
     std::mt19937 azar(20261226);
+    int contestadas = 0;
     const std::vector<std::string> rutas = {"/caja/vender", "/caja/estado", "/inventario/entrada",
                                             "/inventario/alta", "/quien", "/x", "/caja/buscar?x"};
     const std::vector<std::string> metodos = {"POST", "GET", "PUT", "DELETE", "POST"};
@@ -285,8 +286,10 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
         }
         if (azar() % 5 == 0 && !p.empty())
             p.resize(azar() % p.size());
-        d.crudo(p);
+        if (d.crudo(p, true).estado != 0)
+            ++contestadas;
     }
+    EXPECT_GT(contestadas, 1500);
     EXPECT_EQ(d.get("/quien").estado, 200);
     EXPECT_EQ(d.enviar("/caja/estado", json::object()).cuerpo["turno_abierto"], true);
     EXPECT_EQ(ventas(), 0);

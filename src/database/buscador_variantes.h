@@ -90,6 +90,11 @@ private:
         // a zero byte, with where each row starts in them (and one last entry for the end).
         QByteArray todos, nombres;
         std::vector<qsizetype> inicio_todos, inicio_nombres;
+        // What a search hands out and filters by, row by row side by side, so that a search
+        // that takes most of the catalogue walks memory in order.
+        std::vector<Fila> filas;
+        std::vector<unsigned char> activas;
+        std::vector<std::optional<qint64>> proveedores;
         void unir_todo();
         qsizetype posicion(const Renglon &r) const;
         void quitar(qsizetype i);

@@ -243,10 +243,13 @@ void TrasOtroProceso(benchmark::State &estado)
     }
 }
 
-// A writer in another process: 100 one-product commits 20 ms apart, while the cashier types
-// without pause and the copy follows each commit. The counter "espera_max_ms" is the longest
-// commit the writer saw (its own work is well under a millisecond).
-void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero)
+// A writer in another process: 100 one-product commits 20 ms apart while the copy follows each
+// of them (and, `tecleando`, a cashier types without pause: the keystrokes the copy cannot answer
+// yet run the statement). The counter "espera_max_ms" is the longest commit the writer saw (its
+// own work is well under a millisecond).
+// With `sin_copia` no copy of this process follows the file: what the writer waits anyway.
+void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero, bool tecleando,
+                           bool sin_copia = false)
 {
     Database &db = *tienda().db;
     QString guion = QStringLiteral(".timer on\n");
@@ -257,6 +260,8 @@ void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero)
                      .arg(500 + 97 * i);
     double maximo = 0;
     for (auto _ : estado) {
+        if (sin_copia)
+            db._buscador_variantes.reset();
         if (desde_cero) {
             // The whole copy is read again from the start, as when the program opens.
             db._buscador_variantes.reset();
@@ -264,6 +269,8 @@ void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero)
         }
         std::atomic<bool> fin{false};
         std::thread cajero([&] {
+            if (!tecleando)
+                return;
             Database caja(db.db_name);
             while (!fin)
                 benchmark::DoNotOptimize(caja.buscar_variantes("cua").size());
@@ -277,6 +284,7 @@ void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero)
             maximo = std::max(maximo, it.next().captured(1).toDouble() * 1000.0);
     }
     estado.counters["espera_max_ms"] = maximo;
+    db.preparar_busqueda();
     db._buscador_variantes->esperar_al_dia(*db.conn, 60000);
 }
 
@@ -366,10 +374,16 @@ BENCHMARK_CAPTURE(TrasOtroHilo, stock_cambiado, 1) TRAS(100);
 BENCHMARK_CAPTURE(TrasOtroHilo, ajuste_guardado, 2) TRAS(100);
 BENCHMARK(TrasOtroProceso) TRAS(30);
 BENCHMARK_CAPTURE(SoloLaSentencia, palabra, "cua") TRAS(20);
-BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_lista, false)
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, sin_copia, false, false, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_desde_cero, true)
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_lista, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_desde_cero, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_lista_tecleando, false, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(CopiaYMemoria)->Unit(benchmark::kMillisecond)->Iterations(1);

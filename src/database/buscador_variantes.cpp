@@ -373,6 +373,18 @@ BuscadorDeVariantes::~BuscadorDeVariantes()
         hilo_.join();
 }
 
+void BuscadorDeVariantes::olvidar()
+{
+    {
+        std::lock_guard<std::mutex> turno(actualizando_);
+        std::unique_lock<std::shared_mutex> l(datos_);
+        lista_ = false;
+        contenido_ = Contenido();
+    }
+    reconectar_ = true;
+    despertar();
+}
+
 qsizetype BuscadorDeVariantes::tamano() const
 {
     std::shared_lock<std::shared_mutex> l(datos_);
@@ -702,6 +714,8 @@ void BuscadorDeVariantes::trabajar()
             despertado_ = false;
         }
         try {
+            if (reconectar_.exchange(false))
+                c.reset();
             if (!c) {
                 c = std::make_unique<Conexion>(ruta_);
                 preparar_lectora(*c);
@@ -924,6 +938,9 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
     if (cur.en_transaccion())
         return std::nullopt;
     const CabeceraDeArchivo h = leer_cabecera(cur.handle());
+    // A file in WAL mode does not move the header's counter at each commit.
+    if (h.wal)
+        return std::nullopt;
     bool al_dia = false;
     {
         std::shared_lock<std::shared_mutex> l(datos_);

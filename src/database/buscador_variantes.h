@@ -63,6 +63,9 @@ public:
     bool esperar_al_dia(Conexion &cur, int ms);
     // Rows in the copy.
     qsizetype tamano() const;
+    // The file under the name was replaced (a database import): the copy is dropped and read
+    // again from the new one; the statement answers meanwhile.
+    void olvidar();
 
 private:
     struct Renglon
@@ -134,6 +137,7 @@ private:
     std::mutex espera_;
     std::condition_variable despierta_, al_dia_;
     std::atomic<bool> parar_{false};
+    std::atomic<bool> reconectar_{false};
     bool despertado_ = false;
     std::thread hilo_;
 };

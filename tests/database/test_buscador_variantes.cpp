@@ -5,10 +5,12 @@
 #include "database/buscador_variantes.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QRandomGenerator>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -246,4 +248,25 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
     EXPECT_GE(respuestas, 600);
     ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
     igual_que_la_sentencia("cuaderno", true, "todo", "al final");
+}
+
+TEST_F(CopiaCompartida, OtroArchivoBajoElMismoNombreSeLeeDeNuevo)
+{
+    articulo("Cuaderno");
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
+    // Another shop file put in place of this one, as an import does it.
+    const QString otro = carpeta.filePath(QStringLiteral("otro.db"));
+    {
+        Database importada(otro);
+        importada.agregar_producto_con_variantes("Tijeras", QString(), "Escritura", 5, 10,
+                                                 QString(), {Registro::object()});
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(otro).constData(),
+                          QFile::encodeName(ruta).constData()),
+              0);
+    db->reabrir();
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
+    igual_que_la_sentencia("", false, "todo", "tras la importación");
+    EXPECT_EQ(copia().buscar(*db->conn, "tijeras", true, std::nullopt, false)->size(), 1);
+    EXPECT_TRUE(copia().buscar(*db->conn, "cuaderno", true, std::nullopt, false)->isEmpty());
 }

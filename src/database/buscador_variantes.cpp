@@ -61,8 +61,11 @@ const QString &sql_completa()
 }
 
 constexpr int LOTE_DE_FILAS = 500;     // rows read per read transaction
-constexpr int LOTE_DE_HUELLAS = 2000;  // fingerprints compared per read transaction
-constexpr int HILOS_DE_REPASO = 4;     // connections comparing them side by side
+constexpr int LOTE_DE_HUELLAS = 1000;  // fingerprints compared per read transaction
+// Connections comparing them side by side. One: with four, a writer of another process waited
+// several times longer (its commit must find no read transaction open), for a comparison that
+// one connection finishes in a few milliseconds anyway.
+constexpr int HILOS_DE_REPASO = 1;
 constexpr int CAMBIOS_UNO_A_UNO = 64;  // beyond this many rows the order is made again at once
 constexpr int ESPERA_DE_UNA_BUSQUEDA_MS = 40;
 constexpr auto PAUSA_DEL_HILO = std::chrono::milliseconds(100);

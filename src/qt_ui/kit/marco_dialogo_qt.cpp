@@ -36,7 +36,8 @@ void EncabezadoDeDialogo::paintEvent(QPaintEvent *evento)
     p.setBrush(QColor(255, 255, 255, 225));
     p.drawRoundedRect(QRectF(glifo).adjusted(-4, -1, 4, 1), 6, 6);
     p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
+    // Colour emoji bring their own colours; a plain symbol (⌨) is drawn dark on the chip.
+    p.setPen(QColor(TEXTO));
     p.drawText(glifo, Qt::AlignCenter, emoji);
 }
 

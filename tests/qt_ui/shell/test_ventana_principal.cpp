@@ -103,16 +103,27 @@ TEST_F(VentanaPrincipalTest, LasEntradasDelCajeroSonLasDeSuGrupo)
                                 "📱 Recargas", "🧾 Tickets"}));
 }
 
-TEST_F(VentanaPrincipalTest, PantallaSinConstruirMuestraLaRedDeSeguridad)
+TEST_F(VentanaPrincipalTest, PantallaPendienteLoDiceYLaQueFallaMuestraLaRedDeSeguridad)
 {
+    // A screen whose construction gave nothing.
+    ConFabrica fallida(QStringLiteral("proveedores"),
+                       [](const ArgumentosPantalla &) -> QWidget * { return nullptr; });
     VentanaPrincipal *v = ventana(admin);
+    const auto textos_de = [](QWidget *pagina) {
+        QStringList textos;
+        for (QLabel *l : pagina->findChildren<QLabel *>())
+            textos << l->text();
+        return textos;
+    };
+    QWidget *proveedores = v->_pagina(QStringLiteral("proveedores"));
+    ASSERT_NE(qobject_cast<PantallaProvisional *>(proveedores), nullptr);
+    EXPECT_EQ(textos_de(proveedores), QStringList{texto_de_pantalla_provisional()});
+
+    // A screen this version does not have yet says so, not that something broke.
     QWidget *paquetes = v->_pagina(QStringLiteral("paquetes"));
     ASSERT_NE(paquetes, nullptr);
     EXPECT_NE(qobject_cast<PantallaProvisional *>(paquetes), nullptr);
-    QStringList textos;
-    for (QLabel *l : paquetes->findChildren<QLabel *>())
-        textos << l->text();
-    EXPECT_TRUE(textos.contains(texto_de_pantalla_provisional()));
+    EXPECT_EQ(textos_de(paquetes), QStringList{texto_de_pantalla_pendiente()});
     // The page in the stack is the scrolling frame, carrying the same id.
     auto *marco = qobject_cast<QScrollArea *>(paquetes->parentWidget()->parentWidget());
     ASSERT_NE(marco, nullptr);

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -277,6 +278,11 @@ VentanaPrincipal::~VentanaPrincipal()
     try {
         apagar_servidores();
     } catch (...) {
+    }
+    // A backup still copying ends first; its result has no window left to be told in.
+    if (hilo_respaldo_) {
+        hilo_respaldo_->wait();
+        delete hilo_respaldo_;
     }
 }
 

@@ -105,8 +105,8 @@ TEST_F(VentanaPrincipalTest, LasEntradasDelCajeroSonLasDeSuGrupo)
 
 TEST_F(VentanaPrincipalTest, PantallaPendienteLoDiceYLaQueFallaMuestraLaRedDeSeguridad)
 {
-    // A screen whose construction gave nothing.
-    ConFabrica fallida(QStringLiteral("proveedores"),
+    // A screen whose factory gives nothing.
+    ConFabrica fallida(QStringLiteral("paquetes"),
                        [](const ArgumentosPantalla &) -> QWidget * { return nullptr; });
     VentanaPrincipal *v = ventana(admin);
     const auto textos_de = [](QWidget *pagina) {
@@ -115,20 +115,22 @@ TEST_F(VentanaPrincipalTest, PantallaPendienteLoDiceYLaQueFallaMuestraLaRedDeSeg
             textos << l->text();
         return textos;
     };
-    QWidget *proveedores = v->_pagina(QStringLiteral("proveedores"));
-    ASSERT_NE(qobject_cast<PantallaProvisional *>(proveedores), nullptr);
-    EXPECT_EQ(textos_de(proveedores), QStringList{texto_de_pantalla_provisional()});
-
-    // A screen this version does not have yet says so, not that something broke.
     QWidget *paquetes = v->_pagina(QStringLiteral("paquetes"));
     ASSERT_NE(paquetes, nullptr);
     EXPECT_NE(qobject_cast<PantallaProvisional *>(paquetes), nullptr);
-    EXPECT_EQ(textos_de(paquetes), QStringList{texto_de_pantalla_pendiente()});
+    EXPECT_EQ(textos_de(paquetes), QStringList{texto_de_pantalla_provisional()});
     // The page in the stack is the scrolling frame, carrying the same id.
     auto *marco = qobject_cast<QScrollArea *>(paquetes->parentWidget()->parentWidget());
     ASSERT_NE(marco, nullptr);
     EXPECT_EQ(marco->property("id_pantalla").toString(), QStringLiteral("paquetes"));
     EXPECT_EQ(paquetes->property("id_pantalla").toString(), QStringLiteral("paquetes"));
+
+    // A screen this version does not have yet says so, not that something broke.
+    ConFabrica pendiente(QStringLiteral("paquetes"), FabricaDePantalla());
+    VentanaPrincipal *otra = ventana(admin);
+    QWidget *sin_hacer = otra->_pagina(QStringLiteral("paquetes"));
+    ASSERT_NE(qobject_cast<PantallaProvisional *>(sin_hacer), nullptr);
+    EXPECT_EQ(textos_de(sin_hacer), QStringList{texto_de_pantalla_pendiente()});
 }
 
 TEST_F(VentanaPrincipalTest, TituloNombreYEmpleado)

@@ -169,6 +169,8 @@ TEST_F(MostradorUi, FormularioSinNombreNoSeCierra)
     FormularioTipo f(nullptr, "tipo de servicio");
     EXPECT_EQ(f.windowTitle(), "Agregar tipo de servicio");
     comprobar_que_cabe(&f);
+    // The fit check hides what it looked at; the form is open again as its caller would have it.
+    f.show();
     VigilanteDeModales v;
     f.nombre->setText("   ");
     boton(&f, "Guardar")->click();

@@ -139,25 +139,28 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
                        "«siempre hacia arriba» cobra 2.4."),
         QStringLiteral("ayuda"), interior));
 
-    cuerpo->addWidget(regla(interior));
+    marco->addWidget(area_con_barras(interior, false), 1);
+
+    // The live test stays in sight below the settings, which scroll on a short screen.
+    marco->addWidget(regla(this));
     auto *prueba = new QHBoxLayout();
-    boton_probar = boton_de_dialogo(QStringLiteral("▶ Probar la báscula"), PRIMARIO(), QStringLiteral("white"), 34, interior);
-    peso = new QLabel(QStringLiteral("—"), interior);
+    prueba->setContentsMargins(0, 6, 0, 0);
+    boton_probar = boton_de_dialogo(QStringLiteral("▶ Probar la báscula"), PRIMARIO(), QStringLiteral("white"), 34, this);
+    peso = new QLabel(QStringLiteral("—"), this);
     peso->setObjectName(QStringLiteral("peso"));
     prueba->addWidget(boton_probar);
     prueba->addWidget(peso, 1);
-    cuerpo->addLayout(prueba);
+    marco->addLayout(prueba);
     pintar_peso(QStringLiteral("—"), QString(TEXTO));
-    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), interior));
-    crudo = new QPlainTextEdit(interior);
+    marco->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), this));
+    crudo = new QPlainTextEdit(this);
     crudo->setReadOnly(true);
     QFont mono(QStringLiteral("Consolas"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(9);
     crudo->setFont(mono);
     crudo->setFixedHeight(120);
-    cuerpo->addWidget(crudo);
-    marco->addWidget(area_con_barras(interior, false), 1);
+    marco->addWidget(crudo);
 
     auto *pie = new QHBoxLayout();
     pie->setContentsMargins(0, 12, 0, 0);

@@ -1,6 +1,7 @@
 #include "qt_ui/caja/bascula_qt.h"
 
 #include "database/database.h"
+#include "nucleo/fuentes.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -155,7 +156,7 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
     marco->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), this));
     crudo = new QPlainTextEdit(this);
     crudo->setReadOnly(true);
-    QFont mono(QStringLiteral("Consolas"));
+    QFont mono(familia_instalada(QStringLiteral("Consolas")));
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(9);
     crudo->setFont(mono);

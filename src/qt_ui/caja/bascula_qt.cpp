@@ -153,7 +153,7 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
     prueba->addWidget(peso, 1);
     marco->addLayout(prueba);
     pintar_peso(QStringLiteral("—"), QString(TEXTO));
-    marco->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), this));
+    marco->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), this, false));
     crudo = new QPlainTextEdit(this);
     crudo->setReadOnly(true);
     QFont mono(familia_instalada(QStringLiteral("Consolas")));
@@ -165,6 +165,7 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
 
     auto *pie = new QHBoxLayout();
     pie->setContentsMargins(0, 12, 0, 0);
+    pie->setSpacing(8);
     pie->addStretch(1);
     boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), 34, this);
     boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, this);
@@ -181,6 +182,18 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
 
     buscar_puertos();
     pintar_habilitados();
+
+    // The row captions share one width: 170 pixels, or what the longest needs in this sheet.
+    int ancho_etiqueta = 170;
+    for (QLabel *l : etiquetas_de_fila_) {
+        l->ensurePolished();
+        ancho_etiqueta = std::max(ancho_etiqueta, l->sizeHint().width());
+    }
+    for (QLabel *l : etiquetas_de_fila_)
+        l->setFixedWidth(ancho_etiqueta);
+    // Its height as asked (Qt alone would stop at two thirds of the screen), at a width where the
+    // help paragraphs wrap; the first showing fits it into the screen.
+    resize(std::max(minimumWidth(), 700), sizeHint().height());
 }
 
 DialogoBascula::~DialogoBascula() { detener_prueba(); }
@@ -192,6 +205,7 @@ QHBoxLayout *DialogoBascula::_fila(QLayout *donde, const QString &etiqueta)
     auto *l = new QLabel(etiqueta);
     l->setObjectName(QStringLiteral("etiqueta"));
     l->setFixedWidth(170);
+    etiquetas_de_fila_ << l;
     fila->addWidget(l);
     if (auto *caja = qobject_cast<QBoxLayout *>(donde))
         caja->addLayout(fila);

@@ -152,7 +152,7 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
     prueba->addWidget(boton_probar);
     prueba->addWidget(peso, 1);
     marco->addLayout(prueba);
-    pintar_peso(QStringLiteral("—"), QString(TEXTO));
+    pintar_peso(QStringLiteral("—"), QString()); // the theme's own text colour
     marco->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), this, false));
     crudo = new QPlainTextEdit(this);
     crudo->setReadOnly(true);
@@ -215,8 +215,10 @@ QHBoxLayout *DialogoBascula::_fila(QLayout *donde, const QString &etiqueta)
 void DialogoBascula::pintar_peso(const QString &texto, const QString &color)
 {
     peso->setText(texto);
-    peso->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: %1pt; color: %2;").arg(PT_MEDIANA).arg(color));
+    QString estilo = QStringLiteral("font-weight: bold; font-size: %1pt;").arg(PT_MEDIANA);
+    if (!color.isEmpty())
+        estilo += QStringLiteral(" color: %1;").arg(color);
+    peso->setStyleSheet(estilo);
 }
 
 void DialogoBascula::pintar_habilitados()

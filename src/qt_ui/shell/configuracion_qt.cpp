@@ -2,17 +2,20 @@
 
 #include "database/database.h"
 #include "qt_ui/caja/bascula_qt.h"
+#include "qt_ui/caja/dialogo_cobros_terminal_qt.h"
 #include "qt_ui/caja/dialogo_config_ticket_qt.h"
 #include "qt_ui/caja/dialogo_impresoras_qt.h"
+#include "qt_ui/caja/dialogo_terminal_qt.h"
+#include "qt_ui/catalogo/caducidades_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
 #include "qt_ui/shell/dialogo_depurar_qt.h"
 #include "qt_ui/shell/dialogo_info_negocio_qt.h"
 #include "qt_ui/shell/dialogo_permisos_cajero_qt.h"
-#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/shell/mantenimiento_qt.h"
-#include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/shell/sistema_qt.h"
 #include "qt_ui/shell/ventana_principal_qt.h"
 
@@ -129,8 +132,14 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         });
         pendiente(sistema, v, QStringLiteral("Correo…"));
         pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
-        pendiente(sistema, v, QStringLiteral("Terminal de cobro…"));
-        pendiente(sistema, v, QStringLiteral("Cobros con terminal…"));
+        entrada(sistema, QStringLiteral("Terminal de cobro…"), [v, d] {
+            DialogoTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(sistema, QStringLiteral("Cobros con terminal…"), [v, d] {
+            DialogoCobrosTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
 
         QMenu *implementacion = config->addMenu(QStringLiteral("Implementación"));
         entrada(implementacion, QStringLiteral("Ticket…"), [v, d] {
@@ -146,7 +155,13 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
             DialogoBascula dialogo(v, *d);
             dialogo.exec();
         });
-        pendiente(implementacion, v, QStringLiteral("Caducidades…"));
+        entrada(implementacion, QStringLiteral("Caducidades…"), [v, d] {
+            DialogoCaducidades dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado) {
+                refrescar_pantallas(*v);
+                v->actualizar_contadores();
+            }
+        });
         pendiente(implementacion, v, QStringLiteral("Terminales de caja…"));
         entrada(implementacion, QStringLiteral("Atajos de teclado…"), [v, d] {
             DialogoAtajos dialogo(v, *d, destinos_de_atajos(*v));

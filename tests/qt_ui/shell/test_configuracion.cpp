@@ -195,6 +195,19 @@ TEST_F(ConVentana, InformacionDeLaTiendaDesdeElMenu)
     EXPECT_EQ(s(db->get_config("nombre_quelmora")), "Papelería Nueva");
 }
 
+TEST_F(ConVentana, TerminalYCobrosDesdeElMenu)
+{
+    auto v = ventana_de(admin_id);
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    for (const char *entrada : {"Terminal de cobro…", "Cobros con terminal…"}) {
+        GuionDeModales guion({GuionDeModales::cancelar()});
+        accion(barra, {"&Configuración", "Mi Sistema", entrada})->trigger();
+        ASSERT_EQ(guion.vistos().size(), 1) << entrada;
+        EXPECT_EQ(guion.vistos()[0].titulo, QString::fromUtf8(entrada).remove(QChar(0x2026)));
+    }
+    EXPECT_EQ(db->get_config("config_terminal", "sin tocar"), "sin tocar");
+}
+
 TEST_F(ConVentana, ImportarCierraLaVentana)
 {
     const QString copia = sub("copia.db");

@@ -148,7 +148,7 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
     const QList<QStringList> caminos = {
         {"&Configuración", "Mi Sistema", "Correo…"},
-        {"&Configuración", "Implementación", "Báscula…"},
+        {"&Configuración", "Implementación", "Caducidades…"},
         {"&Ver", "Versión"},
     };
     for (const QStringList &camino : caminos) {
@@ -159,6 +159,24 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
         EXPECT_EQ(guion.vistos()[0].titulo, QString(camino.last()).remove(QChar(0x2026)));
         EXPECT_EQ(s(guion.vistos()[0].texto),
                   "Esta opción todavía no está disponible en esta versión.");
+    }
+}
+
+TEST_F(ConVentana, TicketImpresorasYBasculaAbrenSusDialogos)
+{
+    auto v = ventana_de(admin_id);
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    const QList<std::pair<const char *, const char *>> entradas = {
+        {"Ticket…", "DialogoConfigTicket"},
+        {"Impresoras…", "DialogoImpresoras"},
+        {"Báscula…", "DialogoBascula"},
+    };
+    for (const auto &[entrada, clase] : entradas) {
+        SCOPED_TRACE(entrada);
+        GuionDeModales guion({[](QWidget *w) { w->close(); }});
+        accion(barra, {"&Configuración", "Implementación", entrada})->trigger();
+        ASSERT_EQ(guion.vistos().size(), 1);
+        EXPECT_EQ(guion.vistos()[0].clase, QString::fromLatin1(clase));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "caja/cobrador_terminal.h"
 #include "comun/terminales_prueba.h"
-#include "qt_ui/caja/cabe_en_mostrador.h"
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/caja/cobros_qt.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
@@ -285,5 +285,8 @@ TEST_F(CobroUi, LaEsperaCabeEnElMostrador)
     DialogoEsperandoCobro d(nullptr, "stripe", "sk", "tmr_1", 1234.5, servicio.enlace());
     d.ms_entre_consultas = 60000;
     EXPECT_EQ(d.subtitulo->text(), "Cobrando $1,234.50 en la terminal");
-    comprobar_que_cabe(d);
+    EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
+    d.hide();
+    EXPECT_TRUE(cabe_en_pantalla(&d, MOSTRADOR));
+    d.hide();
 }

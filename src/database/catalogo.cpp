@@ -630,6 +630,17 @@ std::optional<Fila> Database::variante_por_codigo_cualquiera(const QString &codi
                      {codigo.isNull() ? VACIO : codigo});
 }
 
+QStringList Database::codigos_con_prefijo(const QString &prefijo)
+{
+    QStringList codigos;
+    for (const Fila &f : conn->consultar(
+             QStringLiteral("SELECT codigo FROM variantes WHERE codigo IS NOT NULL"
+                            " AND lower(substr(codigo, 1, length(?1))) = lower(?1)"),
+             {prefijo}))
+        codigos.append(f.texto(QStringLiteral("codigo")));
+    return codigos;
+}
+
 Filas Database::productos_stock_bajo()
 {
     return conn->consultar(

@@ -201,6 +201,8 @@ public:
     std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
     std::optional<Fila> variante_por_codigo(const QString &codigo);
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
+    // The codes of every variant, active or not, that begin with `prefijo` in any letter case.
+    QStringList codigos_con_prefijo(const QString &prefijo);
     Filas productos_stock_bajo();
     // talla and color joined by " / ", or a null QString when both are empty.
     static QString _formatear_variante_desc(const QString &talla, const QString &color);

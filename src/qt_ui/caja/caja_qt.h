@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class EtiquetaQueSeEncoge;
 class ModeloTabla;
 class QLabel;
 class QLineEdit;
@@ -76,7 +77,7 @@ public:
     QTableView *tabla_resultados = nullptr;
     OrdenNatural *proxy_resultados = nullptr;
     QLabel *reloj = nullptr;
-    QLabel *sucursal = nullptr;
+    EtiquetaQueSeEncoge *sucursal = nullptr;
     QPushButton *boton_servicio = nullptr;
     QPushButton *boton_paquete = nullptr;
     QPushButton *boton_en_espera = nullptr;

@@ -131,15 +131,16 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
     proxy_items = ti.proxy;
     cuerpo->addWidget(tabla_items, 1);
 
-    auto *pie = new QHBoxLayout();
     total = new QLabel(QStringLiteral("A REEMBOLSAR: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold; background: transparent;"));
-    pie->addWidget(total, 1);
+    // The refund on its own line: with the reason and the buttons it would not fit 1024 pixels.
+    cuerpo->addWidget(total);
+    auto *pie = new QHBoxLayout();
     pie->addWidget(texto_con_rol(QStringLiteral("Motivo *"), QStringLiteral("etiqueta"), this, false));
     motivo = new QLineEdit(this);
     motivo->setMinimumWidth(260);
     motivo->setPlaceholderText(QStringLiteral("Por qué se devuelve"));
-    pie->addWidget(motivo);
+    pie->addWidget(motivo, 1);
     boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(FONDO_ALT),
                                     QString(TEXTO_BOTON_NEUTRO), 34, this);
     boton_registrar = boton_de_dialogo(QStringLiteral("Registrar devolución"), QString(PELIGRO),

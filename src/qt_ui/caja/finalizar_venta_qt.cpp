@@ -111,6 +111,17 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
     // Sized by the main window's width, as the other counter dialogs.
     if (QWidget *principal = padre ? padre->window() : nullptr)
         resize(std::max(minimumWidth(), int(principal->width() * 0.62)), sizeHint().height());
+    // The captions change with the method: room for the longest of each, so none is cut.
+    ensurePolished();
+    for (QLabel *l : {etiqueta_cliente, etiqueta_metodo, etiqueta_monto}) {
+        l->ensurePolished();
+        int ancho = 260;
+        for (const QString &t : {pago_comun::etiqueta_cliente(QStringLiteral("Abonos")),
+                                 pago_comun::etiqueta_monto(QStringLiteral("Efectivo")),
+                                 pago_comun::etiqueta_monto(QStringLiteral("Apartado"))})
+            ancho = std::max(ancho, l->fontMetrics().horizontalAdvance(t) + 12);
+        l->setMinimumWidth(ancho);
+    }
     al_cambiar_metodo();
     monto->setFocus();
 }

@@ -46,6 +46,8 @@ int arrancar(QApplication &app, const QStringList &argumentos)
 
     Database db(ruta);
     cargar_apariencia(db);
+    // The counter's search copy is read in the background while the login waits.
+    db.preparar_busqueda();
 
     // The dialogs before the main window are windows of their own: closing one must not end the
     // event loop that has not even started.
@@ -161,7 +163,7 @@ int main(int argc, char **argv)
         // A database that cannot be opened, a screen that cannot be built: say it and end.
         showerror(
             QStringLiteral("No se pudo iniciar el sistema"),
-            QStringLiteral("No se pudo iniciar el sistema: %1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("No se pudo iniciar el sistema: %1").arg(texto_del_error(e)));
         return 1;
     }
 }

@@ -8,8 +8,10 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/devolucion_qt.h"
+#include "qt_ui/caja/dialogo_cantidad_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
 #include "qt_ui/caja/servicio_qt.h"
+#include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/catalogo/elegir_paquete_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -251,6 +253,18 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
         atajo->setContext(Qt::WidgetShortcut);
         connect(atajo, &QShortcut::activated, this, &TabVentas::agregar_elegido);
     }
+
+    pedir_cantidad = [this](QWidget *padre, const QString &nombre, const QString &unidad,
+                            std::optional<double> disponible) {
+        return DialogoCantidad::pedir(padre, nombre, unidad, disponible, &this->db);
+    };
+    mostrar_ticket = [this](QWidget *padre, qint64 venta_id) {
+        const VentaConDetalle v = this->db.obtener_venta(venta_id);
+        if (!v.venta)
+            return;
+        DialogoTicket ticket(padre, this->db, *v.venta, v.detalle);
+        ticket.exec();
+    };
 
     setStyleSheet(hoja(oscuro));
     refrescar_sucursal();

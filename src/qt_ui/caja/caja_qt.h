@@ -26,7 +26,8 @@ class TabVentas : public PantallaBase, public CajaInterfaz
     Q_OBJECT
 public:
     using AlVender = std::function<void(std::optional<qint64>)>;
-    // How much of a measured article enters (nothing: cancelled), and the ticket of a sale.
+    // How much of a measured article enters (nothing: cancelled; the quantity dialog with the
+    // scale by default), and the ticket of a sale (the ticket dialog by default).
     using PedirCantidad = std::function<std::optional<double>(
         QWidget *padre, const QString &nombre, const QString &unidad,
         std::optional<double> disponible)>;

@@ -61,16 +61,13 @@ protected:
         // A sale whose balance is below half a cent is not owed.
         venta("2026-01-15 10:00:00", 10, 5, "Abonos", 9.996, 0.004, beto);
 
-        // Returns, each refunded in cash.
-        const qint64 r1 = devolucion(s0, "2026-03-11 12:00:00", 35); // a sale of the 9th
-        renglon_devolucion(r1, v_cuaderno, "Cuaderno", 1, 35);
-        movimiento_caja("2026-03-11 12:00:00", "SALIDA", 35, "Devolución venta #000001");
-        const qint64 r2 = devolucion(s2, "2026-03-12 10:00:00", 6); // 4 copies
-        renglon_devolucion(r2, std::nullopt, "Copias", 4, 1.5);
-        movimiento_caja("2026-03-12 10:00:00", "SALIDA", 6, "Devolución venta #000003");
-        const qint64 r3 = devolucion(s1, "2026-03-13 09:30:00", 35); // after the period
-        renglon_devolucion(r3, v_cuaderno, "Cuaderno", 1, 35);
-        movimiento_caja("2026-03-13 09:30:00", "SALIDA", 35, "Devolución venta #000002");
+        // Returns, each recorded as the counter records it (refund, restock and cash out), then
+        // moved to its day. The shelf stocks above stay what they were.
+        devolver(s0, "2026-03-11 12:00:00", v_cuaderno, "Cuaderno", 1, 35); // a sale of the 9th
+        devolver(s2, "2026-03-12 10:00:00", std::nullopt, "Copias", 4, 1.5);
+        devolver(s1, "2026-03-13 09:30:00", v_cuaderno, "Cuaderno", 1, 35); // after the period
+        db->conn->ejecutar("UPDATE variantes SET stock = 10 WHERE id = ?", {v_cuaderno});
+        db->conn->commit();
 
         // Debts from before the system.
         const qint64 d1 = deuda(beto, 400, 250, "2026-01-05");
@@ -113,7 +110,25 @@ protected:
         movimiento_inventario("2026-03-09 09:00:00", v_cuaderno, "SALIDA", 1);
     }
 
+    // One returned item through the real operation; its return row and cash movement get the day.
+    void devolver(qint64 venta_id, const QString &fecha, std::optional<qint64> variante_id,
+                  const QString &nombre, double cantidad, double precio)
+    {
+        Registro item = Registro::object();
+        item["variante_id"] = variante_id ? Registro(*variante_id) : Registro();
+        item["nombre_producto"] = a_std(nombre);
+        item["cantidad"] = cantidad;
+        item["precio_unitario"] = precio;
+        const qint64 d = db->registrar_devolucion(venta_id, {item}, "No le quedó", "ana");
+        db->conn->ejecutar("UPDATE devoluciones SET fecha = ? WHERE id = ?", {fecha, d});
+        db->conn->ejecutar("UPDATE movimientos_caja SET fecha = ? WHERE id = "
+                           "(SELECT MAX(id) FROM movimientos_caja)",
+                           {fecha});
+        db->conn->commit();
+    }
+
     qint64 cuaderno = 0, liston = 0, borrador = 0, mochila = 0, calculadora = 0;
     qint64 v_cuaderno = 0, v_liston = 0, v_mochila = 0, v_calculadora = 0;
     qint64 s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
 };
+

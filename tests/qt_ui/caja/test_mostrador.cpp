@@ -170,6 +170,7 @@ TEST_F(MostradorUi, FormularioSinNombreNoSeCierra)
     EXPECT_EQ(f.windowTitle(), "Agregar tipo de servicio");
     comprobar_que_cabe(&f);
     VigilanteDeModales v;
+    v.al_abrirse("Agregar tipo de servicio", [](QWidget *) {}); // the form itself stays open
     f.nombre->setText("   ");
     boton(&f, "Guardar")->click();
     EXPECT_EQ(v.texto_de("Falta un dato"), "El nombre es obligatorio.");

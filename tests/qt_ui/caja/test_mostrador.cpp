@@ -169,6 +169,7 @@ TEST_F(MostradorUi, FormularioSinNombreNoSeCierra)
     FormularioTipo f(nullptr, "tipo de servicio");
     EXPECT_EQ(f.windowTitle(), "Agregar tipo de servicio");
     comprobar_que_cabe(&f);
+    f.show();
     VigilanteDeModales v;
     v.al_abrirse("Agregar tipo de servicio", [](QWidget *) {}); // the form itself stays open
     f.nombre->setText("   ");

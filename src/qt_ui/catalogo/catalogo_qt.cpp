@@ -124,10 +124,11 @@ QList<Columna> TabInventario::columnas()
                     return texto_de_fecha(f[QStringLiteral("caducidad")]);
                 },
                 .ancho = 110,
-                // Dated rows first, by date; undated ones after them.
+                // Dated rows first, by date; undated ones after them. One text per row keeps
+                // the sort of 10,000 rows quick.
                 .ordenar = [](const Fila &f) -> QVariant {
                     const QString fecha = f.texto(QStringLiteral("caducidad"));
-                    return QVariantList{fecha.isEmpty() ? 1 : 0, fecha};
+                    return fecha.isEmpty() ? QStringLiteral("1") : QStringLiteral("0") + fecha;
                 },
                 .centrada = true,
                 .color =

@@ -6,11 +6,12 @@ cd "$(dirname "$0")/.."
 PAQUETES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-image-formats-plugins qt6-serialport-dev libgl-dev
-    libsqlite3-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
+    libsqlite3-dev sqlite3 libssl-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
     libqrencode-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-noto-color-emoji
     qt6-translations-l10n
     xvfb xauth imagemagick xdotool
+    poppler-utils python3-cryptography
 )
 
 faltan=()

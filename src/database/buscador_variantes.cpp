@@ -4,63 +4,200 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
-#include <mutex>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
-const QString COLUMNAS =
-    QStringLiteral("SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
-                   " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque,"
-                   " COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo,"
-                   " COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo,"
-                   " p.descripcion AS descripcion, p.tipo_producto AS tipo_producto,"
-                   " p.proveedor AS proveedor, p.proveedor_id AS proveedor_id");
+// The product's fields that follow the variant's own columns, with their names in the rows.
+struct Extra
+{
+    const char *expresion, *nombre;
+};
+constexpr Extra EXTRAS[] = {
+    {"p.nombre", "nombre_producto"},
+    {"p.categoria", "categoria"},
+    {"p.unidad_venta", "unidad_venta"},
+    {"p.por_empaque", "por_empaque"},
+    {"COALESCE(v.precio_venta, p.precio_venta)", "precio_venta_efectivo"},
+    {"COALESCE(v.precio_costo, p.precio_costo)", "precio_costo_efectivo"},
+    {"p.descripcion", "descripcion"},
+    {"p.tipo_producto", "tipo_producto"},
+    {"p.proveedor", "proveedor"},
+    {"p.proveedor_id", "proveedor_id"},
+};
+// Whether the statement's "solo activos" takes the row, as the statement itself decides it.
+const char *const ACTIVA = "(v.activo = 1 AND p.activo = 1)";
+
+QString columnas()
+{
+    QString sql = QStringLiteral("SELECT v.*");
+    for (const Extra &e : EXTRAS)
+        sql += QStringLiteral(", %1 AS %2")
+                   .arg(QLatin1String(e.expresion), QLatin1String(e.nombre));
+    return sql;
+}
+
 const QString DESDE = QStringLiteral(" FROM variantes v JOIN productos p ON p.id = v.producto_id");
 
-// What the update hook saw on one connection since the copy last looked.
-struct Cambios
+// The rows the copy reads: those of the statement with one more column at the end.
+const QString &sql_completa()
 {
-    qint64 vistos = 0;
-    QSet<qint64> variantes, productos;
-    bool altas_o_bajas = false;
-};
+    static const QString sql = columnas() + QStringLiteral(", %1 AS activa_en_la_copia")
+                                                .arg(QLatin1String(ACTIVA)) +
+                               DESDE;
+    return sql;
+}
 
-std::mutex candado;
+constexpr int LOTE_DE_FILAS = 500;     // rows read per read transaction
+constexpr int LOTE_DE_HUELLAS = 4000;  // fingerprints compared per read transaction
+constexpr int CAMBIOS_UNO_A_UNO = 64;  // beyond this many rows the order is made again at once
+constexpr int ESPERA_DE_UNA_BUSQUEDA_MS = 30;
+constexpr auto PAUSA_DEL_HILO = std::chrono::milliseconds(100);
 
-std::unordered_map<sqlite3 *, Cambios> &anotados()
+std::mutex candado_de_copias;
+QHash<QString, std::weak_ptr<BuscadorDeVariantes>> &copias()
 {
-    static std::unordered_map<sqlite3 *, Cambios> mapa;
+    static QHash<QString, std::weak_ptr<BuscadorDeVariantes>> mapa;
     return mapa;
 }
 
-// Runs inside SQLite for every row this connection inserts, updates or deletes. The argument is
-// the connection itself, looked up in the map: a copy that is gone leaves nothing to dangle.
-// SQLite neither counts nor reports the rows that an OR REPLACE conflict deletes; nothing writes
-// products or variants that way (their history rows would lose them).
-void al_cambiar(void *arg, int operacion, const char *, const char *tabla, sqlite3_int64 fila)
+// A 64-bit FNV-1a over the stored values, the same from a row in memory and inside SQLite.
+struct Huella
 {
-    std::lock_guard<std::mutex> g(candado);
-    auto it = anotados().find(static_cast<sqlite3 *>(arg));
-    if (it == anotados().end())
-        return;
-    Cambios &c = it->second;
-    ++c.vistos;
-    const bool es_variante = std::strcmp(tabla, "variantes") == 0;
-    if (!es_variante && std::strcmp(tabla, "productos") != 0)
-        return;
-    if (operacion != SQLITE_UPDATE)
-        c.altas_o_bajas = true;
-    else if (es_variante)
-        c.variantes.insert(fila);
-    else
-        c.productos.insert(fila);
+    quint64 h = 1469598103934665603ull;
+    void bytes(const void *p, size_t n)
+    {
+        const auto *b = static_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void valor(int tipo, const void *p, qint64 n)
+    {
+        const unsigned char t = static_cast<unsigned char>(tipo);
+        bytes(&t, 1);
+        if (tipo == SQLITE_TEXT || tipo == SQLITE_BLOB) {
+            const quint64 largo = quint64(n);
+            bytes(&largo, sizeof largo);
+        }
+        if (n > 0)
+            bytes(p, size_t(n));
+    }
+    void de(const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            valor(SQLITE_NULL, nullptr, 0);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::LongLong: {
+            const qint64 x = v.toLongLong();
+            valor(SQLITE_INTEGER, &x, sizeof x);
+            break;
+        }
+        case QMetaType::Double: {
+            const double x = v.toDouble();
+            valor(SQLITE_FLOAT, &x, sizeof x);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            valor(SQLITE_BLOB, b.constData(), b.size());
+            break;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            valor(SQLITE_TEXT, b.constData(), b.size());
+        }
+        }
+    }
+};
+
+void huella_en_sqlite(sqlite3_context *ctx, int n, sqlite3_value **valores)
+{
+    Huella h;
+    for (int i = 0; i < n; ++i) {
+        sqlite3_value *v = valores[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: {
+            const qint64 x = sqlite3_value_int64(v);
+            h.valor(SQLITE_INTEGER, &x, sizeof x);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double x = sqlite3_value_double(v);
+            h.valor(SQLITE_FLOAT, &x, sizeof x);
+            break;
+        }
+        case SQLITE_TEXT: {
+            const unsigned char *t = sqlite3_value_text(v);
+            h.valor(SQLITE_TEXT, t, sqlite3_value_bytes(v));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *b = sqlite3_value_blob(v);
+            h.valor(SQLITE_BLOB, b, sqlite3_value_bytes(v));
+            break;
+        }
+        default:
+            h.valor(SQLITE_NULL, nullptr, 0);
+        }
+    }
+    sqlite3_result_int64(ctx, sqlite3_int64(h.h));
 }
+
+// The fingerprint of every variant after `v.id > ?`, in the order of the ids, of the same values
+// the rows carry (the variant's columns as the file lists them).
+QString sql_de_huellas(Conexion &c)
+{
+    QStringList partes;
+    for (const Fila &f : c.consultar(QStringLiteral("PRAGMA table_info(variantes)"))) {
+        QString nombre = f.texto(QStringLiteral("name"));
+        nombre.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        partes << QStringLiteral("v.\"%1\"").arg(nombre);
+    }
+    for (const Extra &e : EXTRAS)
+        partes << QLatin1String(e.expresion);
+    partes << QLatin1String(ACTIVA);
+    return QStringLiteral("SELECT v.id, huella_de_busqueda(") + partes.join(QStringLiteral(", ")) +
+           QStringLiteral(")") + DESDE + QStringLiteral(" WHERE v.id > ? ORDER BY v.id LIMIT ?");
+}
+
+// A read transaction on `c`, ended on every way out; the header is read once the file is held.
+class Lectura
+{
+public:
+    explicit Lectura(Conexion &c)
+        : c_(c)
+    {
+        c_.ejecutar_script(QStringLiteral("BEGIN"));
+        c_.consultar(QStringLiteral("SELECT 1 FROM variantes LIMIT 1"));
+    }
+    ~Lectura()
+    {
+        try {
+            terminar();
+        } catch (...) {
+        }
+    }
+    CabeceraDeArchivo cabecera() const { return leer_cabecera(c_.handle()); }
+    void terminar()
+    {
+        if (c_.en_transaccion())
+            c_.ejecutar_script(QStringLiteral("COMMIT"));
+    }
+
+private:
+    Conexion &c_;
+};
 
 // Appends `texto` in UTF-8, with its ASCII letters in lower case when `plegar` (the only folding
 // LIKE does: accented letters match only themselves).
@@ -133,7 +270,7 @@ QString lista_json(const QList<qint64> &ids)
 
 const QString &BuscadorDeVariantes::sql_base()
 {
-    static const QString sql = COLUMNAS + DESDE;
+    static const QString sql = columnas() + DESDE;
     return sql;
 }
 
@@ -144,272 +281,506 @@ const QString &BuscadorDeVariantes::orden()
     return sql;
 }
 
+std::shared_ptr<BuscadorDeVariantes> BuscadorDeVariantes::compartido(const QString &db_name)
+{
+    const QString ruta = QFileInfo(db_name).canonicalFilePath();
+    if (ruta.isEmpty())
+        return nullptr;
+    std::lock_guard<std::mutex> g(candado_de_copias);
+    std::weak_ptr<BuscadorDeVariantes> &debil = copias()[ruta];
+    std::shared_ptr<BuscadorDeVariantes> copia = debil.lock();
+    if (!copia) {
+        copia = std::make_shared<BuscadorDeVariantes>(ruta);
+        debil = copia;
+    }
+    return copia;
+}
+
+BuscadorDeVariantes::BuscadorDeVariantes(const QString &ruta_canonica)
+    : ruta_(ruta_canonica)
+    // The board comes first: what is committed from here on is noted for this copy.
+    , tablon_(TablonDeCambios::de_archivo(ruta_canonica))
+    , despertado_(true)
+{
+    hilo_ = std::thread([this] { trabajar(); });
+}
+
 BuscadorDeVariantes::~BuscadorDeVariantes()
 {
-    // The hook may stay on the connection (which may already be closed): without an entry it
-    // does nothing.
-    if (handle_) {
-        std::lock_guard<std::mutex> g(candado);
-        anotados().erase(handle_);
+    {
+        std::lock_guard<std::mutex> g(espera_);
+        parar_ = true;
     }
+    despierta_.notify_all();
+    if (hilo_.joinable())
+        hilo_.join();
 }
 
-BuscadorDeVariantes::Posiciones BuscadorDeVariantes::Posiciones::de(const QStringList &columnas)
+qsizetype BuscadorDeVariantes::tamano() const
 {
-    Posiciones p;
-    p.id = int(columnas.indexOf(QStringLiteral("id")));
-    p.producto_id = int(columnas.indexOf(QStringLiteral("producto_id")));
-    p.activo = int(columnas.indexOf(QStringLiteral("activo")));
-    p.proveedor_id = int(columnas.indexOf(QStringLiteral("proveedor_id")));
-    int i = 0;
+    std::shared_lock<std::shared_mutex> l(datos_);
+    return qsizetype(contenido_.renglones.size());
+}
+
+// ---- The rows and their order -------------------------------------------------------------
+
+bool BuscadorDeVariantes::antes(const Renglon &x, const Renglon &y)
+{
+    // ORDER BY p.nombre COLLATE NOCASE, v.talla, v.color, v.id; NULL sorts before any text.
+    if (const int r = comparar_bytes(x.nombre, y.nombre))
+        return r < 0;
+    if (x.talla_nula != y.talla_nula)
+        return x.talla_nula;
+    if (const int r = comparar_bytes(x.talla, y.talla))
+        return r < 0;
+    if (x.color_nula != y.color_nula)
+        return x.color_nula;
+    if (const int r = comparar_bytes(x.color, y.color))
+        return r < 0;
+    return x.id < y.id;
+}
+
+BuscadorDeVariantes::Renglones BuscadorDeVariantes::de_filas(const Filas &filas)
+{
+    Renglones salida;
+    if (filas.isEmpty())
+        return salida;
+    const QStringList &todas = filas.first().columnas();
+    const int n = int(todas.size()) - 1; // the last one is activa_en_la_copia
+    auto nombres = std::make_shared<const QStringList>(todas.first(n));
+    const auto posicion = [&todas](const char *c) {
+        return int(todas.indexOf(QString::fromLatin1(c)));
+    };
+    const int id = posicion("id"), producto = posicion("producto_id"),
+              proveedor = posicion("proveedor_id");
+    int campos[5];
+    int k = 0;
     for (const char *c : {"nombre_producto", "codigo", "categoria", "talla", "color"})
-        p.campos[i++] = int(columnas.indexOf(QString::fromLatin1(c)));
-    return p;
-}
+        campos[k++] = posicion(c);
 
-QSet<qint64> BuscadorDeVariantes::productos_inactivos(Conexion &cur, const QString &ids)
-{
-    QSet<qint64> inactivos;
-    const Filas filas =
-        ids.isNull() ? cur.consultar(QStringLiteral("SELECT id FROM productos WHERE activo <> 1"))
-                     : cur.consultar(QStringLiteral("SELECT id FROM productos WHERE activo <> 1"
-                                                    " AND id IN (SELECT value FROM json_each(?))"),
-                                     {ids});
-    for (const Fila &f : filas)
-        inactivos.insert(f.valor(0).toLongLong());
-    return inactivos;
-}
-
-BuscadorDeVariantes::Renglon BuscadorDeVariantes::renglon_de(const Fila &f,
-                                                             const QSet<qint64> &inactivos,
-                                                             QByteArray &campos) const
-{
-    Renglon r;
-    r.fila = f;
-    r.id = f.valor(pos_.id).toLongLong();
-    r.activa = f.valor(pos_.activo).toLongLong() == 1 &&
-               !inactivos.contains(f.valor(pos_.producto_id).toLongLong());
-    const QVariant proveedor = f.valor(pos_.proveedor_id);
-    if (!proveedor.isNull())
-        r.proveedor_id = proveedor.toLongLong();
-    for (int c : pos_.campos) {
-        if (!f.valor(c).isNull())
-            anexar_utf8(campos, texto_de(f, c), true);
-        campos += '\0';
-    }
-    return r;
-}
-
-void BuscadorDeVariantes::cargar(Conexion &cur)
-{
-    // The old copy goes first, so that two are never held at once.
-    renglones_.clear();
-    por_id_.clear();
-    todos_.clear();
-    nombres_.clear();
-    inicio_todos_.clear();
-    inicio_nombres_.clear();
-    const QSet<qint64> inactivos = productos_inactivos(cur, QString());
-    // Read in the table's order and sorted here, by the same keys and collations as the
-    // statement's ORDER BY: sorting the wide rows inside SQLite costs more.
-    const Filas filas = cur.consultar(sql_base());
-    if (!filas.isEmpty())
-        pos_ = Posiciones::de(filas.first().columnas());
-
-    QList<Renglon> leidos;
-    leidos.reserve(filas.size());
-    QByteArray textos, crudos;
-    QList<qsizetype> inicio_textos, inicio_crudos;
-    inicio_textos.reserve(filas.size() + 1);
-    inicio_crudos.reserve(2 * filas.size() + 1);
+    salida.reserve(size_t(filas.size()));
     for (const Fila &f : filas) {
-        inicio_textos.append(textos.size());
-        leidos.append(renglon_de(f, inactivos, textos));
-        for (int c : {pos_.campos[3], pos_.campos[4]}) {
-            inicio_crudos.append(crudos.size());
+        auto r = std::make_unique<Renglon>();
+        QList<QVariant> valores;
+        valores.reserve(n);
+        Huella h;
+        for (int i = 0; i < n; ++i) {
+            valores.append(f.valor(i));
+            h.de(valores.last());
+        }
+        const QVariant activa = f.valor(n);
+        h.de(activa);
+        r->huella = h.h;
+        r->activa = !activa.isNull() && activa.toLongLong() == 1;
+        r->id = f.valor(id).toLongLong();
+        r->producto_id = f.valor(producto).toLongLong();
+        if (!f.valor(proveedor).isNull())
+            r->proveedor_id = f.valor(proveedor).toLongLong();
+        for (int c : campos) {
             if (!f.valor(c).isNull())
-                anexar_utf8(crudos, texto_de(f, c), false);
+                anexar_utf8(r->campos, texto_de(f, c), true);
+            r->campos += '\0';
         }
+        r->nombre = r->campos.left(r->campos.indexOf('\0'));
+        r->talla_nula = f.valor(campos[3]).isNull();
+        r->color_nula = f.valor(campos[4]).isNull();
+        if (!r->talla_nula)
+            anexar_utf8(r->talla, texto_de(f, campos[3]), false);
+        if (!r->color_nula)
+            anexar_utf8(r->color, texto_de(f, campos[4]), false);
+        r->fila = Fila(nombres, std::move(valores));
+        salida.push_back(std::move(r));
     }
-    inicio_textos.append(textos.size());
-    inicio_crudos.append(crudos.size());
+    return salida;
+}
 
-    // The keys of ORDER BY p.nombre COLLATE NOCASE, v.talla, v.color, v.id.
-    struct Clave
-    {
-        QByteArrayView nombre, talla, color;
-        bool talla_nula, color_nula;
-        qint64 id;
+void BuscadorDeVariantes::Contenido::unir_todo()
+{
+    todos.clear();
+    nombres.clear();
+    inicio_todos.clear();
+    inicio_nombres.clear();
+    por_id.clear();
+    por_id.reserve(qsizetype(renglones.size()));
+    inicio_todos.reserve(renglones.size() + 1);
+    inicio_nombres.reserve(renglones.size() + 1);
+    for (const auto &r : renglones) {
+        inicio_todos.push_back(todos.size());
+        inicio_nombres.push_back(nombres.size());
+        todos += r->campos;
+        nombres += r->nombre;
+        nombres += '\0';
+        por_id.insert(r->id, r.get());
+    }
+    inicio_todos.push_back(todos.size());
+    inicio_nombres.push_back(nombres.size());
+}
+
+qsizetype BuscadorDeVariantes::Contenido::posicion(const Renglon &r) const
+{
+    const auto it = std::lower_bound(
+        renglones.begin(), renglones.end(), r,
+        [](const std::unique_ptr<Renglon> &a, const Renglon &b) { return antes(*a, b); });
+    return it - renglones.begin();
+}
+
+void BuscadorDeVariantes::Contenido::quitar(qsizetype i)
+{
+    const auto recortar = [i](QByteArray &texto, std::vector<qsizetype> &inicios) {
+        const qsizetype largo = inicios[size_t(i) + 1] - inicios[size_t(i)];
+        texto.remove(inicios[size_t(i)], largo);
+        inicios.erase(inicios.begin() + i);
+        for (size_t j = size_t(i); j < inicios.size(); ++j)
+            inicios[j] -= largo;
     };
-    QList<Clave> claves;
-    claves.reserve(filas.size());
-    for (qsizetype i = 0; i < filas.size(); ++i) {
-        const char *ini = textos.constData() + inicio_textos[i];
-        const auto *fin_nombre = static_cast<const char *>(
-            std::memchr(ini, '\0', size_t(inicio_textos[i + 1] - inicio_textos[i])));
-        const auto crudo = [&](qsizetype k) {
-            return QByteArrayView(crudos.constData() + inicio_crudos[k],
-                                  inicio_crudos[k + 1] - inicio_crudos[k]);
-        };
-        claves.append({QByteArrayView(ini, fin_nombre - ini), crudo(2 * i), crudo(2 * i + 1),
-                       filas[i].valor(pos_.campos[3]).isNull(),
-                       filas[i].valor(pos_.campos[4]).isNull(), leidos[i].id});
-    }
-    QList<qsizetype> orden(filas.size());
-    std::iota(orden.begin(), orden.end(), 0);
-    std::sort(orden.begin(), orden.end(), [&claves](qsizetype a, qsizetype b) {
-        const Clave &x = claves[a];
-        const Clave &y = claves[b];
-        if (const int r = comparar_bytes(x.nombre, y.nombre))
-            return r < 0;
-        // NULL sorts before any text.
-        if (x.talla_nula != y.talla_nula)
-            return x.talla_nula;
-        if (const int r = comparar_bytes(x.talla, y.talla))
-            return r < 0;
-        if (x.color_nula != y.color_nula)
-            return x.color_nula;
-        if (const int r = comparar_bytes(x.color, y.color))
-            return r < 0;
-        return x.id < y.id;
-    });
-
-    renglones_.reserve(filas.size());
-    por_id_.reserve(filas.size());
-    todos_.reserve(textos.size());
-    inicio_todos_.reserve(filas.size() + 1);
-    inicio_nombres_.reserve(filas.size() + 1);
-    for (qsizetype i : std::as_const(orden)) {
-        inicio_todos_.append(todos_.size());
-        inicio_nombres_.append(nombres_.size());
-        todos_.append(textos.constData() + inicio_textos[i],
-                      inicio_textos[i + 1] - inicio_textos[i]);
-        nombres_.append(claves[i].nombre.data(), claves[i].nombre.size());
-        nombres_.append('\0');
-        por_id_.insert(leidos[i].id, renglones_.size());
-        renglones_.append(std::move(leidos[i]));
-    }
-    inicio_todos_.append(todos_.size());
-    inicio_nombres_.append(nombres_.size());
+    recortar(todos, inicio_todos);
+    recortar(nombres, inicio_nombres);
+    por_id.remove(renglones[size_t(i)]->id);
+    renglones.erase(renglones.begin() + i);
 }
 
-void BuscadorDeVariantes::cambiar_textos(qsizetype fila, const QByteArray &campos)
+void BuscadorDeVariantes::Contenido::poner(std::unique_ptr<Renglon> r)
 {
-    const auto reemplazar = [fila](QByteArray &texto, QList<qsizetype> &inicios,
-                                   QByteArrayView nuevo) {
-        const qsizetype antes = inicios[fila + 1] - inicios[fila];
-        texto.replace(inicios[fila], antes, nuevo);
-        const qsizetype diferencia = nuevo.size() - antes;
-        if (diferencia != 0)
-            for (qsizetype i = fila + 1; i < inicios.size(); ++i)
-                inicios[i] += diferencia;
+    const qsizetype i = posicion(*r);
+    const auto meter = [i](QByteArray &texto, std::vector<qsizetype> &inicios,
+                           const QByteArray &nuevo) {
+        const qsizetype donde = inicios[size_t(i)];
+        texto.insert(donde, nuevo);
+        inicios.insert(inicios.begin() + i, donde);
+        for (size_t j = size_t(i) + 1; j < inicios.size(); ++j)
+            inicios[j] += nuevo.size();
     };
-    reemplazar(todos_, inicio_todos_, campos);
-    reemplazar(nombres_, inicio_nombres_, QByteArrayView(campos).first(campos.indexOf('\0') + 1));
+    meter(todos, inicio_todos, r->campos);
+    meter(nombres, inicio_nombres, r->nombre + QByteArray(1, '\0'));
+    por_id.insert(r->id, r.get());
+    renglones.insert(renglones.begin() + i, std::move(r));
 }
 
-bool BuscadorDeVariantes::refrescar(Conexion &cur, const QList<qint64> &variantes,
-                                    const QList<qint64> &productos)
+void BuscadorDeVariantes::aplicar(const CambiosDeCatalogo &cambios, Renglones nuevos)
 {
-    const Filas filas = cur.consultar(
-        sql_base() + QStringLiteral(" WHERE v.id IN (SELECT value FROM json_each(?))"
-                                    " OR v.producto_id IN (SELECT value FROM json_each(?))"),
-        {lista_json(variantes), lista_json(productos)});
-    QList<qint64> suyos;
-    for (const Fila &f : filas)
-        suyos << f.valor(pos_.producto_id).toLongLong();
-    const QSet<qint64> inactivos = productos_inactivos(cur, lista_json(suyos));
+    // Called with `datos_` held exclusively.
+    Contenido &c = contenido_;
+    QSet<const Renglon *> fuera;
+    for (qint64 id : cambios.variantes)
+        if (const Renglon *r = c.por_id.value(id))
+            fuera.insert(r);
+    for (const auto &n : nuevos)
+        if (const Renglon *r = c.por_id.value(n->id))
+            fuera.insert(r);
+    if (!cambios.productos.isEmpty())
+        for (const auto &r : c.renglones)
+            if (cambios.productos.contains(r->producto_id))
+                fuera.insert(r.get());
 
-    QSet<qint64> pedidas(variantes.begin(), variantes.end());
-    QByteArray campos;
-    for (const Fila &f : filas) {
-        if (renglones_.isEmpty() || f.columnas() != renglones_.first().fila.columnas())
-            return false;
-        const auto it = por_id_.constFind(f.valor(pos_.id).toLongLong());
-        if (it == por_id_.constEnd())
-            return false;
-        const qsizetype i = *it;
-        // A change of what orders the list asks for a whole new copy.
-        for (int c : {pos_.producto_id, pos_.campos[0], pos_.campos[3], pos_.campos[4]})
-            if (renglones_[i].fila.valor(c) != f.valor(c))
-                return false;
-        campos.clear();
-        Renglon nuevo = renglon_de(f, inactivos, campos);
-        // A sale changes the stock, not the searched texts.
-        if (QByteArrayView(todos_.constData() + inicio_todos_[i],
-                           inicio_todos_[i + 1] - inicio_todos_[i]) != QByteArrayView(campos))
-            cambiar_textos(i, campos);
-        pedidas.remove(nuevo.id);
-        renglones_[i] = std::move(nuevo);
-    }
-    return pedidas.isEmpty();
-}
-
-void BuscadorDeVariantes::al_dia(Conexion &cur)
-{
-    sqlite3 *h = cur.handle();
-    Cambios vistos;
-    qint64 total = 0;
-    bool gancho_propio = false;
-    {
-        std::lock_guard<std::mutex> g(candado);
-        // A connection that lacks our hook (a new one, or one whose hook someone replaced)
-        // cannot say which rows it changed.
-        gancho_propio = sqlite3_update_hook(h, al_cambiar, h) == h && anotados().count(h);
-        vistos = std::exchange(anotados()[h], Cambios());
-        total = sqlite3_total_changes64(h);
-    }
-    const qint64 datos = cur.escalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    const qint64 esquema = cur.escalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
-
-    const bool igual = leida_ && gancho_propio && h == handle_ && datos == version_datos_ &&
-                       esquema == version_esquema_;
-    if (igual && total == cambios_)
+    if (fuera.size() + qsizetype(nuevos.size()) > CAMBIOS_UNO_A_UNO) {
+        Renglones todos;
+        todos.reserve(c.renglones.size() + nuevos.size());
+        for (auto &r : c.renglones)
+            if (!fuera.contains(r.get()))
+                todos.push_back(std::move(r));
+        for (auto &n : nuevos)
+            todos.push_back(std::move(n));
+        std::sort(todos.begin(), todos.end(),
+                  [](const auto &a, const auto &b) { return antes(*a, *b); });
+        c.renglones = std::move(todos);
+        c.unir_todo();
         return;
-    // Any failure from here on leaves the copy to be read whole at the next call.
-    leida_ = false;
-    bool completa = !igual || vistos.altas_o_bajas || vistos.vistos != total - cambios_;
-    if (!completa && (!vistos.variantes.isEmpty() || !vistos.productos.isEmpty()))
-        completa = !refrescar(cur, vistos.variantes.values(), vistos.productos.values());
-    if (completa) {
-        if (handle_ && handle_ != h) {
-            std::lock_guard<std::mutex> g(candado);
-            anotados().erase(handle_);
-        }
-        cargar(cur);
     }
-    leida_ = true;
-    handle_ = h;
-    version_datos_ = datos;
-    version_esquema_ = esquema;
-    cambios_ = total;
+    std::vector<qsizetype> lugares;
+    for (const Renglon *r : std::as_const(fuera))
+        lugares.push_back(c.posicion(*r));
+    std::sort(lugares.begin(), lugares.end(), std::greater<>());
+    for (qsizetype i : lugares)
+        c.quitar(i);
+    for (auto &n : nuevos)
+        c.poner(std::move(n));
 }
 
-QList<qsizetype> BuscadorDeVariantes::con_texto(const QByteArray &aguja, bool solo_nombre) const
+BuscadorDeVariantes::Renglones BuscadorDeVariantes::leer(Conexion &cur,
+                                                         const QSet<qint64> &variantes,
+                                                         const QSet<qint64> &productos)
 {
-    const QByteArray &texto = solo_nombre ? nombres_ : todos_;
-    const QList<qsizetype> &inicios = solo_nombre ? inicio_nombres_ : inicio_todos_;
-    QList<qsizetype> filas;
-    const char *base = texto.constData();
-    qsizetype desde = 0;
-    qsizetype fila = 0;
-    while (desde < texto.size()) {
-        const size_t resto = size_t(texto.size() - desde);
-        const void *hallado = aguja.size() == 1 ? std::memchr(base + desde, aguja[0], resto)
-                                                : memmem(base + desde, resto, aguja.constData(),
-                                                         size_t(aguja.size()));
-        if (!hallado)
-            break;
-        const qsizetype pos = static_cast<const char *>(hallado) - base;
-        // The row whose span holds the match (matches come in row order); the search goes on
-        // from the next row.
-        while (inicios[fila + 1] <= pos)
-            ++fila;
-        filas.append(fila);
-        desde = inicios[++fila];
+    Filas filas;
+    if (!variantes.isEmpty())
+        filas = cur.consultar(sql_completa() +
+                                  QStringLiteral(" WHERE v.id IN (SELECT value FROM json_each(?))"),
+                              {lista_json(variantes.values())});
+    if (!productos.isEmpty()) {
+        QSet<qint64> ya;
+        for (const Fila &f : std::as_const(filas))
+            ya.insert(f.valor(0).toLongLong());
+        const Filas de_productos = cur.consultar(
+            sql_completa() +
+                QStringLiteral(" WHERE v.producto_id IN (SELECT value FROM json_each(?))"),
+            {lista_json(productos.values())});
+        for (const Fila &f : de_productos)
+            if (!ya.contains(f.valor(0).toLongLong()))
+                filas.append(f);
     }
-    return filas;
+    return de_filas(filas);
 }
+
+// ---- Keeping the copy current -------------------------------------------------------------
+
+void BuscadorDeVariantes::avisar()
+{
+    {
+        std::lock_guard<std::mutex> g(espera_);
+    }
+    al_dia_.notify_all();
+}
+
+void BuscadorDeVariantes::despertar()
+{
+    {
+        std::lock_guard<std::mutex> g(espera_);
+        despertado_ = true;
+    }
+    despierta_.notify_one();
+}
+
+BuscadorDeVariantes::Resultado BuscadorDeVariantes::aplicar_anotados(Conexion &cur)
+{
+    std::lock_guard<std::mutex> turno(actualizando_);
+    CabeceraDeArchivo actual;
+    {
+        std::shared_lock<std::shared_mutex> l(datos_);
+        if (!lista_)
+            return Resultado::SinCopia;
+        actual = cabecera_;
+    }
+    Lectura lectura(cur);
+    const CabeceraDeArchivo h = lectura.cabecera();
+    if (h == actual)
+        return Resultado::AlDia;
+    if (h.esquema != actual.esquema)
+        return Resultado::Hueco;
+    const std::optional<CambiosDeCatalogo> cambios = tablon_->entre(actual.contador, h.contador);
+    if (!cambios)
+        return Resultado::Hueco;
+    Renglones nuevos = leer(cur, cambios->variantes, cambios->productos);
+    lectura.terminar();
+    {
+        std::unique_lock<std::shared_mutex> l(datos_);
+        aplicar(*cambios, std::move(nuevos));
+        cabecera_ = h;
+    }
+    tablon_->descartar_hasta(h.contador);
+    avisar();
+    return Resultado::AlDia;
+}
+
+bool BuscadorDeVariantes::esperar_al_dia(Conexion &cur, int ms)
+{
+    if (cur.en_transaccion())
+        return false;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const CabeceraDeArchivo h = leer_cabecera(cur.handle());
+        {
+            std::shared_lock<std::shared_mutex> l(datos_);
+            if (lista_ && h == cabecera_)
+                return true;
+        }
+        if (aplicar_anotados(cur) == Resultado::AlDia)
+            return true;
+        despertar();
+        const auto ahora = std::chrono::steady_clock::now();
+        if (ahora >= limite)
+            return false;
+        std::unique_lock<std::mutex> l(espera_);
+        al_dia_.wait_for(l, std::min<std::chrono::steady_clock::duration>(
+                                limite - ahora, std::chrono::milliseconds(5)));
+    }
+}
+
+void BuscadorDeVariantes::trabajar()
+{
+    std::unique_ptr<Conexion> c;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(espera_);
+            despierta_.wait_for(l, PAUSA_DEL_HILO, [this] { return parar_ || despertado_; });
+            if (parar_)
+                break;
+            despertado_ = false;
+        }
+        try {
+            if (!c) {
+                c = std::make_unique<Conexion>(ruta_);
+                c->ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 2000"));
+                sqlite3_create_function_v2(c->handle(), "huella_de_busqueda", -1,
+                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                           huella_en_sqlite, nullptr, nullptr, nullptr);
+            }
+            sincronizar(*c);
+        } catch (...) {
+            // A file held by a writer, or gone for the moment: tried again at the next round
+            // with a new connection.
+            c.reset();
+        }
+    }
+}
+
+void BuscadorDeVariantes::sincronizar(Conexion &c)
+{
+    const CabeceraDeArchivo h = leer_cabecera(c.handle());
+    CabeceraDeArchivo actual;
+    {
+        std::shared_lock<std::shared_mutex> l(datos_);
+        if (lista_ && h == cabecera_)
+            return;
+        if (!lista_) {
+            l.unlock();
+            construir(c);
+            return;
+        }
+        actual = cabecera_;
+    }
+    if (h.esquema != actual.esquema) {
+        construir(c);
+        return;
+    }
+    if (aplicar_anotados(c) == Resultado::AlDia)
+        return;
+    repasar(c);
+}
+
+void BuscadorDeVariantes::construir(Conexion &c)
+{
+    for (int intento = 0; intento < 3 && !parar_; ++intento) {
+        Renglones todos;
+        std::optional<CabeceraDeArchivo> primera;
+        qint64 ultimo = LLONG_MIN;
+        bool otro_esquema = false;
+        for (;;) {
+            Filas filas;
+            CabeceraDeArchivo h;
+            {
+                Lectura lectura(c);
+                filas = c.consultar(sql_completa() +
+                                        QStringLiteral(" WHERE v.id > ? ORDER BY v.id LIMIT ?"),
+                                    {ultimo, LOTE_DE_FILAS});
+                h = lectura.cabecera();
+            }
+            if (!primera)
+                primera = h;
+            else if (h.esquema != primera->esquema) {
+                otro_esquema = true;
+                break;
+            }
+            if (parar_)
+                return;
+            Renglones leidos = de_filas(filas);
+            for (auto &r : leidos)
+                todos.push_back(std::move(r));
+            if (filas.size() < LOTE_DE_FILAS)
+                break;
+            ultimo = filas.last().valor(0).toLongLong();
+        }
+        if (otro_esquema)
+            continue;
+
+        std::lock_guard<std::mutex> turno(actualizando_);
+        Lectura lectura(c);
+        const CabeceraDeArchivo hf = lectura.cabecera();
+        if (hf.esquema != primera->esquema)
+            continue;
+        // Only commits of ours may have come between the first read and now.
+        std::optional<CambiosDeCatalogo> cambios = tablon_->entre(primera->contador, hf.contador);
+        if (!cambios)
+            continue;
+        Renglones nuevos = leer(c, cambios->variantes, cambios->productos);
+        lectura.terminar();
+
+        Contenido nuevo;
+        QSet<qint64> fuera(cambios->variantes);
+        for (const auto &n : nuevos)
+            fuera.insert(n->id);
+        for (auto &r : todos)
+            if (!fuera.contains(r->id) && !cambios->productos.contains(r->producto_id))
+                nuevo.renglones.push_back(std::move(r));
+        for (auto &n : nuevos)
+            nuevo.renglones.push_back(std::move(n));
+        std::sort(nuevo.renglones.begin(), nuevo.renglones.end(),
+                  [](const auto &a, const auto &b) { return antes(*a, *b); });
+        nuevo.unir_todo();
+        {
+            std::unique_lock<std::shared_mutex> l(datos_);
+            std::swap(contenido_, nuevo);
+            cabecera_ = hf;
+            lista_ = true;
+        }
+        tablon_->descartar_hasta(hf.contador);
+        avisar();
+        return; // the old copy goes with `nuevo`, outside the lock
+    }
+}
+
+void BuscadorDeVariantes::repasar(Conexion &c)
+{
+    const QString sql = sql_de_huellas(c);
+    for (int intento = 0; intento < 3 && !parar_; ++intento) {
+        QHash<qint64, quint64> vistas;
+        std::optional<CabeceraDeArchivo> primera;
+        qint64 ultimo = LLONG_MIN;
+        for (;;) {
+            Filas filas;
+            CabeceraDeArchivo h;
+            {
+                Lectura lectura(c);
+                filas = c.consultar(sql, {ultimo, LOTE_DE_HUELLAS});
+                h = lectura.cabecera();
+            }
+            if (!primera)
+                primera = h;
+            if (h.esquema != primera->esquema) {
+                construir(c);
+                return;
+            }
+            if (parar_)
+                return;
+            for (const Fila &f : filas)
+                vistas.insert(f.valor(0).toLongLong(), quint64(f.valor(1).toLongLong()));
+            if (filas.size() < LOTE_DE_HUELLAS)
+                break;
+            ultimo = filas.last().valor(0).toLongLong();
+        }
+
+        std::lock_guard<std::mutex> turno(actualizando_);
+        Lectura lectura(c);
+        const CabeceraDeArchivo hf = lectura.cabecera();
+        if (hf.esquema != primera->esquema)
+            continue;
+        std::optional<CambiosDeCatalogo> cambios = tablon_->entre(primera->contador, hf.contador);
+        if (!cambios)
+            continue;
+        {
+            // The rows whose fingerprint differs, the new ones and the ones gone.
+            std::shared_lock<std::shared_mutex> l(datos_);
+            for (auto it = vistas.cbegin(); it != vistas.cend(); ++it) {
+                const Renglon *r = contenido_.por_id.value(it.key());
+                if (!r || r->huella != it.value())
+                    cambios->variantes.insert(it.key());
+            }
+            for (auto it = contenido_.por_id.cbegin(); it != contenido_.por_id.cend(); ++it)
+                if (!vistas.contains(it.key()))
+                    cambios->variantes.insert(it.key());
+        }
+        Renglones nuevos = leer(c, cambios->variantes, cambios->productos);
+        lectura.terminar();
+        {
+            std::unique_lock<std::shared_mutex> l(datos_);
+            aplicar(*cambios, std::move(nuevos));
+            cabecera_ = hf;
+        }
+        tablon_->descartar_hasta(hf.contador);
+        avisar();
+        return;
+    }
+}
+
+// ---- Searching ----------------------------------------------------------------------------
 
 std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &texto,
                                                  bool solo_activos,
@@ -418,28 +789,70 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
 {
     if (cur.en_transaccion())
         return std::nullopt;
-    al_dia(cur);
+    const CabeceraDeArchivo h = leer_cabecera(cur.handle());
+    bool al_dia = false;
+    {
+        std::shared_lock<std::shared_mutex> l(datos_);
+        al_dia = lista_ && h == cabecera_;
+    }
+    if (!al_dia) {
+        switch (aplicar_anotados(cur)) {
+        case Resultado::AlDia:
+            break;
+        case Resultado::SinCopia:
+            despertar();
+            return std::nullopt;
+        case Resultado::Hueco:
+            // Another process wrote: the background thread compares the rows; a moment is
+            // worth waiting for, a long read is not.
+            despertar();
+            if (!esperar_al_dia(cur, ESPERA_DE_UNA_BUSQUEDA_MS))
+                return std::nullopt;
+        }
+    }
 
+    std::shared_lock<std::shared_mutex> l(datos_);
+    if (!lista_)
+        return std::nullopt;
+    const Contenido &c = contenido_;
     const QByteArray aguja = plegado(texto.trimmed());
     const auto sirve = [&](const Renglon &r) {
         return (!solo_activos || r.activa) && (!proveedor_id || r.proveedor_id == proveedor_id);
     };
     Filas salida;
     if (aguja.isEmpty()) {
-        salida.reserve(renglones_.size());
-        for (const Renglon &r : std::as_const(renglones_))
-            if (sirve(r))
-                salida.append(r.fila);
+        salida.reserve(qsizetype(c.renglones.size()));
+        for (const auto &r : c.renglones)
+            if (sirve(*r))
+                salida.append(r->fila);
         return salida;
     }
-    // "%" and "_" are matched as typed, like any other character. The zero byte after each
-    // field keeps a match from running from one field into the next.
+    // "%" and "_" are matched as typed, like any other character: one pass over the joined
+    // texts. The zero byte after each field keeps a match from running from one field into the
+    // next.
     if (aguja.contains('\0'))
         return salida;
-    const QList<qsizetype> filas = con_texto(aguja, solo_nombre);
-    salida.reserve(filas.size());
-    for (qsizetype i : filas)
-        if (sirve(renglones_[i]))
-            salida.append(renglones_[i].fila);
+    const QByteArray &todo = solo_nombre ? c.nombres : c.todos;
+    const std::vector<qsizetype> &inicios = solo_nombre ? c.inicio_nombres : c.inicio_todos;
+    const char *base = todo.constData();
+    qsizetype desde = 0;
+    size_t fila = 0;
+    while (desde < todo.size()) {
+        const size_t resto = size_t(todo.size() - desde);
+        const void *hallado = aguja.size() == 1
+                                  ? std::memchr(base + desde, aguja[0], resto)
+                                  : memmem(base + desde, resto, aguja.constData(),
+                                           size_t(aguja.size()));
+        if (!hallado)
+            break;
+        const qsizetype pos = static_cast<const char *>(hallado) - base;
+        // The row whose span holds the match (matches come in row order); the search goes
+        // on from the next row.
+        while (inicios[fila + 1] <= pos)
+            ++fila;
+        if (sirve(*c.renglones[fila]))
+            salida.append(c.renglones[fila]->fila);
+        desde = inicios[++fila];
+    }
     return salida;
 }

@@ -3,25 +3,38 @@
 // one screen frame: a LIKE '%text%' over five columns of every variant cannot use an index, and
 // on a large catalogue the scan alone costs more than a frame.
 //
-// One copy per Database (so per connection and thread). It answers exactly as the database's
-// LIKE would (with "%" and "_" matched as typed), and is checked on every call against the connection: the changes committed by
-// other connections (PRAGMA data_version), the schema (PRAGMA schema_version) and the rows this
-// connection changed (total changes, with an update hook that names the variants and products
-// touched, so that a sale refreshes only its own rows). Inside an open transaction it is not
-// used at all, since what it would read there might still be rolled back.
+// One copy per file and process, shared by every Database that searches (the counter's, the LAN
+// servers' threads, the one-use ones): searches read it side by side, changes are applied one at
+// a time. It answers exactly as the database's statement would, or not at all (the caller then
+// runs the statement):
+// - A thread of its own reads it in the background, a few hundred rows per read transaction, so
+//   that a writer never waits long for it; until it is read the statement answers.
+// - The connections of this process note the rows they commit (database/cambios_publicados.h);
+//   the first search after such a commit reads only those rows again.
+// - A change that nobody here noted (another process wrote the file) is found by the background
+//   thread, which compares a fingerprint of every row with the copy's, in short read
+//   transactions, and reads again the rows that differ. A search meanwhile waits for it a moment
+//   and otherwise is answered by the statement.
+// - Inside an open transaction the copy is not used at all, since what it would read there
+//   might still be rolled back.
 
+#include "database/cambios_publicados.h"
 #include "database/fila.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
 
 class Conexion;
-struct sqlite3;
 
 class BuscadorDeVariantes
 {
@@ -31,51 +44,91 @@ public:
     static const QString &sql_base();
     static const QString &orden();
 
+    // The copy of the file `db_name` in this process, made (and its reading started in the
+    // background) by the first one who asks.
+    static std::shared_ptr<BuscadorDeVariantes> compartido(const QString &db_name);
+
+    explicit BuscadorDeVariantes(const QString &ruta_canonica);
     ~BuscadorDeVariantes();
+    BuscadorDeVariantes(const BuscadorDeVariantes &) = delete;
+    BuscadorDeVariantes &operator=(const BuscadorDeVariantes &) = delete;
 
     // The rows of `sql_base()` that the search takes, in its order; nothing when the copy cannot
-    // serve on this connection right now (the caller runs the statement itself).
+    // answer for what `cur` sees right now (the caller runs the statement itself).
     std::optional<Filas> buscar(Conexion &cur, const QString &texto, bool solo_activos,
                                 std::optional<qint64> proveedor_id, bool solo_nombre);
+
+    // Waits up to `ms` for the copy to hold what the file under `cur` holds now; true when it
+    // does. For the start of the program, tests and measurements.
+    bool esperar_al_dia(Conexion &cur, int ms);
+    // Rows in the copy.
+    qsizetype tamano() const;
 
 private:
     struct Renglon
     {
         Fila fila;
-        qint64 id = 0;
+        qint64 id = 0, producto_id = 0;
         bool activa = false; // the variant and its product
         std::optional<qint64> proveedor_id;
+        quint64 huella = 0;
+        // The keys of the order: the folded name, and talla and color as stored.
+        QByteArray nombre, talla, color;
+        bool talla_nula = true, color_nula = true;
+        // The five searched texts folded as LIKE folds them, each followed by a zero byte.
+        QByteArray campos;
     };
-    // Where the columns the copy reads stand in the statement's rows.
-    struct Posiciones
+    using Renglones = std::vector<std::unique_ptr<Renglon>>;
+    static bool antes(const Renglon &a, const Renglon &b);
+
+    // What the copy holds; guarded by `datos_`.
+    struct Contenido
     {
-        int id = 0, producto_id = 0, activo = 0, proveedor_id = 0;
-        int campos[5] = {}; // name, code, category, talla, color
-        static Posiciones de(const QStringList &columnas);
+        Renglones renglones; // in the statement's order
+        QHash<qint64, Renglon *> por_id;
+        // Every row's folded fields one after another, and every row's folded name followed by
+        // a zero byte, with where each row starts in them (and one last entry for the end).
+        QByteArray todos, nombres;
+        std::vector<qsizetype> inicio_todos, inicio_nombres;
+        void unir_todo();
+        qsizetype posicion(const Renglon &r) const;
+        void quitar(qsizetype i);
+        void poner(std::unique_ptr<Renglon> r);
     };
 
-    void al_dia(Conexion &cur);
-    void cargar(Conexion &cur);
-    bool refrescar(Conexion &cur, const QList<qint64> &variantes, const QList<qint64> &productos);
-    // The deactivated products, all of them or those of a JSON list of ids.
-    static QSet<qint64> productos_inactivos(Conexion &cur, const QString &ids);
-    // The row, and appended to `campos` its five searched texts folded as LIKE folds them
-    // (ASCII letters to lower case), in UTF-8, each followed by a zero byte.
-    Renglon renglon_de(const Fila &f, const QSet<qint64> &inactivos, QByteArray &campos) const;
-    void cambiar_textos(qsizetype fila, const QByteArray &campos);
-    // Rows whose fields (or name alone) hold `aguja`, by one pass over the joined texts.
-    QList<qsizetype> con_texto(const QByteArray &aguja, bool solo_nombre) const;
+    enum class Resultado { AlDia, Hueco, SinCopia };
+    // Applies what the connections of this process noted since the copy's state, reading the
+    // rows through `cur`. A value nobody noted answers Hueco.
+    Resultado aplicar_anotados(Conexion &cur);
+    // Reads, inside the caller's read transaction, the rows of these variants and products.
+    Renglones leer(Conexion &cur, const QSet<qint64> &variantes, const QSet<qint64> &productos);
+    Renglones de_filas(const Filas &filas);
+    // Replaces in the copy every row of these variants and products by `nuevos`.
+    void aplicar(const CambiosDeCatalogo &cambios, Renglones nuevos);
 
-    sqlite3 *handle_ = nullptr; // the connection whose changes the hook notes for us
-    bool leida_ = false;
-    qint64 version_datos_ = -1;
-    qint64 version_esquema_ = -1;
-    qint64 cambios_ = -1;
-    Posiciones pos_;
-    QList<Renglon> renglones_;
-    QHash<qint64, qsizetype> por_id_;
-    // Every row's folded fields one after another, and every row's folded name followed by a
-    // zero byte, with where each row starts in them (and one last entry for the end).
-    QByteArray todos_, nombres_;
-    QList<qsizetype> inicio_todos_, inicio_nombres_;
+    // The background thread and its two ways of reading.
+    void trabajar();
+    void sincronizar(Conexion &c);
+    void construir(Conexion &c);
+    void repasar(Conexion &c);
+    void despertar();
+    void avisar();
+
+    const QString ruta_;
+    std::shared_ptr<TablonDeCambios> tablon_;
+
+    mutable std::shared_mutex datos_;
+    Contenido contenido_;
+    bool lista_ = false;
+    CabeceraDeArchivo cabecera_; // the file's state the copy holds
+    std::shared_ptr<const QStringList> columnas_;
+
+    // One change of the copy at a time (from a search or from the background thread).
+    std::mutex actualizando_;
+
+    std::mutex espera_;
+    std::condition_variable despierta_, al_dia_;
+    std::atomic<bool> parar_{false};
+    bool despertado_ = false;
+    std::thread hilo_;
 };

@@ -55,15 +55,22 @@ QVariant numero_o_nulo(std::optional<double> v)
 
 QVariant empaque_o_nulo(std::optional<double> v)
 {
-    if (!v || *v == 0.0 || std::isnan(*v))
+    if (!v || *v == 0.0 || !std::isfinite(*v))
         return QVariant();
     return QVariant(*v);
 }
 
 void validar_precios(double costo, double venta)
 {
-    if (costo < 0 || venta < 0 || std::isnan(costo) || std::isnan(venta))
+    if (costo < 0 || venta < 0 || !std::isfinite(costo) || !std::isfinite(venta))
         throw ErrorValidacion(QStringLiteral("Los precios no pueden ser negativos."));
+}
+
+// A variant's own prices are optional (null takes the product's); one that is given is a number.
+void validar_precios_de_variante(std::optional<double> costo, std::optional<double> venta)
+{
+    if ((costo && !std::isfinite(*costo)) || (venta && !std::isfinite(*venta)))
+        throw ErrorValidacion(QStringLiteral("Los precios deben ser números."));
 }
 
 QString nombre_valido(const QString &nombre)
@@ -93,7 +100,7 @@ std::optional<double> numero_del_registro(const Registro &r, const char *clave,
     if (!r.is_object() || !r.contains(clave) || r[clave].is_null())
         return std::nullopt;
     const std::optional<double> v = a_numero(variant_de_json(r[clave]));
-    if (!v || std::isnan(*v))
+    if (!v || !std::isfinite(*v))
         throw ErrorValidacion(si_no_es_numero);
     return v;
 }
@@ -174,9 +181,9 @@ VarianteLimpia limpiar_variante(const QString &talla, const QString &color, cons
         stock = 0.0;
         stock_minimo = 0.0;
     }
-    if (!stock || *stock < 0 || std::isnan(*stock))
+    if (!stock || *stock < 0 || !std::isfinite(*stock))
         throw ErrorValidacion(QStringLiteral("El stock no puede ser negativo."));
-    if (!stock_minimo || *stock_minimo < 0 || std::isnan(*stock_minimo))
+    if (!stock_minimo || *stock_minimo < 0 || !std::isfinite(*stock_minimo))
         throw ErrorValidacion(QStringLiteral("El stock mínimo no puede ser negativo."));
     v.stock = *stock;
     v.stock_minimo = *stock_minimo;
@@ -421,6 +428,7 @@ qint64 Database::agregar_variante(qint64 producto_id, const QString &talla, cons
 {
     const VarianteLimpia v =
         limpiar_variante(talla, color, codigo, stock, stock_minimo, controla_stock, alerta_stock);
+    validar_precios_de_variante(precio_costo, precio_venta);
     CerrojoDeEscritura w(*this);
     if (!w.cur().uno(QStringLiteral("SELECT 1 FROM productos WHERE id = ? AND activo = 1"),
                      {producto_id}))
@@ -447,6 +455,7 @@ void Database::editar_variante(qint64 variante_id, const QString &talla, const Q
 {
     const VarianteLimpia v =
         limpiar_variante(talla, color, codigo, stock, stock_minimo, controla_stock, alerta_stock);
+    validar_precios_de_variante(precio_costo, precio_venta);
     CerrojoDeEscritura w(*this);
     const auto actual = w.cur().uno(
         QStringLiteral("SELECT v.producto_id, p.nombre AS nombre_producto FROM variantes v"
@@ -568,17 +577,24 @@ Filas Database::listar_variantes_producto(qint64 producto_id, bool solo_activas)
                            {producto_id});
 }
 
+void Database::preparar_busqueda()
+{
+    if (!_buscador_variantes)
+        _buscador_variantes = BuscadorDeVariantes::compartido(db_name);
+}
+
 Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
                                  std::optional<qint64> proveedor_id, const QString &campo)
 {
     const bool solo_nombre = campo == QLatin1String("nombre");
-    if (!_buscador_variantes)
-        _buscador_variantes = std::make_shared<BuscadorDeVariantes>();
-    if (auto filas =
-            _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
-        return *filas;
+    preparar_busqueda();
+    if (_buscador_variantes)
+        if (auto filas =
+                _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
+            return *filas;
 
-    // Inside a transaction the statement itself answers, with what this transaction sees.
+    // Inside a transaction, and while the copy is not ready, the statement itself answers with
+    // what this connection sees.
     QString sql = BuscadorDeVariantes::sql_base() + QStringLiteral(" WHERE 1 = 1");
     QVariantMap p;
     const QString patron = patron_de(texto);

@@ -63,14 +63,21 @@ qint64 Database::registrar_compra(qint64 proveedor_id, const QList<Registro> &it
         r.variante_id = valor_de(item, "variante_id");
         r.nombre = texto_de(item, "nombre", QStringLiteral(""));
         r.variante_desc = texto_de(item, "variante_desc", QStringLiteral(""));
-        r.cantidad = numero_de(item, "cantidad", 0.0);
-        r.costo = numero_de(item, "costo_unitario", 0.0);
-        if (!(r.cantidad > 0))
+        // A value that is there and does not read as a finite number is refused, never taken
+        // as its default: one "inf" here would give the variant infinite stock for good.
+        const std::optional<double> cantidad = numero_leido_de(item, "cantidad", 0.0);
+        const std::optional<double> costo = numero_leido_de(item, "costo_unitario", 0.0);
+        if (!cantidad || !(*cantidad > 0))
             throw ErrorValidacion(
                 QStringLiteral("La cantidad de '%1' debe ser mayor a cero.").arg(r.nombre));
-        if (r.costo < 0)
+        if (!costo)
+            throw ErrorValidacion(
+                QStringLiteral("El costo de '%1' debe ser un número.").arg(r.nombre));
+        if (*costo < 0)
             throw ErrorValidacion(
                 QStringLiteral("El costo de '%1' no puede ser negativo.").arg(r.nombre));
+        r.cantidad = *cantidad;
+        r.costo = *costo;
         r.empaques = valor_de(item, "empaques");
         r.por_empaque = valor_de(item, "por_empaque");
         // The key itself tells whether the date was asked: present with null means the goods

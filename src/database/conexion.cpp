@@ -1,5 +1,8 @@
 #include "conexion.h"
 
+#include "database/cambios_publicados.h"
+
+#include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
 #include <thread>
@@ -10,6 +13,7 @@ struct Conexion::Nucleo
     QString ruta;
     std::thread::id dueno = std::this_thread::get_id();
     QHash<QString, sqlite3_stmt *> sentencias;
+    std::unique_ptr<GanchosDeConexion> ganchos;
 
     ~Nucleo() { cerrar(); }
 
@@ -18,6 +22,7 @@ struct Conexion::Nucleo
         for (sqlite3_stmt *s : std::as_const(sentencias))
             sqlite3_finalize(s);
         sentencias.clear();
+        ganchos.reset();
         if (db) {
             sqlite3_close_v2(db);
             db = nullptr;
@@ -159,6 +164,9 @@ Conexion::Conexion(const QString &ruta)
         throw ErrorBaseDatos(QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(ruta, texto), rc);
     }
     sqlite3_extended_result_codes(nucleo_->db, 1);
+    // Every connection tells the search copy of this process what it commits.
+    nucleo_->ganchos =
+        std::make_unique<GanchosDeConexion>(nucleo_->db, QFileInfo(ruta).canonicalFilePath());
 }
 
 Conexion::Conexion(std::shared_ptr<Nucleo> nucleo)

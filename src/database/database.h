@@ -195,6 +195,9 @@ public:
     Filas buscar_variantes(const QString &texto = QString(), bool solo_activos = true,
                            std::optional<qint64> proveedor_id = std::nullopt,
                            const QString &campo = QStringLiteral("todo"));
+    // The search copy of this file, shared with every Database of the process; the first call
+    // starts reading it in the background (the program does so when it opens the shop).
+    void preparar_busqueda();
     std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
     std::optional<Fila> variante_por_codigo(const QString &codigo);
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
@@ -424,8 +427,12 @@ public:
     // Never raises: the sale stands whatever happens here.
     void marcar_venta_de_terminal(qint64 venta_id, const QString &terminal);
     CantidadesPorVariante cantidades_devueltas(qint64 venta_id);
-    // Items: `variante_id` (null for services), `nombre_producto`, `variante_desc`, `cantidad`,
-    // `precio_unitario`. Returns the new return's number.
+    // What has been returned of each line of the sale, by the line's `venta_detalle` id.
+    std::map<qint64, double> cantidades_devueltas_por_renglon(qint64 venta_id);
+    // Items: `venta_detalle_id` (the sale line returned), `variante_id` (null for services),
+    // `nombre_producto`, `variante_desc`, `cantidad`, `precio_unitario`. An item without its line
+    // stands for the first line of its variant (of its service, by name) with something left to
+    // return. Returns the new return's number.
     qint64 registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
                                 const QString &motivo,
                                 const QString &empleado_usuario = QString());

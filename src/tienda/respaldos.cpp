@@ -46,6 +46,12 @@ QString crear_respaldo(Database &db, int maximo, const QString &carpeta)
     return ruta;
 }
 
+QString crear_respaldo_de(const QString &db_name, int maximo, const QString &carpeta)
+{
+    Database propia(db_name);
+    return crear_respaldo(propia, maximo, carpeta);
+}
+
 QStringList respaldos_ordenados(const QString &carpeta)
 {
     QStringList rutas_;

@@ -28,6 +28,10 @@ QString nombre_de_respaldo(const QDateTime &ahora = QDateTime());
 // fails throws, and then nothing is rotated. `carpeta` empty means the program's backups folder.
 QString crear_respaldo(Database &db, int maximo = MAXIMO_RESPALDOS,
                        const QString &carpeta = QString());
+// The same, through a connection of its own to the file `db_name`, opened and closed here: for a
+// thread other than the one that holds the shop's `Database`.
+QString crear_respaldo_de(const QString &db_name, int maximo = MAXIMO_RESPALDOS,
+                          const QString &carpeta = QString());
 
 // The automatic backups in the folder (name "velostra_respaldo_" … ".db"), oldest first.
 QStringList respaldos_ordenados(const QString &carpeta = QString());

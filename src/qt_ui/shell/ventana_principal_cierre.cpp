@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -23,11 +24,6 @@ QPointer<VentanaPrincipal> &viva()
 {
     static QPointer<VentanaPrincipal> ventana;
     return ventana;
-}
-
-QString texto_del_error(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -46,19 +42,58 @@ bool VentanaPrincipal::base_cerrada() const
 
 void VentanaPrincipal::_respaldo_periodico()
 {
-    try {
-        respaldos::crear_respaldo(db, respaldos::MAXIMO_RESPALDOS, carpeta_respaldos);
+    if (hilo_respaldo_ || base_cerrada())
+        return;
+    auto error = std::make_shared<QString>();
+    const QString ruta = db.db_name;
+    const QString carpeta = carpeta_respaldos;
+    hilo_respaldo_ = QThread::create([ruta, carpeta, error] {
+        try {
+            respaldos::crear_respaldo_de(ruta, respaldos::MAXIMO_RESPALDOS, carpeta);
+        } catch (const std::exception &e) {
+            *error = texto_del_error(e);
+            if (error->isEmpty())
+                *error = QStringLiteral("error desconocido");
+        } catch (...) {
+            *error = QStringLiteral("error desconocido");
+        }
+    });
+    error_de_respaldo_ = error;
+    const int numero = ++numero_de_respaldo_;
+    connect(
+        hilo_respaldo_, &QThread::finished, this, [this, numero] { terminar_respaldo(numero); },
+        Qt::QueuedConnection);
+    hilo_respaldo_->start(QThread::LowPriority);
+}
+
+void VentanaPrincipal::esperar_respaldo()
+{
+    if (!hilo_respaldo_)
+        return;
+    terminar_respaldo(numero_de_respaldo_);
+}
+
+void VentanaPrincipal::terminar_respaldo(int numero)
+{
+    // Reached once per copy: from the queued end signal or from a wait, whichever comes first.
+    if (!hilo_respaldo_ || numero != numero_de_respaldo_)
+        return;
+    hilo_respaldo_->wait();
+    delete hilo_respaldo_;
+    hilo_respaldo_ = nullptr;
+    const QString error = error_de_respaldo_ ? *error_de_respaldo_ : QString();
+    error_de_respaldo_.reset();
+    if (error.isEmpty()) {
         aviso_de_respaldo_mostrado_ = false;
-    } catch (const std::exception &e) {
-        // Told once: a disk that stays full must not stack a box every 20 minutes.
-        if (aviso_de_respaldo_mostrado_)
-            return;
-        aviso_de_respaldo_mostrado_ = true;
-        showerror(QStringLiteral("Error al respaldar"),
-                  QStringLiteral("No se pudo generar el respaldo automático periódico:\n%1")
-                      .arg(texto_del_error(e)),
-                  this);
+        return;
     }
+    // Told once: a disk that stays full must not stack a box every 20 minutes.
+    if (aviso_de_respaldo_mostrado_)
+        return;
+    aviso_de_respaldo_mostrado_ = true;
+    showerror(QStringLiteral("Error al respaldar"),
+              QStringLiteral("No se pudo generar el respaldo automático periódico:\n%1").arg(error),
+              this);
 }
 
 void VentanaPrincipal::_respaldo_al_salir()
@@ -147,6 +182,7 @@ bool VentanaPrincipal::puede_salir()
         return false;
     if (base_cerrada())
         return true;
+    esperar_respaldo();
     _respaldo_al_salir();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "database/database.h"
 #include "qt_ui/shell/actualizacion_qt.h"
+#include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/caja/caja_interfaz_qt.h"
 #include "qt_ui/shell/configuracion_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -243,7 +245,7 @@ QWidget *VentanaPrincipal::_barra_superior()
     marco->setFrameShape(QFrame::NoFrame);
     marco->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     marco->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    marco->setFixedHeight(barra->sizeHint().height());
+    new RepartoDeLaBarra(marco, barra, etiqueta_negocio, etiqueta_empleado);
     return marco;
 }
 
@@ -276,6 +278,11 @@ VentanaPrincipal::~VentanaPrincipal()
     try {
         apagar_servidores();
     } catch (...) {
+    }
+    // A backup still copying ends first; its result has no window left to be told in.
+    if (hilo_respaldo_) {
+        hilo_respaldo_->wait();
+        delete hilo_respaldo_;
     }
 }
 

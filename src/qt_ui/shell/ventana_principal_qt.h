@@ -33,6 +33,7 @@ class QPushButton;
 class QScrollArea;
 class QShortcut;
 class QStackedWidget;
+class QThread;
 class QTimer;
 class ServidorLan;
 
@@ -96,7 +97,12 @@ public:
     // Closing, backups and the user switch.
     bool hay_pendientes_que_impiden_salir();
     bool exigir_corte_de_caja();
+    // The periodic backup copies the file on a thread of its own, through its own connection, so
+    // the window keeps answering; its failure is told when the copy ends. A call while a copy is
+    // still running does nothing.
     void _respaldo_periodico();
+    // Waits for a periodic backup still running and tells its result; does nothing otherwise.
+    void esperar_respaldo();
     void _respaldo_al_salir();
     void _cambiar_usuario();
 
@@ -194,6 +200,11 @@ private:
     bool cerrando_ = false;
     bool retirada_ = false;
     bool aviso_de_respaldo_mostrado_ = false;
+    QThread *hilo_respaldo_ = nullptr;
+    // What the running backup ends with: empty when it worked, else the error's text.
+    std::shared_ptr<QString> error_de_respaldo_;
+    int numero_de_respaldo_ = 0;
+    void terminar_respaldo(int numero);
 };
 
 // The program's live main window made by the latest user switch; nullptr before any switch (the

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,14 +215,18 @@ TEST_F(CierreTest, RespaldoDeSalidaFallidoAvisaYCierraIgual)
 TEST_F(CierreTest, RespaldoPeriodicoCallaYSuFallaSeDiceUnaVez)
 {
     VentanaPrincipal *v = ventana(admin);
-    v->_respaldo_periodico();
+    const auto respaldar = [v] {
+        v->_respaldo_periodico();
+        v->esperar_respaldo();
+    };
+    respaldar();
     EXPECT_EQ(respaldos_hechos(), 1);
     EXPECT_TRUE(cajas.titulos().isEmpty());
 
     v->carpeta_respaldos = carpeta_imposible();
-    v->_respaldo_periodico();
-    v->_respaldo_periodico();
-    v->_respaldo_periodico();
+    respaldar();
+    respaldar();
+    respaldar();
     EXPECT_EQ(cajas.titulos(), QStringList{QStringLiteral("Error al respaldar")});
     EXPECT_TRUE(cajas.texto_de(QStringLiteral("Error al respaldar"))
                     .startsWith(QStringLiteral("No se pudo generar el respaldo automático "
@@ -229,10 +234,43 @@ TEST_F(CierreTest, RespaldoPeriodicoCallaYSuFallaSeDiceUnaVez)
 
     // After a backup that worked, a new failure is told again.
     v->carpeta_respaldos = carpeta.filePath(QStringLiteral("otros"));
-    v->_respaldo_periodico();
+    respaldar();
     v->carpeta_respaldos = carpeta_imposible();
-    v->_respaldo_periodico();
+    respaldar();
     EXPECT_EQ(cajas.cuantas(QStringLiteral("Error al respaldar")), 2);
+}
+
+TEST_F(CierreTest, RespaldoPeriodicoDejaCorrerLosRelojesDeLaVentana)
+{
+    // A file of some 24 MB: its copy and check take long enough for a 20 ms timer to tick
+    // several times, but only if the copy is not made on the window's thread.
+    db->conn->ejecutar_script(QStringLiteral(
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2400)"
+        " INSERT INTO auditoria (fecha, accion, entidad, detalle)"
+        " SELECT datetime('now'), 'PRUEBA', 'sistema', hex(randomblob(5000)) FROM n; COMMIT"));
+    VentanaPrincipal *v = ventana(admin);
+    int tics = 0;
+    QTimer reloj;
+    reloj.setInterval(20);
+    QObject::connect(&reloj, &QTimer::timeout, [&tics] { ++tics; });
+    reloj.start();
+
+    v->_respaldo_periodico();
+    // Another tick of the periodic timer while the copy runs starts no second copy.
+    v->_respaldo_periodico();
+    QElapsedTimer espera;
+    espera.start();
+    while (respaldos_hechos() == 0 && espera.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const int tics_durante = tics;
+    v->esperar_respaldo();
+    EXPECT_EQ(respaldos_hechos(), 1);
+    EXPECT_GE(tics_durante, 3);
+    EXPECT_TRUE(cajas.titulos().isEmpty());
+
+    // The copy is whole: it opens with the shop's rows.
+    Database copia(respaldos::respaldos_ordenados(respaldos_dir()).value(0));
+    EXPECT_EQ(copia.contar_auditoria(), db->contar_auditoria());
 }
 
 TEST_F(CierreTest, RecordatorioDeRespaldoExternoCadaTreintaDias)

@@ -179,11 +179,9 @@ void TabInventario::poner_botones(QHBoxLayout *barra_)
         boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     connect(boton_editar, &QPushButton::clicked, this, &TabInventario::editar);
     barra_->addWidget(boton_editar);
-    if (hay_reportes()) {
-        boton_imprimir = boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO());
-        connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
-        barra_->addWidget(boton_imprimir);
-    }
+    boton_imprimir = boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO());
+    connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
+    barra_->addWidget(boton_imprimir);
     if (puede_eliminar_producto) {
         boton_eliminar = boton(QStringLiteral("Eliminar producto"), QString(PELIGRO));
         connect(boton_eliminar, &QPushButton::clicked, this, &TabInventario::eliminar);

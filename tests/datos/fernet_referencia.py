@@ -26,4 +26,12 @@ elif pedido['accion'] == 'sellar':
     respuesta['llave'] = llave(pedido['clave']).decode('ascii')
     respuesta['cargas'] = [f.encrypt(canonico(json.loads(t)).encode('utf-8')).decode('ascii')
                            for t in pedido['textos']]
+elif pedido['accion'] == 'huellas':
+    # The fingerprint of each snapshot: SHA-256 of the canonical text without huella and generada.
+    respuesta['huellas'] = []
+    for t in pedido['textos']:
+        foto = json.loads(t)
+        foto.pop('huella', None)
+        foto.pop('generada', None)
+        respuesta['huellas'].append(hashlib.sha256(canonico(foto).encode('utf-8')).hexdigest())
 sys.stdout.buffer.write(json.dumps(respuesta, ensure_ascii=True).encode('ascii'))

@@ -1,4 +1,5 @@
 #include "red/movil.h"
+#include "red/operaciones_movil.h"
 
 #include "database/database.h"
 #include "database/utilidades.h"
@@ -37,7 +38,11 @@ void anotar_rechazo(Database &db, const QString &uuid, const QString &tipo, cons
 
 std::map<QString, Aplicador> &_APLICADORES()
 {
-    static std::map<QString, Aplicador> aplicadores;
+    static std::map<QString, Aplicador> aplicadores = [] {
+        std::map<QString, Aplicador> tabla;
+        _poner_aplicadores(tabla);
+        return tabla;
+    }();
     return aplicadores;
 }
 
@@ -233,7 +238,8 @@ QString _usuario_valido(Database &db, const json &usuario)
     const QString nombre = _cortar(_texto(usuario), 80);
     if (nombre.isEmpty())
         return {};
-    for (const Fila &e : db.listar_empleados())
+    // Only an active employee signs: a deactivated one's name is no signature.
+    for (const Fila &e : db.listar_empleados_activos())
         if (e.texto(QStringLiteral("usuario")) == nombre)
             return nombre;
     return {};

@@ -4,6 +4,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/registro.h"
 #include "red/caja_remota.h"
+#include "red/http_lan.h"
 #include "red/inventario_remoto.h"
 #include "red/movil.h"
 #include "red/sincronizacion.h"
@@ -11,17 +12,12 @@
 #include <httplib.h>
 
 #include <QDateTime>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace servidor_cobranza {
 
@@ -59,46 +55,10 @@ const ValoresDeFamilia &valores(Familia f)
     return f == Familia::Caja ? caja : inventario;
 }
 
-// Every request runs on the thread that accepted it, one after the other: the thread that owns
-// the server's Database.
-class ColaEnLinea : public httplib::TaskQueue
-{
-public:
-    void enqueue(std::function<void()> tarea) override { tarea(); }
-    void shutdown() override {}
-};
-
-void responder(httplib::Response &res, int estado, const Registro &cuerpo)
-{
-    res.status = estado;
-    res.set_content(json_con_espacios(cuerpo, false), "application/json; charset=utf-8");
-}
-
-void responder_error(httplib::Response &res, int estado, const QString &error)
-{
-    Registro r = Registro::object();
-    r["error"] = a_std(error);
-    responder(res, estado, r);
-}
-
-// The Content-Length as the peer wrote it: digits only, above 0. Huge values stay huge.
-std::optional<unsigned long long> largo_declarado(const httplib::Request &req)
-{
-    if (!req.has_header("Content-Length") || req.has_header("Transfer-Encoding")
-        || req.get_header_value_count("Content-Length") != 1)
-        return std::nullopt;
-    const std::string texto = req.get_header_value("Content-Length");
-    if (texto.empty() || texto.size() > 19)
-        return texto.size() > 19 && texto.find_first_not_of("0123456789") == std::string::npos
-                   ? std::optional<unsigned long long>(~0ULL)
-                   : std::nullopt;
-    if (texto.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const unsigned long long n = std::stoull(texto);
-    if (n == 0)
-        return std::nullopt;
-    return n;
-}
+using http_lan::ColaEnLinea;
+using http_lan::largo_declarado;
+using http_lan::responder;
+using http_lan::responder_error;
 
 QString texto_del_fallo(const std::exception &e)
 {
@@ -251,29 +211,6 @@ QStringList ServidorCobranza::recoger_bitacora()
     return lineas;
 }
 
-namespace {
-
-// The system's own text for a port that cannot be bound, asked of a socket set up the same way.
-QString motivo_de_no_enlazar(const QString &anfitrion, int puerto)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    int si = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
-    sockaddr_in dir{};
-    dir.sin_family = AF_INET;
-    dir.sin_port = htons(quint16(puerto));
-    ::inet_pton(AF_INET, anfitrion.toLatin1().constData(), &dir.sin_addr);
-    QString motivo = QStringLiteral("No se pudo abrir el puerto %1.").arg(puerto);
-    if (::bind(s, reinterpret_cast<sockaddr *>(&dir), sizeof dir) != 0)
-        motivo = QString::fromLocal8Bit(std::strerror(errno));
-    ::close(s);
-    return motivo;
-}
-
-} // namespace
-
 void ServidorCobranza::encender()
 {
     Estado &e = *estado_;
@@ -281,11 +218,6 @@ void ServidorCobranza::encender()
         return;
     auto http = std::make_shared<httplib::Server>();
     http->new_task_queue = [] { return new ColaEnLinea; };
-    // Address reuse for a quick restart, never port sharing with a second copy of the program.
-    http->set_socket_options([](socket_t s) {
-        int si = 1;
-        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
-    });
     http->set_keep_alive_max_count(1);
     http->set_read_timeout(SEGUNDOS_PARA_LEER, 0);
     http->set_write_timeout(SEGUNDOS_PARA_LEER, 0);
@@ -301,15 +233,8 @@ void ServidorCobranza::encender()
         estado->atender_post(*yo, req, res);
     });
 
-    const std::string anfitrion = a_std(e.opciones.anfitrion);
-    int puerto = e.opciones.puerto_mostrador;
-    if (puerto == 0) {
-        puerto = http->bind_to_any_port(anfitrion);
-        if (puerto <= 0)
-            throw std::runtime_error(motivo_de_no_enlazar(e.opciones.anfitrion, 0).toStdString());
-    } else if (!http->bind_to_port(anfitrion, puerto)) {
-        throw std::runtime_error(motivo_de_no_enlazar(e.opciones.anfitrion, puerto).toStdString());
-    }
+    // Address reuse for a quick restart, never port sharing with a second copy of the program.
+    const int puerto = http_lan::enlazar(*http, e.opciones.anfitrion, e.opciones.puerto_mostrador, true);
     e.puerto = puerto;
     e.http = http;
     e.corriendo = true;

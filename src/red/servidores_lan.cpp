@@ -1,6 +1,8 @@
 #include "red/servidores_lan.h"
 
+#include "database/utilidades.h"
 #include "red/servidor_http_cobranza.h"
+#include "red/servidor_movil.h"
 
 namespace servidores_lan {
 
@@ -31,6 +33,31 @@ private:
     servidor_cobranza::ServidorCobranza servidor_;
 };
 
+class ServidorTelefonosMovil : public ServidorLan
+{
+public:
+    explicit ServidorTelefonosMovil(Database &db)
+        : servidor_(db, servidor_movil::PUERTO,
+                    [](Database &d) { return utilidades::ruta_del_logo(d); })
+    {}
+    bool encender() override
+    {
+        try {
+            servidor_.encender();
+            return true;
+        } catch (const std::exception &) {
+            // A busy port: the server stays off and the phone page offers to start it again.
+            return false;
+        }
+    }
+    void apagar() override { servidor_.apagar(); }
+    long long cambios() const override { return servidor_.cambios(); }
+    servidor_movil::ServidorMovil *movil() override { return &servidor_; }
+
+private:
+    servidor_movil::ServidorMovil servidor_;
+};
+
 } // namespace
 
 std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
@@ -46,9 +73,9 @@ std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
     return std::make_unique<ServidorTelefonos>(db, std::move(opciones));
 }
 
-std::unique_ptr<ServidorLan> crear_servidor_movil(Database &)
+std::unique_ptr<ServidorLan> crear_servidor_movil(Database &db)
 {
-    return nullptr;
+    return std::make_unique<ServidorTelefonosMovil>(db);
 }
 
 } // namespace servidores_lan

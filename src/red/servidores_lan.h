@@ -2,9 +2,6 @@
 // What the main window needs of the two LAN servers (the register and tablet server on port
 // 45455, the phone server on port 45463): start, stop and their change counters. The servers
 // themselves run their own threads and connections; the window only reads the counters.
-//
-// The phone server is not part of this build yet: its constructor gives nothing, so the window
-// runs without it (`encender_movil` answers false and stopping it does nothing).
 
 #include <QString>
 #include <functional>
@@ -13,6 +10,9 @@
 class Database;
 namespace servidor_cobranza {
 class ServidorCobranza;
+}
+namespace servidor_movil {
+class ServidorMovil;
 }
 
 class ServidorLan
@@ -27,6 +27,8 @@ public:
     virtual long long cambios() const = 0;
     // The shop server behind it, for the registers dialog; nothing for other servers.
     virtual servidor_cobranza::ServidorCobranza *cobranza() { return nullptr; }
+    // The phone server behind it, for the phone page; nothing for other servers.
+    virtual servidor_movil::ServidorMovil *movil() { return nullptr; }
 };
 
 namespace servidores_lan {
@@ -38,7 +40,7 @@ inline constexpr int PUERTO_MOVIL = 45463;
 // registers switch gives, signing with the employee logged in at the window.
 std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
                                                       std::function<QString()> empleado_getter);
-// The phone app's server (not started), or nothing.
+// The phone app's server on port 45463 (not started).
 std::unique_ptr<ServidorLan> crear_servidor_movil(Database &db);
 
 } // namespace servidores_lan

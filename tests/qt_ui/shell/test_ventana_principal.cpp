@@ -434,7 +434,10 @@ TEST_F(VentanaPrincipalTest, UnCambioDesdeElTelefonoRefrescaLaPantallaVisible)
 TEST_F(VentanaPrincipalTest, SinServidoresElMovilNoEnciende)
 {
     VentanaPrincipal *v = ventana(admin);
-    EXPECT_EQ(v->servidor_telefonos, nullptr);
+    // The window builds its servers; this test runs it without them (and without listening).
+    v->apagar_servidores();
+    v->servidor_telefonos.reset();
+    v->servidor_movil.reset();
     EXPECT_FALSE(v->encender_movil());
     v->_al_cambiar_desde_el_telefono();
     EXPECT_TRUE(v->reloj_telefono->isActive());

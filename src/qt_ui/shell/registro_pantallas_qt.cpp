@@ -10,6 +10,8 @@
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/red/app_movil_qt.h"
+#include "red/servidores_lan.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include <QHash>
@@ -92,7 +94,11 @@ QHash<QString, FabricaDePantalla> &fabricas()
              return new TabReportes(a.db, a.empleado_getter, a.oscuro);
          }},
         {QStringLiteral("auditoria"), {}},
-        {QStringLiteral("app_movil"), {}},
+        {QStringLiteral("app_movil"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabAppMovil(a.db, a.servidor_movil ? a.servidor_movil->movil() : nullptr,
+                                    a.oscuro);
+         }},
     };
     return tabla;
 }

@@ -270,7 +270,14 @@ void TabAppMovil::_alternar_codigo()
     if (!elegido)
         return;
     dueno = elegido;
-    _mostrar_qr();
+    try {
+        _mostrar_qr();
+    } catch (const std::exception &e) {
+        // The key could not be read or made (its protection failed): no code without it.
+        dueno.reset();
+        imagen_qr->hide();
+        showerror(QStringLiteral("No se pudo mostrar el código"), QString::fromUtf8(e.what()), this);
+    }
     _pintar();
 }
 
@@ -296,7 +303,12 @@ void TabAppMovil::_desvincular_todos()
                                  "que tengan pendiente se queda guardado en cada teléfono.\n\n¿Continuar?"),
                   this))
         return;
-    servidor_movil::renovar_clave_de_vinculacion(db);
+    try {
+        servidor_movil::renovar_clave_de_vinculacion(db);
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo desvincular"), QString::fromUtf8(e.what()), this);
+        return;
+    }
     _ocultar_qr();
     if (servidor) {
         servidor->anotar(QStringLiteral("Se desvincularon todos los teléfonos: clave nueva."));

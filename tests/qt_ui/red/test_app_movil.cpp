@@ -6,6 +6,7 @@
 #include "red/servidor_movil.h"
 #include "red/sincronizacion.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,4 +166,19 @@ TEST_F(AppMovil, ElDialogoDelDuenoCabe)
     d.botones[1]->click();
     ASSERT_TRUE(d.resultado.has_value());
     EXPECT_EQ(d.resultado->texto("usuario"), "ana");
+}
+
+TEST_F(AppMovil, SinClaveNoHayCodigo)
+{
+    // A key folder inside the program's own folder is refused by the protection layer.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QCoreApplication::applicationDirPath() + "/config_no_permitida"));
+    servidor->encender();
+    TabAppMovil &p = abrir();
+    p.preguntar_dueno = [](const Filas &empleados) -> std::optional<Fila> { return empleados[0]; };
+    VigilanteDeModales modales;
+    p.boton_principal->click();
+    EXPECT_EQ(modales.cuantas(QStringLiteral("No se pudo mostrar el código")), 1);
+    EXPECT_FALSE(p.imagen_qr->isVisible());
+    EXPECT_FALSE(p.dueno.has_value());
+    EXPECT_EQ(p.boton_principal->text(), "Vincular un teléfono…");
 }

@@ -31,7 +31,6 @@ QList<RenglonCorte> desglose(const Registro &corte)
         {"pagos_servicio_total", "+ Pagos de servicios (con comisión)", false},
         {"recargas_total", "+ Recargas (con comisión)", false},
         {"abonos_efectivo", "+ Abonos en efectivo a cuentas", false},
-        {"anticipos_efectivo", "+ Pagos iniciales de ventas a crédito", false},
     };
     QList<RenglonCorte> filas;
     for (const Componente &c : componentes) {

@@ -25,6 +25,6 @@ TEST_F(DesgloseDelCorte, ElDesgloseDelCorteMuestraLosPagosInicialesACredito)
     for (const auto &f : filas)
         etiquetas << f.etiqueta + " " + texto_fijo(f.monto, 2);
     EXPECT_EQ(etiquetas, (QStringList{"Abrió con 100.00", "+ Ventas en efectivo 30.00",
-                                      "+ Pagos iniciales de ventas a crédito 300.00",
+                                      "+ Efectivo que dejaron las ventas a crédito 300.00",
                                       "Debería haber en caja 430.00"}));
 }

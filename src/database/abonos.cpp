@@ -181,14 +181,15 @@ Filas Database::listar_abonos_venta(qint64 venta_id)
 Filas Database::historial_abonos(const QString &fecha_inicio, const QString &fecha_fin,
                                  std::optional<qint64> cliente_id)
 {
-    // The down payment is not a payment row: it is what the sale has received minus what was paid
+    // The down payment is not a payment row: it is what the sale has kept minus what was paid
     // on it later. `recibido` is used rather than total minus balance, since a return lowers the
-    // balance of a credit sale without any payment.
+    // balance of a credit sale without any payment; it is taken up to the total, since the change
+    // handed back on a down payment above the total was never kept.
     QString sql = QStringLiteral(
         "SELECT * FROM ("
         " SELECT 'venta' AS tipo, v.id AS venta_id, v.fecha AS fecha, v.cliente AS cliente,"
         "  v.metodo_pago AS metodo_pago,"
-        "  COALESCE(v.recibido, v.total - v.saldo_pendiente)"
+        "  MIN(COALESCE(v.recibido, v.total - v.saldo_pendiente), v.total)"
         "   - COALESCE((SELECT SUM(a.monto) FROM abonos a WHERE a.venta_id = v.id), 0) AS monto,"
         "  'Pago inicial' AS origen, v.empleado_usuario AS empleado_usuario,"
         "  v.total AS venta_total, v.saldo_pendiente AS saldo_pendiente, 0 AS orden,"

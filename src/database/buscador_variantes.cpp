@@ -286,46 +286,6 @@ QString lista_json(const QList<qint64> &ids)
     return QStringLiteral("[") + t.join(QLatin1Char(',')) + QStringLiteral("]");
 }
 
-qsizetype largo_del_caracter(const char *t, const char *fin)
-{
-    qsizetype n = 1;
-    while (t + n < fin && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80)
-        ++n;
-    return n;
-}
-
-// LIKE over folded UTF-8: '%' any run of characters, '_' exactly one character.
-bool coincide(const char *p, const char *pfin, const char *t, const char *tfin)
-{
-    const char *p_estrella = nullptr;
-    const char *t_estrella = nullptr;
-    while (t < tfin) {
-        if (p < pfin && *p == '%') {
-            while (p < pfin && *p == '%')
-                ++p;
-            if (p == pfin)
-                return true;
-            p_estrella = p;
-            t_estrella = t;
-        } else if (p < pfin && *p == '_') {
-            ++p;
-            t += largo_del_caracter(t, tfin);
-        } else if (p < pfin && *p == *t) {
-            ++p;
-            ++t;
-        } else if (p_estrella) {
-            t_estrella += largo_del_caracter(t_estrella, tfin);
-            t = t_estrella;
-            p = p_estrella;
-        } else {
-            return false;
-        }
-    }
-    while (p < pfin && *p == '%')
-        ++p;
-    return p == pfin;
-}
-
 } // namespace
 
 const QString &BuscadorDeVariantes::sql_base()
@@ -981,54 +941,35 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
                 salida.append(c.filas[i]);
         return salida;
     }
-    if (!aguja.contains('%') && !aguja.contains('_') && !aguja.contains('\0')) {
-        // A plain text: one pass over the joined texts. The zero byte after each field keeps
-        // a match from running from one field into the next.
-        const QByteArray &todo = solo_nombre ? c.nombres : c.todos;
-        const std::vector<qsizetype> &inicios = solo_nombre ? c.inicio_nombres : c.inicio_todos;
-        const char *base = todo.constData();
-        qsizetype desde = 0;
-        size_t fila = 0;
-        // Room for every row at once costs less than growing for a one-letter search.
-        if (aguja.size() == 1)
-            salida.reserve(qsizetype(c.filas.size()));
-        while (desde < todo.size()) {
-            const size_t resto = size_t(todo.size() - desde);
-            const void *hallado = aguja.size() == 1
-                                      ? std::memchr(base + desde, aguja[0], resto)
-                                      : memmem(base + desde, resto, aguja.constData(),
-                                               size_t(aguja.size()));
-            if (!hallado)
-                break;
-            const qsizetype pos = static_cast<const char *>(hallado) - base;
-            // The row whose span holds the match (matches come in row order); the search goes
-            // on from the next row.
-            while (inicios[fila + 1] <= pos)
-                ++fila;
-            if (sirve(fila))
-                salida.append(c.filas[fila]);
-            desde = inicios[++fila];
-        }
+    // "%" and "_" are matched as typed, like any other character: one pass over the joined
+    // texts. The zero byte after each field keeps a match from running from one field into the
+    // next.
+    if (aguja.contains('\0'))
         return salida;
-    }
-    // Wildcards typed by the user: each field on its own, as LIKE would.
-    const QByteArray patron = QByteArray("%") + aguja + QByteArray("%");
-    for (size_t i = 0; i < c.renglones.size(); ++i) {
-        const Renglon &r = *c.renglones[i];
-        if (!sirve(i))
-            continue;
-        const char *campo = r.campos.constData();
-        const char *fin = campo + r.campos.size();
-        bool alguno = false;
-        for (int k = 0; k < (solo_nombre ? 1 : 5) && !alguno; ++k) {
-            const auto *fin_campo =
-                static_cast<const char *>(std::memchr(campo, '\0', size_t(fin - campo)));
-            alguno =
-                coincide(patron.constData(), patron.constData() + patron.size(), campo, fin_campo);
-            campo = fin_campo + 1;
-        }
-        if (alguno)
-            salida.append(c.filas[i]);
+    const QByteArray &todo = solo_nombre ? c.nombres : c.todos;
+    const std::vector<qsizetype> &inicios = solo_nombre ? c.inicio_nombres : c.inicio_todos;
+    const char *base = todo.constData();
+    qsizetype desde = 0;
+    size_t fila = 0;
+    // Room for every row at once costs less than growing for a one-letter search.
+    if (aguja.size() == 1)
+        salida.reserve(qsizetype(c.filas.size()));
+    while (desde < todo.size()) {
+        const size_t resto = size_t(todo.size() - desde);
+        const void *hallado = aguja.size() == 1
+                                  ? std::memchr(base + desde, aguja[0], resto)
+                                  : memmem(base + desde, resto, aguja.constData(),
+                                           size_t(aguja.size()));
+        if (!hallado)
+            break;
+        const qsizetype pos = static_cast<const char *>(hallado) - base;
+        // The row whose span holds the match (matches come in row order); the search goes
+        // on from the next row.
+        while (inicios[fila + 1] <= pos)
+            ++fila;
+        if (sirve(fila))
+            salida.append(c.filas[fila]);
+        desde = inicios[++fila];
     }
     return salida;
 }

@@ -6,6 +6,8 @@
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 
+#include <cmath>
+
 namespace {
 
 double suma(Conexion &cur, const QString &sql, const QVariantList &p)
@@ -28,7 +30,7 @@ qint64 Database::abrir_turno(const QString &empleado_usuario, std::optional<doub
     if (empleado_usuario.trimmed().isEmpty())
         throw ErrorValidacion(
             QStringLiteral("Se requiere un empleado con sesión iniciada para abrir un turno."));
-    if (!monto_apertura || !(*monto_apertura >= 0.0))
+    if (!monto_apertura || !std::isfinite(*monto_apertura) || !(*monto_apertura >= 0.0))
         throw ErrorValidacion(QStringLiteral("El monto de apertura no puede ser negativo."));
     // The test for an open shift and the new row go under one write lock: one drawer, one shift.
     auto w = _escritura_inmediata();
@@ -68,6 +70,16 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
              QStringLiteral("SELECT SUM(monto) FROM abonos_deuda_inicial "
                             "WHERE metodo_pago = 'Efectivo' AND fecha >= ? AND fecha <= ?"),
              v);
+    // The cash kept from the credit sales made in the shift is in the drawer too: what each
+    // received up to its total (the change went back), less what was paid on it afterwards, which
+    // the payments above already count.
+    const double anticipos_efectivo = redondear2(
+        suma(cur,
+             QStringLiteral("SELECT SUM(MIN(COALESCE(v.recibido, 0), v.total) - COALESCE("
+                            "(SELECT SUM(a.monto) FROM abonos a WHERE a.venta_id = v.id), 0)) "
+                            "FROM ventas v WHERE v.metodo_pago IN ('Abonos', 'Apartado') "
+                            "AND v.fecha >= ? AND v.fecha <= ?"),
+             v));
     const double entradas = suma(cur,
                                  QStringLiteral("SELECT SUM(monto) FROM movimientos_caja WHERE "
                                                 "tipo = 'ENTRADA' AND fecha >= ? AND fecha <= ?"),
@@ -100,6 +112,7 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
     corte["monto_apertura"] = apertura;
     corte["ventas_efectivo"] = ventas_efectivo;
     corte["abonos_efectivo"] = abonos_efectivo;
+    corte["anticipos_efectivo"] = anticipos_efectivo;
     corte["entradas_caja"] = entradas;
     corte["salidas_caja"] = salidas;
     corte["pagos_servicio_total"] = pagos_total;
@@ -107,14 +120,14 @@ Registro Database::calcular_corte_caja(qint64 turno_id)
     corte["recargas_total"] = recargas_total;
     corte["recargas_comision"] = recargas_comision;
     corte["monto_esperado"] = apertura + ventas_efectivo + entradas - salidas + pagos_total +
-                              recargas_total + abonos_efectivo;
+                              recargas_total + abonos_efectivo + anticipos_efectivo;
     return corte;
 }
 
 Registro Database::cerrar_turno(qint64 turno_id, std::optional<double> monto_contado,
                                 const QString &notas_cierre)
 {
-    if (!monto_contado || !(*monto_contado >= 0.0))
+    if (!monto_contado || !std::isfinite(*monto_contado) || !(*monto_contado >= 0.0))
         throw ErrorValidacion(QStringLiteral("El monto contado no puede ser negativo."));
     const std::optional<Fila> turno = conn->uno(
         QStringLiteral("SELECT id, fecha_cierre FROM turnos_caja WHERE id = ?"), {turno_id});
@@ -194,7 +207,7 @@ qint64 Database::_insertar_movimiento_caja(Conexion &cur, const QString &tipo,
     const QString clase = tipo.trimmed().toUpper();
     if (clase != QLatin1String("ENTRADA") && clase != QLatin1String("SALIDA"))
         throw ErrorValidacion(QStringLiteral("Tipo de movimiento inválido."));
-    if (!monto || !(*monto > 0.0))
+    if (!monto || !std::isfinite(*monto) || !(*monto > 0.0))
         throw ErrorValidacion(QStringLiteral("El monto debe ser mayor a cero."));
     cur.ejecutar(QStringLiteral("INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, "
                                 "empleado_usuario) VALUES (?, ?, ?, ?, ?)"),

@@ -55,15 +55,22 @@ QVariant numero_o_nulo(std::optional<double> v)
 
 QVariant empaque_o_nulo(std::optional<double> v)
 {
-    if (!v || *v == 0.0 || std::isnan(*v))
+    if (!v || *v == 0.0 || !std::isfinite(*v))
         return QVariant();
     return QVariant(*v);
 }
 
 void validar_precios(double costo, double venta)
 {
-    if (costo < 0 || venta < 0 || std::isnan(costo) || std::isnan(venta))
+    if (costo < 0 || venta < 0 || !std::isfinite(costo) || !std::isfinite(venta))
         throw ErrorValidacion(QStringLiteral("Los precios no pueden ser negativos."));
+}
+
+// A variant's own prices are optional (null takes the product's); one that is given is a number.
+void validar_precios_de_variante(std::optional<double> costo, std::optional<double> venta)
+{
+    if ((costo && !std::isfinite(*costo)) || (venta && !std::isfinite(*venta)))
+        throw ErrorValidacion(QStringLiteral("Los precios deben ser números."));
 }
 
 QString nombre_valido(const QString &nombre)
@@ -93,7 +100,7 @@ std::optional<double> numero_del_registro(const Registro &r, const char *clave,
     if (!r.is_object() || !r.contains(clave) || r[clave].is_null())
         return std::nullopt;
     const std::optional<double> v = a_numero(variant_de_json(r[clave]));
-    if (!v || std::isnan(*v))
+    if (!v || !std::isfinite(*v))
         throw ErrorValidacion(si_no_es_numero);
     return v;
 }
@@ -174,9 +181,9 @@ VarianteLimpia limpiar_variante(const QString &talla, const QString &color, cons
         stock = 0.0;
         stock_minimo = 0.0;
     }
-    if (!stock || *stock < 0 || std::isnan(*stock))
+    if (!stock || *stock < 0 || !std::isfinite(*stock))
         throw ErrorValidacion(QStringLiteral("El stock no puede ser negativo."));
-    if (!stock_minimo || *stock_minimo < 0 || std::isnan(*stock_minimo))
+    if (!stock_minimo || *stock_minimo < 0 || !std::isfinite(*stock_minimo))
         throw ErrorValidacion(QStringLiteral("El stock mínimo no puede ser negativo."));
     v.stock = *stock;
     v.stock_minimo = *stock_minimo;
@@ -197,10 +204,17 @@ void validar_par_libre(Conexion &cur, qint64 producto_id, const VarianteLimpia &
             QStringLiteral("Ya existe una variante con esa talla/color para este producto."));
 }
 
+// The LIKE pattern of a typed text: "%" and "_" are the shop's own characters (a "50%" label),
+// so they are matched as typed, escaped with a backslash (every LIKE below names it as ESCAPE).
 QString patron_de(const QString &texto)
 {
-    const QString t = texto.trimmed();
-    return t.isEmpty() ? QString() : QStringLiteral("%") + t + QStringLiteral("%");
+    QString t = texto.trimmed();
+    if (t.isEmpty())
+        return QString();
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QStringLiteral("%") + t + QStringLiteral("%");
 }
 
 } // namespace
@@ -376,10 +390,11 @@ Filas Database::buscar_productos(const QString &texto, bool solo_activos, const 
     const QString patron = patron_de(texto);
     if (!patron.isNull()) {
         if (campo == QLatin1String("nombre")) {
-            sql += QStringLiteral(" AND nombre LIKE ?");
+            sql += QStringLiteral(" AND nombre LIKE ? ESCAPE '\\'");
             p << patron;
         } else {
-            sql += QStringLiteral(" AND (nombre LIKE ? OR categoria LIKE ?)");
+            sql +=
+                QStringLiteral(" AND (nombre LIKE ? ESCAPE '\\' OR categoria LIKE ? ESCAPE '\\')");
             p << patron << patron;
         }
     }
@@ -413,6 +428,7 @@ qint64 Database::agregar_variante(qint64 producto_id, const QString &talla, cons
 {
     const VarianteLimpia v =
         limpiar_variante(talla, color, codigo, stock, stock_minimo, controla_stock, alerta_stock);
+    validar_precios_de_variante(precio_costo, precio_venta);
     CerrojoDeEscritura w(*this);
     if (!w.cur().uno(QStringLiteral("SELECT 1 FROM productos WHERE id = ? AND activo = 1"),
                      {producto_id}))
@@ -439,6 +455,7 @@ void Database::editar_variante(qint64 variante_id, const QString &talla, const Q
 {
     const VarianteLimpia v =
         limpiar_variante(talla, color, codigo, stock, stock_minimo, controla_stock, alerta_stock);
+    validar_precios_de_variante(precio_costo, precio_venta);
     CerrojoDeEscritura w(*this);
     const auto actual = w.cur().uno(
         QStringLiteral("SELECT v.producto_id, p.nombre AS nombre_producto FROM variantes v"
@@ -464,6 +481,64 @@ void Database::editar_variante(qint64 variante_id, const QString &talla, const Q
             .arg(v.codigo.isNull() ? QStringLiteral("sin código") : v.codigo, texto_corto(v.stock));
     _registrar_auditoria(w.cur(), empleado_usuario, QStringLiteral("EDITAR_VARIANTE"),
                          QStringLiteral("variante"), variante_id, detalle);
+    w.commit();
+}
+
+void Database::editar_producto_con_variante(const EdicionDeProducto &e,
+                                            const QString &empleado_usuario)
+{
+    validar_precios(e.precio_costo, e.precio_venta);
+    const QString n = nombre_valido(e.nombre);
+    const QString unidad = unidades::normalizar(e.unidad_venta);
+    const QString caducidad = e.caducidad ? _fecha_de_caducidad(*e.caducidad) : QString();
+
+    CerrojoDeEscritura w(*this);
+    const auto actual = w.cur().uno(
+        QStringLiteral("SELECT producto_id, stock FROM variantes WHERE id = ?"), {e.variante_id});
+    if (!actual || actual->entero(QStringLiteral("producto_id")) != e.producto_id)
+        throw ErrorValidacion(QStringLiteral("Esa variante ya no existe."));
+    double stock = actual->numero(QStringLiteral("stock"));
+    if (e.cambio_de_stock)
+        stock = std::max(0.0, unidades::redondear(stock + *e.cambio_de_stock, unidad));
+    const VarianteLimpia v = limpiar_variante(e.talla, e.color, e.codigo, stock, e.stock_minimo,
+                                              e.controla_stock, e.alerta_stock);
+
+    const qint64 cambiados = w.cur().ejecutar(
+        QStringLiteral("UPDATE productos SET nombre = ?, descripcion = ?, categoria = ?,"
+                       " tipo_producto = ?, precio_costo = ?, precio_venta = ?, proveedor = ?,"
+                       " proveedor_id = ?, clave_prod_serv = ?, clave_unidad = ?,"
+                       " unidad_venta = ?, por_empaque = ? WHERE id = ?"),
+        {n, e.descripcion, e.categoria, e.tipo_producto, e.precio_costo, e.precio_venta,
+         e.proveedor, opcional(e.proveedor_id), limpio_o_nulo(e.clave_prod_serv),
+         limpio_o_nulo(e.clave_unidad), unidad, empaque_o_nulo(e.por_empaque), e.producto_id});
+    if (cambiados == 0)
+        throw ErrorValidacion(QStringLiteral("El producto seleccionado no existe."));
+    _registrar_auditoria(
+        w.cur(), empleado_usuario, QStringLiteral("EDITAR_PRODUCTO"), QStringLiteral("producto"),
+        e.producto_id,
+        QStringLiteral("Editó '%1' (costo %2, venta %3)")
+            .arg(n, formato_dinero(e.precio_costo), formato_dinero(e.precio_venta)));
+
+    validar_par_libre(w.cur(), e.producto_id, v, e.variante_id);
+    // `stock` was read under the write lock, so no other connection has moved it since.
+    w.cur().ejecutar(QStringLiteral("UPDATE variantes SET talla = ?, color = ?, codigo = ?,"
+                                    " stock = ?, stock_minimo = ?, controla_stock = ?,"
+                                    " alerta_stock = ?, precio_venta = NULL, precio_costo = NULL"
+                                    " WHERE id = ?"),
+                     {v.talla, v.color, v.codigo, v.stock, v.stock_minimo, v.controla ? 1 : 0,
+                      v.alerta ? 1 : 0, e.variante_id});
+    if (e.caducidad)
+        w.cur().ejecutar(QStringLiteral("UPDATE variantes SET caducidad = ? WHERE id = ?"),
+                         {caducidad, e.variante_id});
+    QString detalle = QStringLiteral("Editó '%1'").arg(n);
+    const QString desc = _formatear_variante_desc(v.talla, v.color);
+    if (!desc.isNull())
+        detalle += QStringLiteral(" (%1)").arg(desc);
+    detalle +=
+        QStringLiteral(": código %1, stock %2")
+            .arg(v.codigo.isNull() ? QStringLiteral("sin código") : v.codigo, texto_corto(v.stock));
+    _registrar_auditoria(w.cur(), empleado_usuario, QStringLiteral("EDITAR_VARIANTE"),
+                         QStringLiteral("variante"), e.variante_id, detalle);
     w.commit();
 }
 
@@ -525,11 +600,12 @@ Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
     const QString patron = patron_de(texto);
     if (!patron.isNull()) {
         if (solo_nombre)
-            sql += QStringLiteral(" AND p.nombre LIKE :t");
+            sql += QStringLiteral(" AND p.nombre LIKE :t ESCAPE '\\'");
         else
             sql +=
-                QStringLiteral(" AND (p.nombre LIKE :t OR v.codigo LIKE :t OR p.categoria LIKE :t"
-                               " OR v.talla LIKE :t OR v.color LIKE :t)");
+                QStringLiteral(" AND (p.nombre LIKE :t ESCAPE '\\' OR v.codigo LIKE :t ESCAPE '\\'"
+                               " OR p.categoria LIKE :t ESCAPE '\\' OR v.talla LIKE :t ESCAPE '\\'"
+                               " OR v.color LIKE :t ESCAPE '\\')");
         p.insert(QStringLiteral("t"), patron);
     }
     if (solo_activos)
@@ -552,6 +628,17 @@ std::optional<Fila> Database::variante_por_codigo_cualquiera(const QString &codi
 {
     return conn->uno(QStringLiteral("SELECT * FROM variantes WHERE codigo = ?"),
                      {codigo.isNull() ? VACIO : codigo});
+}
+
+QStringList Database::codigos_con_prefijo(const QString &prefijo)
+{
+    QStringList codigos;
+    for (const Fila &f : conn->consultar(
+             QStringLiteral("SELECT codigo FROM variantes WHERE codigo IS NOT NULL"
+                            " AND lower(substr(codigo, 1, length(?1))) = lower(?1)"),
+             {prefijo}))
+        codigos.append(f.texto(QStringLiteral("codigo")));
+    return codigos;
 }
 
 Filas Database::productos_stock_bajo()

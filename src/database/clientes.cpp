@@ -2,6 +2,8 @@
 // contact corrections that arrive from the collections app.
 #include "database/database.h"
 
+#include <cmath>
+
 #include <QStringList>
 
 namespace {
@@ -63,7 +65,7 @@ QString validar_cliente(const QString &nombre, const QString &telefono, const QS
     }
     if (tiene_tarjeta && numero_tarjeta.isEmpty())
         throw ErrorValidacion(QStringLiteral("Debes leer la tarjeta del cliente."));
-    if (limite_credito < 0)
+    if (!(limite_credito >= 0) || !std::isfinite(limite_credito))
         throw ErrorValidacion(QStringLiteral("El límite de crédito no puede ser negativo."));
     return normalizado;
 }

@@ -182,6 +182,11 @@ public:
                          const QString &empleado_usuario = QString(), bool controla_stock = true,
                          bool alerta_stock = true);
     void eliminar_variante(qint64 variante_id, const QString &empleado_usuario = QString());
+    // The product, its variant (own prices cleared) and optionally its expiry date in one unit of
+    // work: a refused variant (a repeated code) leaves the product as it was. Writes the audit
+    // rows EDITAR_PRODUCTO and EDITAR_VARIANTE. A stock change that would go below 0 leaves 0.
+    void editar_producto_con_variante(const EdicionDeProducto &e,
+                                      const QString &empleado_usuario = QString());
     // `variante_con_producto` rows: every `variantes` column plus nombre_producto, categoria,
     // unidad_venta, por_empaque, precio_venta_efectivo and precio_costo_efectivo.
     std::optional<Fila> obtener_variante(qint64 variante_id);
@@ -196,6 +201,8 @@ public:
     std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
     std::optional<Fila> variante_por_codigo(const QString &codigo);
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
+    // The codes of every variant, active or not, that begin with `prefijo` in any letter case.
+    QStringList codigos_con_prefijo(const QString &prefijo);
     Filas productos_stock_bajo();
     // talla and color joined by " / ", or a null QString when both are empty.
     static QString _formatear_variante_desc(const QString &talla, const QString &color);
@@ -422,8 +429,12 @@ public:
     // Never raises: the sale stands whatever happens here.
     void marcar_venta_de_terminal(qint64 venta_id, const QString &terminal);
     CantidadesPorVariante cantidades_devueltas(qint64 venta_id);
-    // Items: `variante_id` (null for services), `nombre_producto`, `variante_desc`, `cantidad`,
-    // `precio_unitario`. Returns the new return's number.
+    // What has been returned of each line of the sale, by the line's `venta_detalle` id.
+    std::map<qint64, double> cantidades_devueltas_por_renglon(qint64 venta_id);
+    // Items: `venta_detalle_id` (the sale line returned), `variante_id` (null for services),
+    // `nombre_producto`, `variante_desc`, `cantidad`, `precio_unitario`. An item without its line
+    // stands for the first line of its variant (of its service, by name) with something left to
+    // return. Returns the new return's number.
     qint64 registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
                                 const QString &motivo,
                                 const QString &empleado_usuario = QString());
@@ -610,11 +621,16 @@ public:
                                         const QString &fecha_fin = QString());
 
     // Lines: `variante_id`, `producto_id`, `nombre`, `variante_desc`, `cantidad` and
-    // `costo_unitario` in units of sale, optional `empaques`, `por_empaque`, and `caducidad`
-    // (the key present, even null, means the expiry date was asked). Returns the purchase's id.
+    // `costo_unitario` in units of sale, optional `empaques`, `por_empaque`, `caducidad`
+    // (the key present, even null, means the expiry date was asked) and `subtotal` (what was
+    // paid for the line, when the capture knows it better than quantity × unit cost). A cost of
+    // 0 leaves the cost as it was; the cost is written where the effective cost lives (the
+    // variant's own, else its product's). With `lista_id` that shopping list is marked bought in
+    // the same transaction. Returns the purchase's id.
     qint64 registrar_compra(qint64 proveedor_id, const QList<Registro> &items,
                             const QString &empleado_usuario = QString(),
-                            const QString &notas = QString(), bool actualizar_costo = true);
+                            const QString &notas = QString(), bool actualizar_costo = true,
+                            std::optional<qint64> lista_id = std::nullopt);
     // A supplier of 0 (or none) lists every supplier's purchases.
     Filas listar_compras(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
                          std::optional<qint64> proveedor_id = std::nullopt);

@@ -1,15 +1,18 @@
 // Returns of goods from a sale: what is still returnable, the refund, the restock and the cash
 // that leaves the drawer.
 //
-// The refund of what comes back is its share of what the sale actually charged for it (after
-// promotions, package prices, the customer's discount and the rounding of the sale down to whole
-// pesos), never the list price: a return can never give back more than was paid. Shares are
-// taken cumulatively per variant, so the returns of one variant add up to exactly what it was
-// sold for, to the cent, however they are split.
+// A returned item is one line of its sale. The refund of what comes back is its share of what
+// the sale actually charged for that line (after promotions, package prices, the customer's
+// discount and the rounding of the sale down to whole pesos), never the list price: a return can
+// never give back more than was paid. Shares are taken cumulatively per line, so the returns of
+// one line add up to exactly what it was sold for, to the cent, however they are split. Lines are
+// never pooled: two services of one sale, or a variant sold loose and in a package, each keep
+// their own price.
 #include "database/database.h"
 #include "nucleo/numeros.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -22,11 +25,81 @@ std::optional<qint64> variante_del_item(const Registro &item)
     return entero_de(item, "variante_id");
 }
 
-struct Vendido
+struct RenglonVendido
 {
+    qint64 id = 0;
+    std::optional<qint64> variante_id;
+    QString nombre;
     double cantidad = 0.0;
+    double precio_unitario = 0.0;
     double importe = 0.0;
+    double devuelto = 0.0;
 };
+
+// Whether a returned row or item without a line number may stand for this line: the same
+// variant, and for a service (no variant) the same name.
+bool corresponde(const RenglonVendido &r, std::optional<qint64> variante_id, const QString &nombre)
+{
+    if (r.variante_id != variante_id)
+        return false;
+    return variante_id.has_value() || r.nombre == nombre;
+}
+
+// The sale's lines with what has been returned of each. Returns recorded before a return named
+// its line carry only the variant (and the name): they are laid on the matching lines in order.
+QList<RenglonVendido> renglones_con_devuelto(Conexion &cur, qint64 venta_id)
+{
+    QList<RenglonVendido> renglones;
+    for (const Fila &f : cur.consultar(
+             QStringLiteral("SELECT id, variante_id, nombre_producto, cantidad, precio_unitario, "
+                            "subtotal FROM venta_detalle WHERE venta_id = ? ORDER BY id"),
+             {venta_id})) {
+        RenglonVendido r;
+        r.id = f.entero(QStringLiteral("id"));
+        if (!f.es_nulo(QStringLiteral("variante_id")))
+            r.variante_id = f.entero(QStringLiteral("variante_id"));
+        r.nombre = f.texto(QStringLiteral("nombre_producto"));
+        r.cantidad = f.numero(QStringLiteral("cantidad"), 0.0);
+        r.precio_unitario = f.numero(QStringLiteral("precio_unitario"), 0.0);
+        r.importe = f.numero(QStringLiteral("subtotal"), 0.0);
+        renglones << r;
+    }
+    const Filas devueltos = cur.consultar(
+        QStringLiteral("SELECT dd.venta_detalle_id AS renglon, dd.variante_id AS variante_id, "
+                       "dd.nombre_producto AS nombre, dd.cantidad AS cantidad "
+                       "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id "
+                       "WHERE d.venta_id = ? ORDER BY dd.id"),
+        {venta_id});
+    for (const Fila &f : devueltos) {
+        const double cantidad = f.numero(QStringLiteral("cantidad"), 0.0);
+        if (!f.es_nulo(QStringLiteral("renglon"))) {
+            const qint64 id = f.entero(QStringLiteral("renglon"));
+            for (RenglonVendido &r : renglones)
+                if (r.id == id)
+                    r.devuelto += cantidad;
+            continue;
+        }
+        std::optional<qint64> variante;
+        if (!f.es_nulo(QStringLiteral("variante_id")))
+            variante = f.entero(QStringLiteral("variante_id"));
+        const QString nombre = f.texto(QStringLiteral("nombre"));
+        double resto = cantidad;
+        RenglonVendido *ultimo = nullptr;
+        for (RenglonVendido &r : renglones) {
+            if (!corresponde(r, variante, nombre))
+                continue;
+            ultimo = &r;
+            const double cabe = std::min(resto, std::max(0.0, r.cantidad - r.devuelto));
+            r.devuelto += cabe;
+            resto -= cabe;
+            if (resto <= 0.0)
+                break;
+        }
+        if (ultimo && resto > 0.0)
+            ultimo->devuelto += resto;
+    }
+    return renglones;
+}
 
 } // namespace
 
@@ -47,6 +120,14 @@ CantidadesPorVariante Database::cantidades_devueltas(qint64 venta_id)
     return r;
 }
 
+std::map<qint64, double> Database::cantidades_devueltas_por_renglon(qint64 venta_id)
+{
+    std::map<qint64, double> r;
+    for (const RenglonVendido &v : renglones_con_devuelto(*conn, venta_id))
+        r[v.id] = v.devuelto;
+    return r;
+}
+
 qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
                                       const QString &motivo, const QString &empleado_usuario)
 {
@@ -64,22 +145,10 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     if (razon.isEmpty())
         throw ErrorValidacion(QStringLiteral("El motivo de la devolución es obligatorio."));
 
-    const CantidadesPorVariante devueltas = cantidades_devueltas(venta_id);
-    std::map<std::optional<qint64>, Vendido> vendidas;
+    QList<RenglonVendido> renglones = renglones_con_devuelto(cur, venta_id);
     double suma_renglones = 0.0;
-    const Filas renglones =
-        cur.consultar(QStringLiteral("SELECT variante_id, cantidad, subtotal FROM venta_detalle "
-                                     "WHERE venta_id = ? ORDER BY id"),
-                      {venta_id});
-    for (const Fila &r : renglones) {
-        std::optional<qint64> clave;
-        if (!r.es_nulo(QStringLiteral("variante_id")))
-            clave = r.entero(QStringLiteral("variante_id"));
-        Vendido &v = vendidas[clave];
-        v.cantidad += r.numero(QStringLiteral("cantidad"), 0.0);
-        v.importe += r.numero(QStringLiteral("subtotal"), 0.0);
-        suma_renglones += r.numero(QStringLiteral("subtotal"), 0.0);
-    }
+    for (const RenglonVendido &r : std::as_const(renglones))
+        suma_renglones += r.importe;
     // When the sale was rounded down to whole pesos the customer paid less than its lines add up
     // to; every share is taken from what was paid.
     const double total = venta->numero(QStringLiteral("total"), 0.0);
@@ -88,6 +157,7 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
 
     struct Linea
     {
+        qint64 renglon_id;
         std::optional<qint64> variante_id;
         QString nombre;
         QString desc;
@@ -95,37 +165,70 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
         double reembolso;
     };
     QList<Linea> lineas;
-    std::set<std::optional<qint64>> vistas;
+    std::set<qint64> vistos;
     double reembolso = 0.0;
     for (const Registro &item : items) {
         const QString nombre = texto_de(item, "nombre_producto", QStringLiteral(""));
-        const double cantidad = numero_de(item, "cantidad", 0.0);
-        if (!(cantidad > 0.0))
+        const std::optional<double> cantidad_leida = numero_leido_de(item, "cantidad", 0.0);
+        if (!cantidad_leida || !(*cantidad_leida > 0.0))
             throw ErrorValidacion(QStringLiteral("La cantidad a devolver debe ser mayor a cero."));
-        const std::optional<qint64> clave = variante_del_item(item);
-        // Each item is checked against what remains of its variant; the same variant twice
-        // would be checked twice against the same remainder.
-        if (!vistas.insert(clave).second)
+        const double cantidad = *cantidad_leida;
+        const std::optional<qint64> variante = variante_del_item(item);
+
+        // The item names its line; an item that does not (an older caller) stands for the first
+        // line of its variant, or of its service by name, that still has something to return,
+        // preferring one sold at the item's unit price.
+        RenglonVendido *renglon = nullptr;
+        if (item.is_object() && item.contains("venta_detalle_id") &&
+            !es_nulo_en(item, "venta_detalle_id")) {
+            const qint64 id = entero_de(item, "venta_detalle_id");
+            for (RenglonVendido &r : renglones)
+                if (r.id == id)
+                    renglon = &r;
+        } else {
+            const std::optional<double> precio = numero_leido_de(item, "precio_unitario", NAN);
+            RenglonVendido *primero = nullptr, *con_resto = nullptr, *mismo_precio = nullptr;
+            for (RenglonVendido &r : renglones) {
+                if (!corresponde(r, variante, nombre))
+                    continue;
+                if (!primero)
+                    primero = &r;
+                const bool queda = r.cantidad - r.devuelto > 0.0;
+                if (queda && !con_resto)
+                    con_resto = &r;
+                if (queda && !mismo_precio && precio && r.precio_unitario == *precio)
+                    mismo_precio = &r;
+            }
+            renglon = mismo_precio ? mismo_precio : con_resto ? con_resto : primero;
+        }
+        if (!renglon)
+            throw ErrorValidacion(
+                QStringLiteral("No puedes devolver %1 de '%2'. Disponible para devolución: %3")
+                    .arg(texto_corto(cantidad), nombre, texto_corto(0.0)));
+        // Each item is checked against what remains of its line; the same line twice would be
+        // checked twice against the same remainder.
+        if (!vistos.insert(renglon->id).second)
             throw ErrorValidacion(
                 QStringLiteral("'%1' viene dos veces en la devolución. Junta las cantidades en "
                                "un solo renglón.")
                     .arg(nombre));
-        const Vendido vendido = vendidas.count(clave) ? vendidas.at(clave) : Vendido{};
-        const double ya = devueltas.count(clave) ? devueltas.at(clave) : 0.0;
-        const double disponible = vendido.cantidad - ya;
+        const double ya = renglon->devuelto;
+        const double disponible = renglon->cantidad - ya;
         if (cantidad > disponible)
             throw ErrorValidacion(
                 QStringLiteral("No puedes devolver %1 de '%2'. Disponible para devolución: %3")
                     .arg(texto_corto(cantidad), nombre, texto_corto(disponible)));
-        const double pagado = vendido.importe * factor;
-        const double parte = std::max(0.0, redondear2(pagado * (ya + cantidad) / vendido.cantidad) -
-                                               redondear2(pagado * ya / vendido.cantidad));
-        lineas.append({clave, nombre, texto_de(item, "variante_desc"), cantidad, parte});
+        const double pagado = renglon->importe * factor;
+        const double parte =
+            std::max(0.0, redondear2(pagado * (ya + cantidad) / renglon->cantidad) -
+                              redondear2(pagado * ya / renglon->cantidad));
+        lineas.append({renglon->id, renglon->variante_id, nombre, texto_de(item, "variante_desc"),
+                       cantidad, parte});
         reembolso += parte;
     }
     reembolso = redondear2(reembolso);
 
-    // Cents rounded per variant may add up past the sale's total; the excess comes off the last
+    // Cents rounded per line may add up past the sale's total; the excess comes off the last
     // lines.
     const double reembolsado =
         a_numero(cur.escalar(QStringLiteral("SELECT SUM(monto_total) FROM "
@@ -157,9 +260,9 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     for (const Linea &l : lineas) {
         cur.ejecutar(QStringLiteral("INSERT INTO devolucion_detalle (devolucion_id, variante_id, "
                                     "nombre_producto, variante_desc, cantidad, precio_unitario, "
-                                    "subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                    "subtotal, venta_detalle_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                      {devolucion_id, opcional(l.variante_id), l.nombre, l.desc, l.cantidad,
-                      l.reembolso / l.cantidad, l.reembolso});
+                      l.reembolso / l.cantidad, l.reembolso, l.renglon_id});
         if (l.variante_id)
             cur.ejecutar(QStringLiteral("UPDATE variantes SET stock = stock + ? "
                                         "WHERE id = ? AND controla_stock = 1"),

@@ -320,7 +320,8 @@ CREATE TABLE IF NOT EXISTS devolucion_detalle (
     variante_desc TEXT,
     cantidad INTEGER NOT NULL,
     precio_unitario REAL NOT NULL,
-    subtotal REAL NOT NULL
+    subtotal REAL NOT NULL,
+    venta_detalle_id INTEGER
 ))SQL"},
     {"compras", R"SQL(
 CREATE TABLE IF NOT EXISTS compras (

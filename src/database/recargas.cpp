@@ -46,7 +46,7 @@ QString validar_tipo(const RegistroDeTipos &r, const QString &nombre,
     const QString limpio = nombre.trimmed();
     if (limpio.isEmpty())
         throw ErrorValidacion(r.nombre_obligatorio);
-    if (!comision || !(*comision >= 0.0))
+    if (!comision || !std::isfinite(*comision) || !(*comision >= 0.0))
         throw ErrorValidacion(COMISION_NEGATIVA());
     return limpio;
 }
@@ -194,9 +194,9 @@ qint64 Database::registrar_pago_servicio(qint64 tipo_pago_servicio_id, const QSt
                                          std::optional<double> comision,
                                          const QString &empleado_usuario)
 {
-    if (!monto || !(*monto > 0.0))
+    if (!monto || !std::isfinite(*monto) || !(*monto > 0.0))
         throw ErrorValidacion(QStringLiteral("El monto del recibo debe ser mayor a cero."));
-    if (!comision || !(*comision >= 0.0))
+    if (!comision || !std::isfinite(*comision) || !(*comision >= 0.0))
         throw ErrorValidacion(COMISION_NEGATIVA());
     const std::optional<Fila> tipo = obtener_tipo_pago_servicio(tipo_pago_servicio_id);
     if (!tipo)
@@ -223,9 +223,9 @@ qint64 Database::registrar_recarga(qint64 tipo_recarga_id, const QString &numero
     if (!diez_digitos(telefono))
         throw ErrorValidacion(
             QStringLiteral("El número de teléfono debe tener exactamente 10 dígitos."));
-    if (!monto || !(*monto > 0.0))
+    if (!monto || !std::isfinite(*monto) || !(*monto > 0.0))
         throw ErrorValidacion(QStringLiteral("El monto de la recarga debe ser mayor a cero."));
-    if (!comision || !(*comision >= 0.0))
+    if (!comision || !std::isfinite(*comision) || !(*comision >= 0.0))
         throw ErrorValidacion(COMISION_NEGATIVA());
     const std::optional<Fila> tipo = obtener_tipo_recarga(tipo_recarga_id);
     if (!tipo)

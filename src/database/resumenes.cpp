@@ -129,14 +129,17 @@ Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &f
                    fv.parametros);
 
     // Returns count by their own date, whatever the sale's. A returned line takes the unit cost
-    // of the first line of its sale with the same variant, so a variant standing on several lines
-    // of the sale (a package line and a plain one) still counts once. A returned service line has
-    // no variant: it is tied to the sale's first service line of the same name, and its refund
-    // comes off the income too, since that money left the drawer as well.
+    // of the sale line it names; an older one, which names none, that of the first line of its
+    // sale with the same variant, so a variant standing on several lines of the sale (a package
+    // line and a plain one) still counts once. A returned service line has no variant: it is tied
+    // to the sale's first service line of the same name, and its refund comes off the income too,
+    // since that money left the drawer as well.
     const FiltroPeriodo fd = filtro_periodo(QStringLiteral("d.fecha"), fecha_inicio, fecha_fin);
     const Fila devueltas = *conn->uno(
         QStringLiteral("SELECT COALESCE(SUM(dd.subtotal), 0) AS monto, "
                        "COALESCE(SUM(dd.cantidad * COALESCE(("
+                       "  SELECT vd.costo_unitario FROM venta_detalle vd "
+                       "  WHERE vd.id = dd.venta_detalle_id), ("
                        "  SELECT vd.costo_unitario FROM venta_detalle vd "
                        "  WHERE vd.venta_id = d.venta_id AND ("
                        "    (dd.variante_id IS NOT NULL AND vd.variante_id = dd.variante_id) OR "
@@ -173,13 +176,14 @@ Registro Database::resumen_periodo(const QString &fecha_inicio, const QString &f
 Registro Database::resumen_abonos_periodo(const QString &fecha_inicio, const QString &fecha_fin)
 {
     const FiltroPeriodo fv = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
-    // The down payment of a credit sale is not stored by itself: it is what the sale's total
-    // lacks from its balance once the later payments are taken out.
+    // The down payment of a credit sale is not stored by itself: it is what the sale received, up
+    // to its total (the change went back), once the later payments are taken out.
     const Fila credito = *conn->uno(
         QStringLiteral(
             "SELECT COUNT(*) AS num, COALESCE(SUM(v.total), 0) AS monto, "
             "COALESCE(SUM(v.saldo_pendiente), 0) AS saldo, "
-            "COALESCE(SUM(COALESCE(v.recibido, v.total - v.saldo_pendiente) - COALESCE("
+            "COALESCE(SUM(MIN(COALESCE(v.recibido, v.total - v.saldo_pendiente), v.total) - "
+            "COALESCE("
             "  (SELECT SUM(a.monto) FROM abonos a WHERE a.venta_id = v.id), 0)), 0) AS anticipos "
             "FROM ventas v WHERE v.metodo_pago IN ('Abonos', 'Apartado')") +
             fv.sql,
@@ -208,7 +212,9 @@ Registro Database::resumen_abonos_periodo(const QString &fecha_inicio, const QSt
     const double por_ventas = ventas_debidas.numero(QStringLiteral("saldo"));
     const double por_deudas = deudas_debidas.numero(QStringLiteral("saldo"));
 
-    const double cobrados = credito.numero(QStringLiteral("anticipos")) + abonos_ventas;
+    // Each down payment is a difference of amounts in cents: their sum is kept in cents too.
+    const double cobrados =
+        redondear2(credito.numero(QStringLiteral("anticipos")) + abonos_ventas);
 
     Registro r = Registro::object();
     r["num_ventas_abono_apartado"] = credito.entero(QStringLiteral("num"));

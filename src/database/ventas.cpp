@@ -13,14 +13,18 @@
 
 namespace {
 
-// A quantity as the refusals show it: general form, six significant digits, no trailing zeros.
+// A quantity as the refusals show it: six significant digits, no trailing zeros, and never in
+// exponent form (a request of 1000000 reads "1000000").
 QString texto_general(double x)
 {
+    if (std::isfinite(x) && x == std::trunc(x))
+        return texto_corto(x);
     char buf[64];
     auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 6);
     if (ec != std::errc())
         return QString::number(x);
-    return QString::fromLatin1(buf, fin - buf);
+    const QString t = QString::fromLatin1(buf, fin - buf);
+    return t.contains(QLatin1Char('e')) ? texto_corto(x) : t;
 }
 
 
@@ -73,10 +77,19 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
     variantes.reserve(carrito.size());
     for (const Registro &renglon : carrito) {
         const QString nombre = texto_de(renglon, "nombre", QStringLiteral(""));
-        const double cantidad = numero_de(renglon, "cantidad", 0.0);
-        if (!(cantidad > 0.0))
+        const std::optional<double> cantidad_leida = numero_leido_de(renglon, "cantidad", 0.0);
+        if (!cantidad_leida || !(*cantidad_leida > 0.0))
             throw ErrorValidacion(
                 QStringLiteral("La cantidad de '%1' debe ser mayor a cero.").arg(nombre));
+        const double cantidad = *cantidad_leida;
+        // A price that is there but does not read ("12,50", "doce") would otherwise sell the line
+        // at its default of 0; only a missing member takes the default.
+        if (!numero_leido_de(renglon, "precio_unitario", 0.0))
+            throw ErrorValidacion(
+                QStringLiteral("El precio de '%1' no es un número válido.").arg(nombre));
+        if (!numero_leido_de(renglon, "costo_unitario", 0.0))
+            throw ErrorValidacion(
+                QStringLiteral("El costo de '%1' no es un número válido.").arg(nombre));
         const std::optional<qint64> vid = variante_de(renglon);
         variantes << vid;
         if (!vid)
@@ -123,6 +136,8 @@ qint64 Database::registrar_venta(const QList<Registro> &carrito, const QString &
     const double total = redondear_moneda(suma);
     const double descuento_monto = lista - total;
 
+    if (recibido && !std::isfinite(*recibido))
+        throw ErrorValidacion(QStringLiteral("El monto recibido debe ser un número."));
     if (a_credito) {
         if (!recibido || !(*recibido >= 0.0))
             throw ErrorValidacion(QStringLiteral("El monto que abona no puede ser negativo."));
@@ -245,6 +260,20 @@ void Database::marcar_venta_de_terminal(qint64 venta_id, const QString &terminal
             puntos.size() > 60
                 ? QString::fromUcs4(reinterpret_cast<const char32_t *>(puntos.constData()), 60)
                 : nombre;
+        if (conn->en_transaccion()) {
+            // Inside the unit that recorded the sale (a register's sale commits once with its
+            // log row): a failed mark is undone alone, never through the connection's rollback,
+            // which would take the sale with it.
+            conn->ejecutar_script(QStringLiteral("SAVEPOINT marca_terminal"));
+            try {
+                conn->ejecutar(QStringLiteral("UPDATE ventas SET terminal = ? WHERE id = ?"),
+                               {corto, venta_id});
+            } catch (...) {
+                conn->ejecutar_script(QStringLiteral("ROLLBACK TO marca_terminal"));
+            }
+            conn->ejecutar_script(QStringLiteral("RELEASE marca_terminal"));
+            return;
+        }
         UnidadDeTrabajo u(*this);
         u.cur().ejecutar(QStringLiteral("UPDATE ventas SET terminal = ? WHERE id = ?"),
                          {corto, venta_id});

@@ -38,3 +38,9 @@ public:
 private:
     int codigo_;
 };
+
+// What to tell the owner about a failure: the finished sentence of a broken rule; for the usual
+// failures of the database file (not a database, damaged, disk full, read-only file or folder,
+// locked) a Spanish sentence, followed by "Detalle: " and SQLite's own text; anything else as it
+// came.
+QString texto_del_error(const std::exception &e);

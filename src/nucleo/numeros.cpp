@@ -43,7 +43,12 @@ QString texto_fijo(double x, int decimales)
 QString texto_corto(double x, bool punto_en_enteros)
 {
     char buf[64];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
+    // Plain digits across every quantity a shop holds (100000, not 1e+05); the exponent form is
+    // kept for the extremes only, where plain digits would run on for a line.
+    const double a = std::fabs(x);
+    const bool llano = a == 0.0 || (a >= 1e-4 && a < 1e16);
+    auto [fin, ec] = llano ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed)
+                           : std::to_chars(buf, buf + sizeof buf, x);
     if (ec != std::errc())
         return QString::number(x);
     QString t = QString::fromLatin1(buf, fin - buf);
@@ -77,11 +82,16 @@ std::optional<double> leer_numero(const QString &texto, bool coma_decimal)
     const QByteArray b = t.toLatin1();
     const char *ini = b.constData();
     const char *fin = ini + b.size();
-    if (*ini == '+')
+    // One sign at most: "+-5" is not -5 (from_chars takes a minus but no plus of its own).
+    if (*ini == '+') {
         ++ini;
+        if (ini != fin && (*ini == '-' || *ini == '+'))
+            return std::nullopt;
+    }
     double v = 0.0;
     auto [p, ec] = std::from_chars(ini, fin, v);
-    if (ec != std::errc() || p != fin)
+    // from_chars takes "inf" and "nan"; no amount or quantity of the shop is either.
+    if (ec != std::errc() || p != fin || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
@@ -98,8 +108,12 @@ std::optional<double> a_numero(const QVariant &v)
     case QMetaType::Long:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Bool:
-        return v.toDouble();
+    case QMetaType::Bool: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return d;
+    }
     case QMetaType::QString:
         return leer_numero(v.toString());
     default:

@@ -16,14 +16,16 @@ qint64 a_centavos(double pesos);
 // Fixed text with `decimales` places, locale-free, rounded as `redondear_decimales`.
 QString texto_fijo(double x, int decimales);
 
-// Shortest text that reads back as the same double ("0.1", "47.5", "3"); with
+// Shortest text that reads back as the same double ("0.1", "47.5", "3", "100000"), in plain
+// digits from 0.0001 up to 1e16; with
 // `punto_en_enteros` a whole value keeps ".0" ("3.0").
 QString texto_corto(double x, bool punto_en_enteros = false);
 
 // Money as the shop shows it: "$1,234.50", "-$5.00".
 QString formato_dinero(double monto);
 
-// A number read from a QVariant (int, real or numeric text); nothing when it is not a number.
+// A number read from a QVariant (int, real or numeric text); nothing when it is not a number,
+// and nothing for NaN and the infinities, which are no amount.
 std::optional<double> a_numero(const QVariant &v);
 // The same for text: trimmed, a decimal comma accepted when `coma_decimal`.
 std::optional<double> leer_numero(const QString &texto, bool coma_decimal = false);

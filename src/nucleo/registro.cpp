@@ -1,4 +1,7 @@
 #include "nucleo/registro.h"
+#include "nucleo/numeros.h"
+
+#include <cmath>
 
 QString texto_de(const Registro &r, const char *clave, const QString &por_omision)
 {
@@ -18,23 +21,36 @@ QString texto_de(const Registro &r, const char *clave, const QString &por_omisio
     return por_omision;
 }
 
-double numero_de(const Registro &r, const char *clave, double por_omision)
+std::optional<double> numero_leido_de(const Registro &r, const char *clave, double por_omision)
 {
     if (!r.is_object())
         return por_omision;
     auto it = r.find(clave);
     if (it == r.end() || it->is_null())
         return por_omision;
-    if (it->is_number())
-        return it->get<double>();
+    if (it->is_number()) {
+        const double v = it->get<double>();
+        if (!std::isfinite(v))
+            return std::nullopt;
+        return v;
+    }
     if (it->is_boolean())
         return it->get<bool>() ? 1.0 : 0.0;
-    if (it->is_string()) {
-        bool ok = false;
-        const double v = de_std(it->get<std::string>()).trimmed().toDouble(&ok);
-        return ok ? v : por_omision;
+    if (it->is_string())
+        return leer_numero(de_std(it->get<std::string>()));
+    return std::nullopt;
+}
+
+double numero_de(const Registro &r, const char *clave, double por_omision)
+{
+    // A number member is taken as it is (a cart line's unlimited stock is an infinity); a text
+    // only when it reads as a finite number.
+    if (r.is_object()) {
+        auto it = r.find(clave);
+        if (it != r.end() && it->is_number())
+            return it->get<double>();
     }
-    return por_omision;
+    return numero_leido_de(r, clave, por_omision).value_or(por_omision);
 }
 
 qint64 entero_de(const Registro &r, const char *clave, qint64 por_omision)
@@ -46,8 +62,13 @@ qint64 entero_de(const Registro &r, const char *clave, qint64 por_omision)
         return por_omision;
     if (it->is_number_integer())
         return it->get<qint64>();
-    if (it->is_number())
-        return static_cast<qint64>(it->get<double>());
+    if (it->is_number()) {
+        const double v = it->get<double>();
+        // Out of range the conversion is undefined.
+        if (!(std::fabs(v) < 9.2e18))
+            return por_omision;
+        return static_cast<qint64>(v);
+    }
     if (it->is_boolean())
         return it->get<bool>() ? 1 : 0;
     if (it->is_string()) {

@@ -6,8 +6,11 @@
 #include "database/fila.h"
 #include "nucleo/registro.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 class Database;
@@ -63,5 +66,64 @@ QStringList categorias_disponibles(Database &db);
 // The shop's written form of a typed category; a new one is registered among the own ones.
 // A name longer than 30 characters is refused with the store's sentence.
 QString categoria_de_la_tienda(Database &db, const QString &nombre);
+
+// ---- Prices typed in the product form ----------------------------------------------------
+
+// A price as typed: commas are thousands separators, so they must stand before groups of
+// three digits ("1,234.50"); "12,5" is refused rather than read as 125. Empty reads as 0. A
+// refusal is an ErrorValidacion with the sentence to show, naming the field by `campo`.
+double leer_precio(const QString &texto, const QString &campo);
+
+// ---- Inventory list ----------------------------------------------------------------------
+
+// The inventory's loaded order: low-stock rows first, then the others, each group by the
+// product name in lower case; equal rows keep their order.
+Filas bajo_de_stock_primero(Filas filas);
+
+// ---- Expiry dates ------------------------------------------------------------------------
+
+inline const QString FORMATO_EN_PANTALLA = QStringLiteral("dd/MM/yyyy");
+inline const QString ROJO_CADUCADO = QStringLiteral("#c62828");
+inline const QString NARANJA_POR_CADUCAR = QStringLiteral("#e65100");
+
+// DD/MM/YYYY of the first 10 characters; empty for none; a text that is not a date unchanged.
+QString texto_de_fecha(const QVariant &fecha);
+// Whole days from `hoy` (today's local date when invalid) to the date; nothing without a date.
+std::optional<int> dias_para_caducar(const QVariant &fecha, QDate hoy = QDate());
+// "caduca en 3 días", "caducó ayer", …; empty for nothing.
+QString texto_de_plazo(std::optional<int> dias);
+// ROJO_CADUCADO when past, NARANJA_POR_CADUCAR from today to `dias_aviso` days ahead, else empty.
+QString color_de_caducidad(const QVariant &fecha, int dias_aviso, QDate hoy = QDate());
+
+// ---- Purchases and shopping lists ----------------------------------------------------------
+
+// Sale units per package of a product: its `por_empaque` when above 1; a package of one, none,
+// 0 or a text that is not a number means it is bought loose.
+std::optional<double> empaque_de(const QVariant &por_empaque);
+// The cost a capture proposes, per sale unit: the effective cost when non-zero, else the
+// variant's own cost when non-zero, else 0.
+double costo_efectivo(const Fila &variante);
+
+// One capture of quantity and cost, by package (`por_empaque` above 1) or by unit.
+struct Captura
+{
+    double cantidad_en_unidades = 0; // what enters the stock, in sale units
+    double costo_por_unidad = 0;     // by package: the package cost ÷ its units, to 4 decimals
+    double subtotal = 0;             // what was paid: quantity × the cost typed, to the cent
+    std::optional<double> empaques;  // the packages typed, when by package
+};
+Captura capturar(double cantidad, double costo, std::optional<double> por_empaque,
+                 const QString &unidad);
+
+// "200 pz (2 de 100 pz)" for a line by package, "4.250 kg" for one by unit.
+QString cantidad_comprada(const Registro &renglon);
+
+// Adds a shopping-list item: a variant already on the list grows by the new quantity and takes
+// a non-zero new cost; otherwise it is appended.
+void sumar_item(QList<Registro> &items, const Registro &nuevo);
+// The sum of (estimated cost or 0) × quantity.
+double total_estimado(const QList<Registro> &items);
+// How many items have no estimated cost (none or 0).
+int renglones_sin_costo(const QList<Registro> &items);
 
 } // namespace catalogo_comun

@@ -68,7 +68,7 @@ TEST_F(Caja, ElCorteEsperaSoloElEfectivoDelTurno)
     vender(80, "Tarjeta", 80.0);
     vender(40, "Transferencia", 40.0);
     const qint64 apartado =
-        vender(300, "Apartado", 100.0, rosa); // the down payment is not expected
+        vender(300, "Apartado", 100.0, rosa); // the 100 down stays in the drawer
     abono_venta(apartado, 50, "Efectivo");
     abono_venta(apartado, 20, "Tarjeta");
     const qint64 deuda = deuda_inicial(rosa, 200);
@@ -99,24 +99,26 @@ TEST_F(Caja, ElCorteEsperaSoloElEfectivoDelTurno)
     EXPECT_DOUBLE_EQ(corte["pagos_servicio_comision"].get<double>(), 10);
     EXPECT_DOUBLE_EQ(corte["recargas_total"].get<double>(), 105);
     EXPECT_DOUBLE_EQ(corte["recargas_comision"].get<double>(), 5);
-    // 500 + 120 + 40 − 50 + 210 + 105 + 75
-    EXPECT_DOUBLE_EQ(corte["monto_esperado"].get<double>(), 1000);
+    // Kept from the credit sale: 170 received in all, less the 70 paid later = its 100 down.
+    EXPECT_DOUBLE_EQ(corte["anticipos_efectivo"].get<double>(), 100);
+    // 500 + 120 + 40 − 50 + 210 + 105 + 75 + 100
+    EXPECT_DOUBLE_EQ(corte["monto_esperado"].get<double>(), 1100);
     EXPECT_GE(corte["fecha_hasta"].get<std::string>(), corte["fecha_apertura"].get<std::string>());
 
     // Ten pesos missing: the shortfall is audited under whoever opened the shift.
-    const Registro cierre = db->cerrar_turno(turno, 990, "  faltó  ");
+    const Registro cierre = db->cerrar_turno(turno, 1090, "  faltó  ");
     EXPECT_DOUBLE_EQ(cierre["diferencia"].get<double>(), -10);
-    EXPECT_DOUBLE_EQ(cierre["monto_contado"].get<double>(), 990);
+    EXPECT_DOUBLE_EQ(cierre["monto_contado"].get<double>(), 1090);
     const Fila a = *db->conn->uno("SELECT * FROM auditoria WHERE accion = 'FALTANTE_CAJA'");
     EXPECT_EQ(a.texto("empleado_usuario"), "ana");
     EXPECT_EQ(a.texto("entidad"), "turnos_caja");
     EXPECT_EQ(a.entero("entidad_id"), turno);
     EXPECT_EQ(a.texto("detalle"),
-              "Faltante de $10.00 al cerrar el turno (esperado $1,000.00, contado $990.00)");
+              "Faltante de $10.00 al cerrar el turno (esperado $1,100.00, contado $1,090.00)");
     const Fila t = db->listar_turnos_caja().front();
     EXPECT_EQ(t.texto("fecha_cierre"), QString::fromStdString(cierre["fecha_hasta"]));
-    EXPECT_DOUBLE_EQ(t.numero("monto_esperado"), 1000);
-    EXPECT_DOUBLE_EQ(t.numero("monto_contado"), 990);
+    EXPECT_DOUBLE_EQ(t.numero("monto_esperado"), 1100);
+    EXPECT_DOUBLE_EQ(t.numero("monto_contado"), 1090);
     EXPECT_EQ(t.texto("notas_cierre"), "faltó");
     EXPECT_FALSE(db->turno_abierto());
 }
@@ -130,10 +132,10 @@ TEST_F(Caja, ToleranciaDeMedioCentavoAlCerrar)
         const char *detalle;
     };
     const Caso casos[] = {
-        {849.996, false, nullptr},
-        {849.99, true, "Faltante de $0.01 al cerrar el turno (esperado $850.00, contado $849.99)"},
-        {850.0, false, nullptr},
-        {1200.0, false, nullptr}, // surpluses are never shortfalls
+        {949.996, false, nullptr},
+        {949.99, true, "Faltante de $0.01 al cerrar el turno (esperado $950.00, contado $949.99)"},
+        {950.0, false, nullptr},
+        {1300.0, false, nullptr}, // surpluses are never shortfalls
     };
     for (const Caso &c : casos) {
         envejecer_historial();
@@ -147,8 +149,9 @@ TEST_F(Caja, ToleranciaDeMedioCentavoAlCerrar)
         db->registrar_pago_servicio(luz, "", 200, 10, "ana");
 
         const Registro r = db->cerrar_turno(turno, c.contado);
-        EXPECT_DOUBLE_EQ(r["monto_esperado"].get<double>(), 850) << c.contado;
-        EXPECT_DOUBLE_EQ(r["diferencia"].get<double>(), c.contado - 850) << c.contado;
+        // 500 + 120 + 100 down + 50 − 30 + 210
+        EXPECT_DOUBLE_EQ(r["monto_esperado"].get<double>(), 950) << c.contado;
+        EXPECT_DOUBLE_EQ(r["diferencia"].get<double>(), c.contado - 950) << c.contado;
         EXPECT_EQ(auditorias_de_faltante() - antes, c.auditado ? 1 : 0) << c.contado;
         if (c.detalle) {
             EXPECT_EQ(db->listar_auditoria().front().texto("detalle"), c.detalle);

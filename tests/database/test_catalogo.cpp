@@ -511,9 +511,9 @@ TEST_F(Catalogo, BuscarVariantesComoElLikeDeLaBase)
         {"escrit", "nombre", {}},
         {"median", "todo", {"Bolígrafo"}},
         {"azul", "todo", {"cuaderno rayado"}},
-        {"cu_d",
-         "todo",
-         {"Bolígrafo", "CUADERNO cuadriculado", "cuaderno rayado", "cuaderno rayado"}},
+        // The search box's wildcards are the shop's own characters.
+        {"cu_d", "todo", {}},
+        {"cuad%", "todo", {}},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(nombres(db->buscar_variantes(c.texto, true, std::nullopt, c.campo)), c.esperados)
@@ -814,4 +814,121 @@ TEST_F(BusquedaRapida, VeCadaCambioVengaDeDondeVenga)
     db->conn->commit();
     EXPECT_EQ(db->buscar_variantes("morado").size(), 1);
     igual_que_la_sentencia("");
+}
+
+TEST_F(Catalogo, ComodinesDeLaBusquedaSeBuscanTalCual)
+{
+    articulo("Etiqueta 100% algodón");
+    articulo("Etiqueta 1000 algodón");
+    articulo("nota_adhesiva");
+    articulo("notaXadhesiva");
+    articulo("Ruta C:\\temp");
+    struct Caso
+    {
+        QString texto;
+        QStringList esperados;
+    };
+    const QList<Caso> casos = {
+        {"100%", {"Etiqueta 100% algodón"}},
+        {"0% a", {"Etiqueta 100% algodón"}},
+        {"%", {"Etiqueta 100% algodón"}},
+        {"a_a", {"nota_adhesiva"}},
+        {"_", {"nota_adhesiva"}},
+        {"C:\\t", {"Ruta C:\\temp"}},
+    };
+    // Both ways of answering: the in-memory copy (no transaction open) and the statement itself
+    // (inside a transaction, where the copy is not used).
+    for (bool en_transaccion : {false, true}) {
+        if (en_transaccion)
+            db->conn->ejecutar("INSERT INTO config (clave, valor) VALUES ('x_prueba', '1')");
+        ASSERT_EQ(db->conn->en_transaccion(), en_transaccion);
+        for (const Caso &c : casos) {
+            EXPECT_EQ(nombres(db->buscar_variantes(c.texto)), c.esperados)
+                << c.texto.toStdString() << (en_transaccion ? " (sql)" : " (copia)");
+            EXPECT_EQ(nombres(db->buscar_productos(c.texto), "nombre"), c.esperados)
+                << c.texto.toStdString();
+        }
+    }
+    db->conn->rollback();
+}
+
+namespace {
+
+EdicionDeProducto edicion_de(Database &db, qint64 variante_id)
+{
+    const Fila v = *db.obtener_variante(variante_id);
+    const Fila p = *db.obtener_producto(v.entero("producto_id"));
+    EdicionDeProducto e;
+    e.producto_id = p.entero("id");
+    e.nombre = p.texto("nombre");
+    e.descripcion = p.texto("descripcion");
+    e.categoria = p.texto("categoria");
+    e.precio_costo = p.numero("precio_costo");
+    e.precio_venta = p.numero("precio_venta");
+    e.unidad_venta = p.texto("unidad_venta");
+    e.variante_id = variante_id;
+    e.color = v.texto("color");
+    e.codigo = v.texto("codigo");
+    e.stock_minimo = v.numero("stock_minimo");
+    return e;
+}
+
+} // namespace
+
+TEST_F(Catalogo, EditarProductoConVarianteEsUnaSolaUnidad)
+{
+    const qint64 v = articulo("Cartulina", variante({{"codigo", "C-1"}, {"color", "Rosa"}}));
+    articulo("Papel crepé", variante({{"codigo", "C-2"}}));
+    EdicionDeProducto e = edicion_de(*db, v);
+    e.nombre = "Cartulina grande";
+    e.precio_venta = 25;
+    e.codigo = "C-2"; // another variant's code
+    EXPECT_THROW(db->editar_producto_con_variante(e, "ana"), ErrorBaseDatos);
+    // Neither the product nor the audit moved.
+    EXPECT_EQ(db->obtener_producto(producto_de(v))->texto("nombre"), "Cartulina");
+    EXPECT_EQ(db->obtener_producto(producto_de(v))->numero("precio_venta"), 20.0);
+    EXPECT_EQ(contar("auditoria"), 0);
+    EXPECT_FALSE(db->conn->en_transaccion());
+
+    e.codigo = " C-1 ";
+    e.caducidad = QVariant(QStringLiteral("2026-12-01"));
+    db->editar_producto_con_variante(e, "ana");
+    const Fila guardada = *db->obtener_variante(v);
+    EXPECT_EQ(guardada.texto("nombre_producto"), "Cartulina grande");
+    EXPECT_EQ(guardada.texto("codigo"), "C-1");
+    EXPECT_EQ(guardada.texto("caducidad"), "2026-12-01");
+    EXPECT_EQ(guardada.numero("stock"), 10.0);
+    EXPECT_EQ(contar("auditoria"), 2);
+}
+
+TEST_F(Catalogo, EditarProductoMueveElStockPorDiferenciaSobreLoGuardado)
+{
+    const qint64 v = articulo("Listón", variante({{"stock", 4.125}, {"stock_minimo", 2.5}}));
+    db->conn->ejecutar("UPDATE productos SET unidad_venta = 'kilo'");
+    db->conn->commit();
+    const EdicionDeProducto leida = edicion_de(*db, v); // what the form read: 4.125
+
+    // A second connection sells 1.5 kg while the form is open.
+    {
+        Database otra(ruta);
+        otra.conn->ejecutar("UPDATE variantes SET stock = stock - 1.5 WHERE id = ?", {v});
+        otra.conn->commit();
+    }
+    struct Caso
+    {
+        std::optional<double> cambio;
+        double esperado;
+    };
+    // Nothing typed: the sale stays (2.625). Typed 5.125 over the 4.125 shown: +1 → 3.625.
+    // A decrease below what remains leaves 0.
+    double actual = 2.625;
+    for (const Caso &c : {Caso{std::nullopt, 2.625}, Caso{1.0, 3.625}, Caso{-10.0, 0.0}}) {
+        EdicionDeProducto e = leida;
+        e.cambio_de_stock = c.cambio;
+        db->editar_producto_con_variante(e);
+        actual = db->obtener_variante(v)->numero("stock");
+        EXPECT_DOUBLE_EQ(actual, c.esperado);
+        // The minimum the form kept is stored as it was, never reset to 1.
+        EXPECT_EQ(db->obtener_variante(v)->numero("stock_minimo"), 2.5);
+    }
 }

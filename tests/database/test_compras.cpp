@@ -38,7 +38,7 @@ protected:
         cuaderno = producto("Cuaderno", 20, 35);
         Variante v;
         v.stock = 4;
-        v.costo = 18; // its own cost, which a purchase never touches
+        v.costo = 18; // its own cost, where a purchase writes the new cost
         v.caducidad = "2026-11-01";
         v_cuaderno = variante(cuaderno, v);
         Variante libre;
@@ -110,14 +110,13 @@ TEST_F(Compras, RegistraCabeceraRenglonesStockCostoYMovimientos)
     EXPECT_TRUE(c.renglones[1].es_nulo("empaques"));
     EXPECT_TRUE(c.renglones[1].es_nulo("variante_desc"));
 
-    // Stock only where it is counted; the product's cost follows the line, the variant's own
-    // cost does not move.
+    // Stock only where it is counted; the cost moves where the effective cost lives: the
+    // variant's own cost when it has one (its product's stays), else the product's.
     EXPECT_EQ(stock(v_cuaderno), 28);
     EXPECT_EQ(stock(v_libre), 0);
-    EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {cuaderno}).toDouble(),
-              15.5);
+    EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {cuaderno}).toDouble(), 20);
     EXPECT_EQ(valor("SELECT precio_costo FROM variantes WHERE id = ?", {v_cuaderno}).toDouble(),
-              18);
+              15.5);
     EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {engrapado}).toDouble(), 2);
 
     // One entry per line, counted or not, with the purchase's reason.
@@ -151,8 +150,9 @@ TEST_F(Compras, ElStockSubeSumandoSobreLoGuardado)
     db->registrar_compra(
         prov, {renglon(v_cuaderno, "Cuaderno", 5, 10), renglon(v_cuaderno, "Cuaderno", 7, 12)});
     EXPECT_EQ(stock(v_cuaderno).toDouble(), 16.25);
-    // With several lines of one product the last line's cost remains.
-    EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {cuaderno}).toDouble(), 12);
+    // With several lines of one variant the last line's cost remains (its own cost here).
+    EXPECT_EQ(valor("SELECT precio_costo FROM variantes WHERE id = ?", {v_cuaderno}).toDouble(),
+              12);
 }
 
 TEST_F(Compras, SinActualizarCostoElProductoConservaElSuyo)
@@ -233,4 +233,56 @@ TEST_F(Compras, ListaPorFechaYProveedor)
     const CompraConDetalle nada = db->obtener_compra(999);
     EXPECT_FALSE(nada.compra);
     EXPECT_TRUE(nada.renglones.isEmpty());
+}
+
+TEST_F(Compras, ElRenglonValeLoQueSePagoYElCostoCeroNoMueveElCosto)
+{
+    // 144 pieces of a $100.00 box: the unit cost keeps 4 decimals (0.6944), the line and the
+    // purchase keep what was paid, to the cent.
+    Registro caja = renglon(v_libre, "Engrapado", 144, 0.6944);
+    caja["empaques"] = 1;
+    caja["por_empaque"] = 144;
+    caja["subtotal"] = 100.0;
+    // A line without cost (a shopping list's item that brought none): its product keeps 0.5.
+    Registro sin_costo = renglon(v_cuaderno, "Cuaderno", 2, 0);
+    const qint64 id = db->registrar_compra(prov, {caja, sin_costo}, "ana");
+    const CompraConDetalle c = db->obtener_compra(id);
+    ASSERT_TRUE(c.compra);
+    EXPECT_EQ(c.compra->numero("total"), 100.0);
+    EXPECT_EQ(c.renglones[0].numero("subtotal"), 100.0);
+    EXPECT_EQ(c.renglones[0].numero("costo_unitario"), 0.6944);
+    EXPECT_EQ(c.renglones[1].numero("subtotal"), 0.0);
+    EXPECT_EQ(valor("SELECT precio_costo FROM productos WHERE id = ?", {engrapado}).toDouble(),
+              0.6944);
+    EXPECT_EQ(valor("SELECT precio_costo FROM variantes WHERE id = ?", {v_cuaderno}).toDouble(),
+              18);
+    EXPECT_EQ(stock(v_cuaderno).toDouble(), 6);
+
+    // Without a subtotal the line is quantity × cost rounded to cents: 3 × 33.335 = 100.00.
+    const qint64 otra = db->registrar_compra(prov, {renglon(v_cuaderno, "Cuaderno", 3, 33.335)});
+    EXPECT_EQ(db->obtener_compra(otra).compra->numero("total"), 100.0);
+}
+
+TEST_F(Compras, LaListaDeLaQueSalioQuedaComprada)
+{
+    Registro item = Registro::object();
+    item["variante_id"] = v_cuaderno;
+    item["nombre_producto"] = "Cuaderno";
+    item["cantidad"] = 5;
+    item["costo_estimado"] = 16;
+    const qint64 lista = db->guardar_lista_compra("Lunes", {item}, prov);
+    const qint64 otra = db->guardar_lista_compra("Martes", {item}, prov);
+
+    // A refused purchase marks nothing.
+    EXPECT_THROW(db->registrar_compra(baja, {renglon(v_cuaderno, "Cuaderno", 5, 16)}, "ana", "",
+                                      true, lista),
+                 ErrorValidacion);
+    EXPECT_EQ(valor("SELECT comprada FROM listas_compra WHERE id = ?", {lista}).toInt(), 0);
+
+    db->registrar_compra(prov, {renglon(v_cuaderno, "Cuaderno", 5, 16)}, "ana", "", true, lista);
+    EXPECT_EQ(valor("SELECT comprada FROM listas_compra WHERE id = ?", {lista}).toInt(), 1);
+    EXPECT_FALSE(valor("SELECT fecha_comprada FROM listas_compra WHERE id = ?", {lista})
+                     .toString()
+                     .isEmpty());
+    EXPECT_EQ(valor("SELECT comprada FROM listas_compra WHERE id = ?", {otra}).toInt(), 0);
 }

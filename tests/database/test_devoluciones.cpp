@@ -229,8 +229,94 @@ TEST_F(Devoluciones, ServicioDevueltoNoTocaStockPeroReembolsa)
     EXPECT_EQ(db->cantidades_devueltas(venta).at(std::nullopt), 10.0);
     const Filas s = salidas();
     ASSERT_EQ(s.size(), 1);
-    EXPECT_GT(s[0].numero("monto"), 0.0);
+    EXPECT_EQ(s[0].numero("monto"), 10.0);
     EXPECT_EQ(stock(v_cuaderno), 50);
+}
+
+// Every service line keeps its own price: none is refunded at the average of the sale's services.
+TEST_F(Devoluciones, CadaServicioSeReembolsaASuPrecio)
+{
+    const qint64 venta = vender({servicio("Copia", 10, 1.50), servicio("Engargolado", 1, 30)});
+    const qint64 a =
+        db->registrar_devolucion(venta, {devolver(std::nullopt, "Engargolado", 1, 30)}, "x");
+    EXPECT_EQ(reembolso(a), 30.00);
+    const qint64 b =
+        db->registrar_devolucion(venta, {devolver(std::nullopt, "Copia", 10, 1.50)}, "x");
+    EXPECT_EQ(reembolso(b), 15.00);
+    EXPECT_THROW(
+        db->registrar_devolucion(venta, {devolver(std::nullopt, "Copia", 1, 1.50)}, "x"),
+        ErrorValidacion);
+
+    // Two different services of one sale come back together.
+    const qint64 otra = vender({servicio("Copia", 10, 1.50), servicio("Engargolado", 1, 30)});
+    const qint64 c = db->registrar_devolucion(otra,
+                                              {devolver(std::nullopt, "Copia", 4, 1.50),
+                                               devolver(std::nullopt, "Engargolado", 1, 30)},
+                                              "x");
+    EXPECT_EQ(reembolso(c), 36.00);
+    const auto por_renglon = db->cantidades_devueltas_por_renglon(otra);
+    const Filas lineas = db->obtener_venta(otra).detalle;
+    EXPECT_EQ(por_renglon.at(lineas[0].entero("id")), 4.0);
+    EXPECT_EQ(por_renglon.at(lineas[1].entero("id")), 1.0);
+    EXPECT_EQ(db->cantidades_devueltas(otra).at(std::nullopt), 5.0);
+}
+
+// A variant sold loose and in a package is two lines at two prices: each refunds at its own.
+TEST_F(Devoluciones, UnaVarianteEnDosRenglonesSeReembolsaAlPrecioDelRenglon)
+{
+    Registro de_paquete = renglon(v_cuaderno, cuaderno, "Cuaderno", 2, 7);
+    de_paquete["precio_de_paquete"] = true;
+    const qint64 venta = vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 2, 10), de_paquete});
+    const Filas lineas = db->obtener_venta(venta).detalle;
+    ASSERT_EQ(lineas.size(), 2);
+    EXPECT_EQ(db->obtener_venta(venta).venta->numero("total"), 34.0);
+
+    Registro del_paquete = devolver(v_cuaderno, "Cuaderno", 1, 7);
+    del_paquete["venta_detalle_id"] = lineas[1].entero("id");
+    EXPECT_EQ(reembolso(db->registrar_devolucion(venta, {del_paquete}, "x")), 7.00);
+    // Without its line the item is found by its unit price.
+    EXPECT_EQ(reembolso(db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 2, 10)},
+                                                 "x")),
+              20.00);
+    EXPECT_EQ(reembolso(db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 1, 7)},
+                                                 "x")),
+              7.00);
+    EXPECT_EQ(stock(v_cuaderno), 50);
+    EXPECT_EQ(db->cantidades_devueltas(venta).at(v_cuaderno), 4.0);
+
+    // The same line named twice is refused; both lines of the variant at once are not.
+    const qint64 otra = vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 2, 10), de_paquete});
+    const Filas l2 = db->obtener_venta(otra).detalle;
+    Registro uno = devolver(v_cuaderno, "Cuaderno", 1, 10);
+    uno["venta_detalle_id"] = l2[0].entero("id");
+    try {
+        db->registrar_devolucion(otra, {uno, uno}, "x");
+        ADD_FAILURE() << "aceptó el mismo renglón dos veces";
+    } catch (const ErrorValidacion &e) {
+        EXPECT_EQ(e.mensaje(), "'Cuaderno' viene dos veces en la devolución. Junta las "
+                               "cantidades en un solo renglón.");
+    }
+    Registro dos = devolver(v_cuaderno, "Cuaderno", 2, 7);
+    dos["venta_detalle_id"] = l2[1].entero("id");
+    EXPECT_EQ(reembolso(db->registrar_devolucion(otra, {uno, dos}, "x")), 24.00);
+}
+
+// Returns written before a returned line named its sale line still count against the lines.
+TEST_F(Devoluciones, LasDevolucionesSinRenglonCuentanPorVariante)
+{
+    const qint64 venta = vender({servicio("Copia", 10, 1.50), servicio("Engargolado", 1, 30)});
+    db->registrar_devolucion(venta, {devolver(std::nullopt, "Copia", 6, 1.50)}, "x");
+    db->conn->ejecutar("UPDATE devolucion_detalle SET venta_detalle_id = NULL");
+    db->conn->commit();
+    try {
+        db->registrar_devolucion(venta, {devolver(std::nullopt, "Copia", 5, 1.50)}, "x");
+        ADD_FAILURE() << "devolvió más copias de las vendidas";
+    } catch (const ErrorValidacion &e) {
+        EXPECT_EQ(e.mensaje(), "No puedes devolver 5 de 'Copia'. Disponible para devolución: 4");
+    }
+    EXPECT_EQ(reembolso(db->registrar_devolucion(
+                  venta, {devolver(std::nullopt, "Engargolado", 1, 30)}, "x")),
+              30.00);
 }
 
 TEST_F(Devoluciones, SinControlDeStockNoSeRepone)

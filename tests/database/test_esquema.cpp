@@ -137,7 +137,7 @@ const QMap<QString, QString> COLUMNAS_ESPERADAS = {
                                "motivo,empleado_usuario"},
     {"devoluciones", "id,venta_id,fecha,motivo,monto_total,empleado_usuario"},
     {"devolucion_detalle", "id,devolucion_id,variante_id,nombre_producto,variante_desc,cantidad,"
-                           "precio_unitario,subtotal"},
+                           "precio_unitario,subtotal,venta_detalle_id"},
     {"compras", "id,fecha,proveedor_id,nombre_proveedor,total,notas,empleado_usuario"},
     {"compra_detalle", "id,compra_id,variante_id,nombre_producto,variante_desc,cantidad,"
                        "costo_unitario,subtotal,empaques,por_empaque,caducidad"},

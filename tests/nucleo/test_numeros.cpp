@@ -1,5 +1,9 @@
 #include "database/funciones.h"
 #include "nucleo/numeros.h"
+#include "nucleo/registro.h"
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,13 @@ TEST(Numeros, TextoCorto)
     EXPECT_EQ(texto_corto(3.0), "3");
     EXPECT_EQ(texto_corto(3.0, true), "3.0");
     EXPECT_EQ(texto_corto(0.1 + 0.2), "0.30000000000000004");
+    // A stock stored as a decimal goes into sentences in plain digits.
+    EXPECT_EQ(texto_corto(100000.0), "100000");
+    EXPECT_EQ(texto_corto(100000.0, true), "100000.0");
+    EXPECT_EQ(texto_corto(1234567.25), "1234567.25");
+    EXPECT_EQ(texto_corto(-20000.0), "-20000");
+    EXPECT_EQ(texto_corto(0.0005), "0.0005");
+    EXPECT_EQ(texto_corto(0.0), "0");
 }
 
 TEST(Numeros, LeerNumeroDeTextoYDeVariant)
@@ -127,6 +138,41 @@ TEST(Numeros, LeerNumeroDeTextoYDeVariant)
     EXPECT_EQ(a_numero(QVariant(QStringLiteral("12.5"))), 12.5);
     EXPECT_FALSE(a_numero(QVariant()).has_value());
     EXPECT_FALSE(a_numero(QVariant(QStringLiteral("abc"))).has_value());
+}
+
+TEST(Numeros, NoSonNumerosLosInfinitosNiNaNNiLosSignosDobles)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const char *t : {"inf", "-inf", "+inf", "Infinity", "INF", "nan", "NaN", "-nan", "+-5",
+                          "++5", "-+5", "--5", "1e309", "-1e309", "+", "-", "12,50"}) {
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(leer_numero(QString::fromLatin1(t)).has_value());
+        EXPECT_FALSE(a_numero(QVariant(QString::fromLatin1(t))).has_value());
+    }
+    EXPECT_EQ(leer_numero("+5"), 5.0);
+    EXPECT_EQ(leer_numero("-5"), -5.0);
+    EXPECT_EQ(leer_numero("1e308"), 1e308);
+    EXPECT_FALSE(a_numero(QVariant(inf)).has_value());
+    EXPECT_FALSE(a_numero(QVariant(-inf)).has_value());
+    EXPECT_FALSE(a_numero(QVariant(std::nan(""))).has_value());
+}
+
+TEST(Numeros, UnMiembroQueNoEsNumeroNoTomaElValorPorOmision)
+{
+    Registro r = {{"texto", "12,50"},  {"inf", "inf"},       {"bien", "12.50"},
+                  {"numero", 3.5},     {"nulo", nullptr},    {"infinito", HUGE_VAL},
+                  {"objeto", {{"a", 1}}}, {"signos", "+-5"}};
+    EXPECT_EQ(numero_leido_de(r, "falta", 7.0), 7.0);
+    EXPECT_EQ(numero_leido_de(r, "nulo", 7.0), 7.0);
+    EXPECT_EQ(numero_leido_de(r, "bien", 7.0), 12.5);
+    EXPECT_EQ(numero_leido_de(r, "numero", 7.0), 3.5);
+    for (const char *clave : {"texto", "inf", "infinito", "objeto", "signos"}) {
+        SCOPED_TRACE(clave);
+        EXPECT_FALSE(numero_leido_de(r, clave, 7.0).has_value());
+    }
+    // The lenient reader still falls back, but never reads "inf" as a number.
+    EXPECT_EQ(numero_de(r, "inf", 7.0), 7.0);
+    EXPECT_EQ(numero_de(r, "texto", 7.0), 7.0);
 }
 
 } // namespace

@@ -191,8 +191,11 @@ exigir_ventana W "$E" '^Iniciar sesi'
 ok "el segundo arranque muestra el inicio de sesión"
 teclear "$W" "clave1"
 tecla "$W" Return
-# Until the counter brings the shift dialog, start-up says there is no shift and goes on.
-exigir_ventana W "$E" '^Turno de caja$'
+# Without an open shift the start asks the drawer's amount and confirms it.
+exigir_ventana W "$E" '^Abrir turno de caja$'
+teclear "$W" "500"
+tecla "$W" Return
+exigir_ventana W "$E" '^Confirmar apertura de turno$'
 tecla "$W" Return
 exigir_ventana W "$E" 'Velostra' 30
 ok "con la contraseña correcta se abre la ventana principal"

@@ -1,5 +1,5 @@
-#include "tienda/catalogo_comun.h"
 #include "comun/comun_catalogo.h"
+#include "tienda/catalogo_comun.h"
 
 using namespace catalogo_comun;
 
@@ -167,4 +167,136 @@ TEST_F(Categorias, FormaDeLaTiendaDeUnaCategoriaEscrita)
                   "El nombre de la categoría es demasiado largo (máximo 30 caracteres).");
     }
     EXPECT_EQ(db->listar_categorias_propias(), (QStringList{"Cómputo", "Joyería"}));
+}
+
+// ---- Typed prices, expiry texts and the purchase capture -------------------------------------
+
+TEST(LeerPrecio, MilesConComaYCentavosConPunto)
+{
+    struct Caso
+    {
+        QString texto;
+        std::optional<double> esperado; // nothing: refused
+    };
+    const QList<Caso> casos = {
+        {"", 0.0},
+        {"  ", 0.0},
+        {"12.50", 12.5},
+        {"1,234.50", 1234.5},
+        {"1,234", 1234.0},
+        {"12,345,678.9", 12345678.9},
+        {" 7 ", 7.0},
+        {"12,5", std::nullopt},
+        {"1,23", std::nullopt},
+        {"1,2345", std::nullopt},
+        {",5", std::nullopt},
+        {"abc", std::nullopt},
+        {"12.5.1", std::nullopt},
+    };
+    for (const Caso &c : casos) {
+        if (c.esperado) {
+            EXPECT_EQ(catalogo_comun::leer_precio(c.texto, "Precio de venta"), *c.esperado)
+                << c.texto.toStdString();
+            continue;
+        }
+        try {
+            catalogo_comun::leer_precio(c.texto, "Precio de venta");
+            ADD_FAILURE() << c.texto.toStdString() << " was read";
+        } catch (const ErrorValidacion &e) {
+            EXPECT_TRUE(e.mensaje().startsWith("«Precio de venta»")) << e.mensaje().toStdString();
+        }
+    }
+    try {
+        catalogo_comun::leer_precio("12,5", "Precio de costo");
+    } catch (const ErrorValidacion &e) {
+        EXPECT_EQ(e.mensaje(), "«Precio de costo» no se entiende: la coma separa los miles. "
+                               "Escribe los centavos con punto, por ejemplo 12.50.");
+    }
+}
+
+TEST(TextosDeCaducidad, FechaPlazoYColor)
+{
+    const QDate hoy(2026, 10, 10);
+    struct Caso
+    {
+        QVariant fecha;
+        QString fecha_texto, plazo, color;
+    };
+    const QList<Caso> casos = {
+        {QVariant(), "", "", ""},
+        {"2026-10-08", "08/10/2026", "caducó hace 2 días", catalogo_comun::ROJO_CADUCADO},
+        {"2026-10-09", "09/10/2026", "caducó ayer", catalogo_comun::ROJO_CADUCADO},
+        {"2026-10-10", "10/10/2026", "caduca hoy", catalogo_comun::NARANJA_POR_CADUCAR},
+        {"2026-10-11 08:00:00", "11/10/2026", "caduca mañana", catalogo_comun::NARANJA_POR_CADUCAR},
+        {"2026-10-17", "17/10/2026", "caduca en 7 días", catalogo_comun::NARANJA_POR_CADUCAR},
+        {"2026-10-18", "18/10/2026", "caduca en 8 días", ""},
+        {"pronto", "pronto", "", ""},
+    };
+    for (const Caso &c : casos) {
+        EXPECT_EQ(catalogo_comun::texto_de_fecha(c.fecha), c.fecha_texto);
+        EXPECT_EQ(catalogo_comun::texto_de_plazo(catalogo_comun::dias_para_caducar(c.fecha, hoy)),
+                  c.plazo);
+        EXPECT_EQ(catalogo_comun::color_de_caducidad(c.fecha, 7, hoy), c.color)
+            << c.fecha.toString().toStdString();
+    }
+}
+
+TEST(CapturaDeCompra, PorEmpaqueYPorUnidad)
+{
+    using catalogo_comun::capturar;
+    // 2 boxes of 100 at $180: 200 pieces at $1.80, $360.00 paid.
+    auto c = capturar(2, 180, 100, "pieza");
+    EXPECT_EQ(c.cantidad_en_unidades, 200);
+    EXPECT_EQ(c.costo_por_unidad, 1.8);
+    EXPECT_EQ(c.subtotal, 360.0);
+    EXPECT_EQ(c.empaques, 2.0);
+    // One box of 144 at $100: the unit cost keeps 4 decimals, what was paid stays $100.00.
+    c = capturar(1, 100, 144, "pieza");
+    EXPECT_EQ(c.cantidad_en_unidades, 144);
+    EXPECT_EQ(c.costo_por_unidad, 0.6944);
+    EXPECT_EQ(c.subtotal, 100.0);
+    // By unit, to the unit's decimals: 2.5 kg at $40 is $100.00; pieces stay whole.
+    c = capturar(2.5, 40, std::nullopt, "kilo");
+    EXPECT_EQ(c.cantidad_en_unidades, 2.5);
+    EXPECT_EQ(c.subtotal, 100.0);
+    EXPECT_FALSE(c.empaques);
+    EXPECT_EQ(capturar(1.25, 10, std::nullopt, "metro").cantidad_en_unidades, 1.25);
+    // A package of one is no package.
+    EXPECT_FALSE(catalogo_comun::empaque_de(1));
+    EXPECT_FALSE(catalogo_comun::empaque_de(QVariant()));
+    EXPECT_FALSE(catalogo_comun::empaque_de("doce"));
+    EXPECT_EQ(catalogo_comun::empaque_de(12), 12.0);
+
+    Registro r = Registro::object();
+    r["cantidad"] = 200;
+    r["unidad"] = "pieza";
+    r["empaques"] = 2.0;
+    r["por_empaque"] = 100;
+    EXPECT_EQ(catalogo_comun::cantidad_comprada(r), "200 pz (2 de 100 pz)");
+    r["empaques"] = nullptr;
+    r["unidad"] = "kilo";
+    r["cantidad"] = 4.25;
+    EXPECT_EQ(catalogo_comun::cantidad_comprada(r), "4.250 kg");
+}
+
+TEST(ListaDeCompra, SumarItemYEstimado)
+{
+    auto item = [](qint64 id, double cantidad, double costo) {
+        Registro r = Registro::object();
+        r["variante_id"] = id;
+        r["cantidad"] = cantidad;
+        r["costo_estimado"] = costo;
+        return r;
+    };
+    QList<Registro> items;
+    catalogo_comun::sumar_item(items, item(1, 2, 5));
+    catalogo_comun::sumar_item(items, item(2, 0.5, 0));
+    catalogo_comun::sumar_item(items, item(1, 3, 0)); // a zero cost keeps the 5
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(numero_de(items[0], "cantidad"), 5);
+    EXPECT_EQ(numero_de(items[0], "costo_estimado"), 5);
+    catalogo_comun::sumar_item(items, item(1, 1, 6)); // a later cost replaces it
+    EXPECT_EQ(numero_de(items[0], "costo_estimado"), 6);
+    EXPECT_EQ(catalogo_comun::total_estimado(items), 36);
+    EXPECT_EQ(catalogo_comun::renglones_sin_costo(items), 1);
 }

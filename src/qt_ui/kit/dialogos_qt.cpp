@@ -2,9 +2,11 @@
 
 #include "database/funciones.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,4 +119,38 @@ QString elegir_color(QWidget *padre, const QString &actual, const QString &titul
     if (!elegido.isValid())
         return QString();
     return elegido.name(QColor::HexRgb).toLower();
+}
+
+namespace {
+
+QString pedir_archivo(QWidget *padre, const QString &titulo, const QString &inicio,
+                      const QString &filtro, QFileDialog::AcceptMode modo, const QString &sufijo)
+{
+    QFileDialog dialogo(padre, titulo, inicio, filtro);
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(modo);
+    dialogo.setFileMode(modo == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                        : QFileDialog::ExistingFile);
+    if (!sufijo.isEmpty())
+        dialogo.setDefaultSuffix(sufijo);
+    // Its own default size leaves the name, size and date columns a few letters wide.
+    dialogo.resize(tamano_que_cabe(padre, 900, 560));
+    encajar_en_la_pantalla(&dialogo);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return QString();
+    return dialogo.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString pedir_archivo_para_guardar(QWidget *padre, const QString &titulo, const QString &nombre,
+                                   const QString &filtro, const QString &sufijo)
+{
+    return pedir_archivo(padre, titulo, nombre, filtro, QFileDialog::AcceptSave, sufijo);
+}
+
+QString pedir_archivo_para_abrir(QWidget *padre, const QString &titulo, const QString &carpeta,
+                                 const QString &filtro)
+{
+    return pedir_archivo(padre, titulo, carpeta, filtro, QFileDialog::AcceptOpen, QString());
 }

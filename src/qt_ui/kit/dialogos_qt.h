@@ -11,11 +11,12 @@ class QMessageBox;
 class QWidget;
 
 // Phrases that mark a question as one that destroys something, without accents, lower case.
-inline constexpr std::array<const char *, 12> SENAS_DE_DESTRUIR = {
+inline constexpr std::array<const char *, 14> SENAS_DE_DESTRUIR = {
     "para siempre",    "eliminar",          "borrar",
     "se perdera",      "se perderan",       "no se puede deshacer",
     "vaciar",          "cancelar la orden", "cancelar orden",
-    "se van a perder", "irreversible",      "definitivamente"};
+    "se van a perder", "irreversible",      "definitivamente",
+    "se pierde",       "se pierden"};
 
 void showinfo(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr);
 void showerror(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr);
@@ -39,3 +40,11 @@ void pintar_respuestas(QMessageBox *caja, bool destruye = false);
 // Qt's own colour dialog (never the desktop's) starting at `actual`; the chosen colour as "#" and
 // six lower-case hexadecimal digits, or an empty text when cancelled or invalid.
 QString elegir_color(QWidget *padre, const QString &actual, const QString &titulo);
+
+// Qt's own file dialogs, opened wide enough for their columns to be read and fitted to the
+// screen. The chosen path, or an empty text when cancelled. Saving adds `sufijo` (without the
+// dot) to a name typed without an extension, and asks before replacing a file.
+QString pedir_archivo_para_guardar(QWidget *padre, const QString &titulo, const QString &nombre,
+                                   const QString &filtro, const QString &sufijo = QString());
+QString pedir_archivo_para_abrir(QWidget *padre, const QString &titulo, const QString &carpeta,
+                                 const QString &filtro);

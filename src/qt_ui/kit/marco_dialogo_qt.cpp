@@ -37,18 +37,18 @@ QPushButton *boton_de_dialogo(const QString &texto, const QString &fondo,
 
 void DialogoConMarco::showEvent(QShowEvent *evento)
 {
+    const bool primera = !ya_encajado();
     DialogoQueCabe::showEvent(evento);
     QLayout *capa = layout();
-    if (!capa || !capa->hasHeightForWidth())
+    if (!primera || area_del_cuerpo() || !capa || !capa->hasHeightForWidth())
         return;
-    // On a short screen a little more width saves lines of wrapped text.
-    int ancho = width();
-    while (capa->totalHeightForWidth(ancho) > maximumHeight() && ancho + 40 <= maximumWidth())
-        ancho += 40;
-    const int alto = std::min(capa->totalHeightForWidth(ancho), maximumHeight());
-    if (alto > height() || ancho > width()) {
+    // A window's minimum height does not count the extra lines of word-wrapped labels.
+    const int alto = std::min(capa->totalHeightForWidth(width()), maximumHeight());
+    if (alto > height()) {
         setMinimumHeight(std::max(minimumHeight(), alto));
-        resize(ancho, std::max(alto, height()));
+        resize(width(), alto);
+        if (const auto area = area_disponible(this))
+            centrar_en(this, *area);
     }
 }
 

@@ -26,9 +26,10 @@ QPushButton *boton_de_dialogo(const QString &texto, const QString &fondo,
 // Text colour of the neutral "Cancelar" and "Cerrar" buttons on FONDO_ALT.
 inline constexpr QLatin1StringView TEXTO_BOTON_NEUTRO{"#333333"};
 
-// The frame of these dialogs: it fits the screen like DialogoQueCabe, and then grows tall enough
-// for its wrapped texts at the width it got (a window's minimum height does not count the extra
-// lines of word-wrapped labels, so they would be squeezed).
+// The frame of these dialogs: it fits the screen like DialogoQueCabe (its body below the header
+// scrolls when it cannot fit), and then grows tall enough for its wrapped texts at the width it
+// got (a window's minimum height does not count the extra lines of word-wrapped labels, so they
+// would be squeezed).
 class DialogoConMarco : public DialogoQueCabe
 {
     Q_OBJECT

@@ -17,6 +17,11 @@ inline constexpr int ALTO_DEL_MARCO = 40;
 // nothing when there is no screen at all.
 std::optional<QRect> area_disponible(const QWidget *widget = nullptr);
 
+// Makes every fitting of the kit use `area` instead of the real screen's usable rectangle, until
+// called again with nothing; returns the area that was in force. The window tests use it to see
+// the program on the screens of the shop's counters.
+std::optional<QRect> sustituir_area_disponible(std::optional<QRect> area);
+
 // The size to ask for a window: min(ancho, W) by min(alto, max(200, H − 40)); unchanged when
 // there is no screen.
 QSize tamano_que_cabe(const QWidget *widget, int ancho, int alto);
@@ -56,18 +61,30 @@ private:
     QString completo_;
 };
 
-// A dialog that fits itself to the screen on its first showing only; later showings keep the
-// size the user gave it.
+// Centres the window on `area`, leaving ALTO_DEL_MARCO above it for the title bar.
+void centrar_en(QWidget *ventana, const QRect &area);
+
+// Makes a dialog whose content is taller than its room show it whole: first a little wider, when
+// that saves enough lines of wrapped text; else its body (everything of its main column but the
+// headers above and the row of buttons at the bottom) goes into a scroll area, so the buttons stay
+// visible below it. Returns the scroll area, or nothing when the content fits as it is.
+QScrollArea *desplazar_lo_que_no_cabe(QDialog *dialogo);
+
+// A dialog that fits itself to the screen on its first showing only (fitted, its body scrolled
+// when it is still too tall, centred); later showings keep the size and place the user gave it.
 class DialogoQueCabe : public QDialog
 {
     Q_OBJECT
 public:
     using QDialog::QDialog;
     bool ya_encajado() const { return encajado_; }
+    // The scroll area that holds the body once it did not fit, or nothing.
+    QScrollArea *area_del_cuerpo() const { return area_del_cuerpo_; }
 
 protected:
     void showEvent(QShowEvent *evento) override;
 
 private:
     bool encajado_ = false;
+    QScrollArea *area_del_cuerpo_ = nullptr;
 };

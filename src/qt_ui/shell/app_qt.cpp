@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "tienda/instancia.h"
+#include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -22,20 +23,6 @@
 namespace app_qt {
 
 namespace {
-
-// Stand-in for the shift-opening dialog of the counter, which does not exist yet: the start goes
-// on without a shift and says so. The counter replaces this function with its own flow (asking
-// the counted amount; false when the employee cancels).
-bool abrir_turno_al_arrancar(QWidget *padre, Database &db, const QString &empleado_usuario)
-{
-    Q_UNUSED(db);
-    Q_UNUSED(empleado_usuario);
-    showinfo(QStringLiteral("Turno de caja"),
-             QStringLiteral("No hay un turno de caja abierto, y la ventana para abrirlo todavía no "
-                            "está en esta versión.\n\nEl sistema se abre sin turno."),
-             padre);
-    return true;
-}
 
 void avisar_que_ya_esta_abierto()
 {
@@ -126,7 +113,8 @@ bool resolver_turno(Database &db, const Fila &empleado, QWidget *padre)
     } catch (...) {
         return true; // a failed query never blocks the start
     }
-    return abrir_turno_al_arrancar(padre, db, empleado.texto(QStringLiteral("usuario")));
+    // Without a shift nothing can be sold: cancelling the opening ends the start.
+    return abrir_turno(padre, db, empleado.texto(QStringLiteral("usuario")));
 }
 
 int arrancar_como_terminal(QApplication &app)
@@ -175,7 +163,7 @@ int main(int argc, char **argv)
         // A database that cannot be opened, a screen that cannot be built: say it and end.
         showerror(
             QStringLiteral("No se pudo iniciar el sistema"),
-            QStringLiteral("No se pudo iniciar el sistema: %1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("No se pudo iniciar el sistema: %1").arg(texto_del_error(e)));
         return 1;
     }
 }

@@ -346,7 +346,7 @@ void DialogoNotas::guardar()
     try {
         db_.set_notas_personalizadas(notas);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo guardar"), texto_del_error(e), this);
         return;
     }
     guardado = true;

@@ -1,15 +1,21 @@
 #include "qt_ui/shell/configuracion_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/caja/bascula_qt.h"
+#include "qt_ui/caja/dialogo_cobros_terminal_qt.h"
+#include "qt_ui/caja/dialogo_config_ticket_qt.h"
+#include "qt_ui/caja/dialogo_impresoras_qt.h"
+#include "qt_ui/caja/dialogo_terminal_qt.h"
+#include "qt_ui/catalogo/caducidades_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
 #include "qt_ui/shell/dialogo_depurar_qt.h"
 #include "qt_ui/shell/dialogo_info_negocio_qt.h"
 #include "qt_ui/shell/dialogo_permisos_cajero_qt.h"
-#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/shell/mantenimiento_qt.h"
-#include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/shell/sistema_qt.h"
 #include "qt_ui/shell/ventana_principal_qt.h"
 
@@ -126,14 +132,36 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
         });
         pendiente(sistema, v, QStringLiteral("Correo…"));
         pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
-        pendiente(sistema, v, QStringLiteral("Terminal de cobro…"));
-        pendiente(sistema, v, QStringLiteral("Cobros con terminal…"));
+        entrada(sistema, QStringLiteral("Terminal de cobro…"), [v, d] {
+            DialogoTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(sistema, QStringLiteral("Cobros con terminal…"), [v, d] {
+            DialogoCobrosTerminal dialogo(v, *d);
+            dialogo.exec();
+        });
 
         QMenu *implementacion = config->addMenu(QStringLiteral("Implementación"));
-        pendiente(implementacion, v, QStringLiteral("Ticket…"));
-        pendiente(implementacion, v, QStringLiteral("Impresoras…"));
-        pendiente(implementacion, v, QStringLiteral("Báscula…"));
-        pendiente(implementacion, v, QStringLiteral("Caducidades…"));
+        entrada(implementacion, QStringLiteral("Ticket…"), [v, d] {
+            DialogoConfigTicket dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)
+                v->tras_configurar();
+        });
+        entrada(implementacion, QStringLiteral("Impresoras…"), [v, d] {
+            DialogoImpresoras dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(implementacion, QStringLiteral("Báscula…"), [v, d] {
+            DialogoBascula dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(implementacion, QStringLiteral("Caducidades…"), [v, d] {
+            DialogoCaducidades dialogo(v, *d);
+            if (dialogo.exec() == QDialog::Accepted && dialogo.guardado) {
+                refrescar_pantallas(*v);
+                v->actualizar_contadores();
+            }
+        });
         pendiente(implementacion, v, QStringLiteral("Terminales de caja…"));
         entrada(implementacion, QStringLiteral("Atajos de teclado…"), [v, d] {
             DialogoAtajos dialogo(v, *d, destinos_de_atajos(*v));

@@ -171,7 +171,7 @@ void DialogoApariencia::guardar()
     } catch (const std::exception &ex) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la apariencia:\n%1")
-                      .arg(QString::fromUtf8(ex.what())),
+                      .arg(texto_del_error(ex)),
                   this);
         return;
     }

@@ -162,7 +162,7 @@ void DialogoBorrarHistorial::contar()
         // Nothing is offered for erasing while the history cannot even be counted.
         total_ = 0;
         conteo->setText(
-            QStringLiteral("No se pudo contar el historial:\n%1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("No se pudo contar el historial:\n%1").arg(texto_del_error(e)));
     }
     avisos->setText(lineas_aviso.join(QLatin1Char('\n')));
     grupo_avisos->setVisible(!lineas_aviso.isEmpty());
@@ -198,7 +198,7 @@ void DialogoBorrarHistorial::borrar()
         showerror(QStringLiteral("No se pudo respaldar"),
                   QStringLiteral("No se pudo guardar el respaldo previo, así que no se borró "
                                  "nada:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }
@@ -211,7 +211,7 @@ void DialogoBorrarHistorial::borrar()
     } catch (const std::exception &e) {
         showerror(
             QStringLiteral("No se pudo borrar"),
-            QStringLiteral("No se pudo borrar el historial:\n%1").arg(QString::fromUtf8(e.what())),
+            QStringLiteral("No se pudo borrar el historial:\n%1").arg(texto_del_error(e)),
             this);
         return;
     }

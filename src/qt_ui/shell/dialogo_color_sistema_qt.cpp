@@ -84,7 +84,7 @@ void DialogoColorSistema::guardar()
     } catch (const std::exception &e) {
         showerror(
             QStringLiteral("No se pudo guardar"),
-            QStringLiteral("No se pudo guardar el color:\n%1").arg(QString::fromUtf8(e.what())),
+            QStringLiteral("No se pudo guardar el color:\n%1").arg(texto_del_error(e)),
             this);
         return;
     }

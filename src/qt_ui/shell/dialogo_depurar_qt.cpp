@@ -110,7 +110,7 @@ void DialogoDepurar::refrescar()
     } catch (const std::exception &e) {
         texto_auditoria->setText(QStringLiteral("No se pudieron contar los registros de "
                                                 "auditoría: %1")
-                                     .arg(QString::fromUtf8(e.what())));
+                                     .arg(texto_del_error(e)));
     }
 }
 
@@ -127,7 +127,7 @@ void DialogoDepurar::optimizar()
         refrescar();
         showerror(QStringLiteral("No se pudo optimizar"),
                   QStringLiteral("No se pudo compactar la base de datos:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }
@@ -161,7 +161,7 @@ void DialogoDepurar::vaciar()
         showerror(QStringLiteral("No se pudo registrar"),
                   QStringLiteral("Se borraron los archivos, pero no se pudo anotar en la "
                                  "auditoría:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }
@@ -192,7 +192,7 @@ void DialogoDepurar::eliminar_auditoria()
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo eliminar"),
                   QStringLiteral("No se pudieron borrar los registros de auditoría:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }

@@ -100,7 +100,7 @@ void DialogoInfoNegocio::guardar()
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la información de la tienda:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }

@@ -39,7 +39,7 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget *padre, Database &db,
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
                   QStringLiteral("No se pudieron leer los empleados:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   padre);
     }
 
@@ -104,7 +104,7 @@ void DialogoPermisosCajero::cargar()
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
                   QStringLiteral("No se pudieron leer los permisos:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
     }
     for (QCheckBox *c : std::as_const(casillas)) {
@@ -127,7 +127,7 @@ void DialogoPermisosCajero::guardar()
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudieron guardar los permisos:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }

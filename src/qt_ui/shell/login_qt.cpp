@@ -13,8 +13,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QString linea_de_caja(Database &db, double monto_caja_inicial)
+{
+    std::optional<Fila> turno;
+    try {
+        turno = db.turno_abierto();
+    } catch (const std::exception &) {
+        // Only a hint: without it the line shows what a new shift would start with.
+    }
+    if (turno)
+        return QStringLiteral("Turno de caja abierto con %1")
+            .arg(formato_dinero(turno->numero(QStringLiteral("monto_apertura"))));
+    return QStringLiteral("Empezarás con %1 en caja").arg(formato_dinero(monto_caja_inicial));
+}
+
 VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double monto_caja_inicial)
-    : QDialog(padre), db_(db)
+    : DialogoQueCabe(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Iniciar sesión"));
     poner_icono_ventana(this, QStringLiteral("🔐"));
@@ -58,8 +72,7 @@ VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double mon
     cuerpo->addWidget(campo_password);
 
     cuerpo->addSpacing(10);
-    linea_caja = new QLabel(
-        QStringLiteral("Empezarás con %1 en caja").arg(formato_dinero(monto_caja_inicial)), this);
+    linea_caja = new QLabel(linea_de_caja(db_, monto_caja_inicial), this);
     linea_caja->setAlignment(Qt::AlignCenter);
     linea_caja->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2pt;")
                                   .arg(QString(EXITO))
@@ -113,7 +126,7 @@ void VentanaLogin::entrar()
     } catch (const std::exception &e) {
         // The database itself failed (a lock held too long, a damaged file): say so and stay.
         linea_error->setText(
-            QStringLiteral("No se pudo entrar: %1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("No se pudo entrar: %1").arg(texto_del_error(e)));
         return;
     }
     if (!quien) {

@@ -3,9 +3,11 @@
 // layer checks the password. A wrong password keeps the dialog open with the reason inside it;
 // closing the dialog in any way means that nobody logged in.
 
+#include "qt_ui/kit/pantalla_qt.h"
 #include "database/fila.h"
 
 #include <QDialog>
+#include <QString>
 #include <optional>
 
 class Database;
@@ -14,7 +16,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class VentanaLogin : public QDialog
+// The opening-cash line: the open shift and its opening amount when there is one; otherwise
+// what the next shift starts with.
+QString linea_de_caja(Database &db, double monto_caja_inicial);
+
+class VentanaLogin : public DialogoQueCabe
 {
     Q_OBJECT
 public:

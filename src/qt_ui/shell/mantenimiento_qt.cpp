@@ -3,17 +3,11 @@
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
 
 const QString FILTRO = QStringLiteral("Base de datos SQLite (*.db);;Todos los archivos (*.*)");
-
-QString texto_de(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 // The same file, even when reached by another path.
 bool es_el_mismo_archivo(const QString &a, const QString &b)
@@ -32,8 +26,9 @@ QString usuario_de(const EmpleadoGetter &empleado_getter)
 bool exportar_bd(QWidget *padre, Database &db)
 {
     const QString ruta =
-        QFileDialog::getSaveFileName(padre, QStringLiteral("Exportar base de datos"),
-                                     mantenimiento::nombre_de_exportacion(), FILTRO);
+        pedir_archivo_para_guardar(padre, QStringLiteral("Exportar base de datos"),
+                                   mantenimiento::nombre_de_exportacion(), FILTRO,
+                                   QStringLiteral("db"));
     if (ruta.isEmpty())
         return false;
     try {
@@ -45,7 +40,7 @@ bool exportar_bd(QWidget *padre, Database &db)
         db.respaldar_a(ruta);
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error al exportar"),
-                  QStringLiteral("No se pudo exportar la base de datos:\n%1").arg(texto_de(e)),
+                  QStringLiteral("No se pudo exportar la base de datos:\n%1").arg(texto_del_error(e)),
                   padre);
         return false;
     }
@@ -56,7 +51,7 @@ bool exportar_bd(QWidget *padre, Database &db)
 
 bool importar_bd(QWidget *padre, Database &db, const std::function<void()> &antes_de_cerrar)
 {
-    const QString elegido = QFileDialog::getOpenFileName(
+    const QString elegido = pedir_archivo_para_abrir(
         padre, QStringLiteral("Importar base de datos"), QString(), FILTRO);
     if (elegido.isEmpty())
         return false;
@@ -67,7 +62,7 @@ bool importar_bd(QWidget *padre, Database &db, const std::function<void()> &ante
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
                   QStringLiteral("El archivo seleccionado no es una base de datos válida:\n%1")
-                      .arg(texto_de(e)),
+                      .arg(texto_del_error(e)),
                   padre);
         return false;
     }
@@ -92,7 +87,7 @@ bool importar_bd(QWidget *padre, Database &db, const std::function<void()> &ante
         showerror(QStringLiteral("Error al importar"),
                   QStringLiteral("No se pudo leer el archivo:\n%1\n\nNo se cambió nada; el "
                                  "sistema sigue con su información de siempre.")
-                      .arg(texto_de(e)),
+                      .arg(texto_del_error(e)),
                   padre);
         return false;
     }
@@ -105,7 +100,7 @@ bool importar_bd(QWidget *padre, Database &db, const std::function<void()> &ante
         showerror(QStringLiteral("Error al importar"),
                   QStringLiteral("No se pudo reemplazar la base de datos:\n%1\n\nCierra el "
                                  "sistema y vuelve a abrirlo.")
-                      .arg(texto_de(e)),
+                      .arg(texto_del_error(e)),
                   padre);
         return false;
     }
@@ -129,7 +124,7 @@ bool eliminar_bd_ejemplo(QWidget *padre, Database &db, const EmpleadoGetter &emp
     } catch (const std::exception &e) {
         showerror(
             QStringLiteral("Error"),
-            QStringLiteral("No se pudieron contar los datos de ejemplo:\n%1").arg(texto_de(e)),
+            QStringLiteral("No se pudieron contar los datos de ejemplo:\n%1").arg(texto_del_error(e)),
             padre);
         return false;
     }
@@ -152,7 +147,7 @@ bool eliminar_bd_ejemplo(QWidget *padre, Database &db, const EmpleadoGetter &emp
     } catch (const std::exception &e) {
         showerror(
             QStringLiteral("No se pudo eliminar"),
-            QStringLiteral("No se pudieron quitar los datos de ejemplo:\n%1").arg(texto_de(e)),
+            QStringLiteral("No se pudieron quitar los datos de ejemplo:\n%1").arg(texto_del_error(e)),
             padre);
         return false;
     }

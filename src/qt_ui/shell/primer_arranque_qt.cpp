@@ -6,7 +6,6 @@
 #include "qt_ui/kit/iconos_qt.h"
 #include "database/utilidades.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -48,7 +47,7 @@ bool hace_falta_estrenar(Database &db)
 
 // ---- Welcome --------------------------------------------------------------------------
 
-DialogoBienvenida::DialogoBienvenida(QWidget *padre) : QDialog(padre)
+DialogoBienvenida::DialogoBienvenida(QWidget *padre) : DialogoQueCabe(padre)
 {
     setWindowTitle(QStringLiteral("Bienvenido"));
     poner_icono_ventana(this, QStringLiteral("✨"));
@@ -145,8 +144,8 @@ void DialogoBienvenida::al_escribir(const QString &texto)
 void DialogoBienvenida::elegir_logo()
 {
     const QString ruta =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Elegir el logo de tu negocio"),
-                                     QString(), FILTRO_IMAGENES.toString());
+        pedir_archivo_para_abrir(this, QStringLiteral("Elegir el logo de tu negocio"), QString(),
+                                 FILTRO_IMAGENES.toString());
     if (!ruta.isEmpty())
         poner_logo(ruta);
 }
@@ -207,7 +206,7 @@ std::pair<QString, std::optional<QString>> pedir_nombre_y_logo(QWidget *padre,
                 QStringLiteral("El nombre del negocio sí se guardó, pero la imagen no:\n%1\n\n"
                                "Lo puedes intentar después en Configuración > Mi Sistema > "
                                "Cambiar logo.")
-                    .arg(QString::fromUtf8(e.what())),
+                    .arg(texto_del_error(e)),
                 padre);
             guardado.reset();
         }
@@ -217,7 +216,7 @@ std::pair<QString, std::optional<QString>> pedir_nombre_y_logo(QWidget *padre,
 
 // ---- First administrator --------------------------------------------------------------
 
-DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : QDialog(padre), db_(db)
+DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : DialogoQueCabe(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Bienvenido - Crear cuenta de administrador"));
     poner_icono_ventana(this, QStringLiteral("👤"));
@@ -296,7 +295,7 @@ void DialogoPrimerAdmin::crear()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
-                  QStringLiteral("No se pudo crear: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo crear: %1").arg(texto_del_error(e)), this);
         return;
     }
     creado = true;

@@ -4,6 +4,7 @@
 // catalogue is loaded. Closing the welcome without a name goes on with NOMBRE_POR_DEFECTO;
 // leaving the administrator step without an account ends the program.
 
+#include "qt_ui/kit/pantalla_qt.h"
 #include <QDialog>
 #include <QString>
 #include <QStringView>
@@ -35,7 +36,7 @@ std::pair<QString, std::optional<QString>> pedir_nombre_y_logo(QWidget *padre = 
 // Runs the administrator step; once the account exists loads the sample data and returns true.
 bool crear_primer_admin(Database &db, QWidget *padre = nullptr);
 
-class DialogoBienvenida : public QDialog
+class DialogoBienvenida : public DialogoQueCabe
 {
     Q_OBJECT
 public:
@@ -64,7 +65,7 @@ private:
     void elegir_logo();
 };
 
-class DialogoPrimerAdmin : public QDialog
+class DialogoPrimerAdmin : public DialogoQueCabe
 {
     Q_OBJECT
 public:

@@ -1,8 +1,16 @@
 #include "qt_ui/shell/registro_pantallas_qt.h"
 
 #include "database/permisos.h"
-#include "qt_ui/caja/caja_provisional_qt.h"
+#include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/caja/mostrador_qt.h"
+#include "qt_ui/caja/servicios_qt.h"
+#include "qt_ui/catalogo/catalogo_qt.h"
+#include "qt_ui/catalogo/compras_qt.h"
+#include "qt_ui/catalogo/paquetes_qt.h"
+#include "qt_ui/catalogo/promociones_qt.h"
+#include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include <QHash>
 #include <QLabel>
@@ -32,21 +40,52 @@ QHash<QString, FabricaDePantalla> &fabricas()
     static QHash<QString, FabricaDePantalla> tabla{
         {QStringLiteral("ventas"),
          [](const ArgumentosPantalla &a) -> QWidget * {
-             return new CajaProvisional(a.db, a.empleado_getter, a.oscuro);
+             return new TabVentas(a.db, a.empleado_getter, a.oscuro, a.on_venta_realizada);
          }},
-        {QStringLiteral("inventario"), {}},
-        {QStringLiteral("paquetes"), {}},
-        {QStringLiteral("proveedores"), {}},
-        {QStringLiteral("compras"), {}},
+        {QStringLiteral("inventario"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabInventario>(
+                 a.db, a.empleado_getter, a.oscuro, a.puede("agregar_producto"),
+                 a.puede("editar_precios"), a.puede("eliminar_producto"), a.al_cambiar_catalogo);
+         }},
+        {QStringLiteral("paquetes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabPaquetes>(a.db, a.empleado_getter, a.oscuro);
+         }},
+        {QStringLiteral("proveedores"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabProveedores>(a.db, a.empleado_getter, a.oscuro,
+                                                         a.al_cambiar_catalogo);
+         }},
+        {QStringLiteral("compras"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabCompras(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
+         }},
         {QStringLiteral("clientes"), {}},
         {QStringLiteral("empleados"), {}},
         {QStringLiteral("movimientos"), {}},
-        {QStringLiteral("servicios"), {}},
-        {QStringLiteral("promociones"), {}},
-        {QStringLiteral("pagos_servicios"), {}},
-        {QStringLiteral("recargas"), {}},
+        {QStringLiteral("servicios"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabServicios>(a.db, a.empleado_getter, a.oscuro);
+         }},
+        {QStringLiteral("promociones"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabPromociones(a.db, a.empleado_getter, a.oscuro,
+                                       a.puede("gestionar_promociones"), a.actualizar_contadores);
+         }},
+        {QStringLiteral("pagos_servicios"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabPagosServicios(a.db, a.empleado_getter, a.oscuro);
+         }},
+        {QStringLiteral("recargas"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabRecargas(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("tickets"), {}},
-        {QStringLiteral("reportes"), {}},
+        {QStringLiteral("reportes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabReportes(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("auditoria"), {}},
         {QStringLiteral("app_movil"), {}},
     };

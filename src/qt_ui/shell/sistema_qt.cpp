@@ -12,7 +12,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,7 +89,7 @@ QString guardar_logo(const QString &ruta_origen, const QString &carpeta)
 
 bool cambiar_logo(QWidget *padre, Database &db, const QString &carpeta)
 {
-    const QString ruta = QFileDialog::getOpenFileName(
+    const QString ruta = pedir_archivo_para_abrir(
         padre, QStringLiteral("Elegir logo de la tienda"), QDir::currentPath(),
         QStringLiteral(
             "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)"));
@@ -101,7 +100,7 @@ bool cambiar_logo(QWidget *padre, Database &db, const QString &carpeta)
         nombre = guardar_logo(ruta, carpeta);
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
-                  QStringLiteral("No se pudo copiar la imagen:\n") + QString::fromUtf8(e.what()),
+                  QStringLiteral("No se pudo copiar la imagen:\n") + texto_del_error(e),
                   padre);
         return false;
     }
@@ -192,7 +191,7 @@ QString texto_de_atajos(const Atajos &atajos)
 }
 
 DialogoAtajos::DialogoAtajos(QWidget *padre, Database &db, const Destinos &destinos)
-    : QDialog(padre), db_(db)
+    : DialogoQueCabe(padre), db_(db)
 {
     setWindowTitle(QStringLiteral("Atajos de teclado"));
     poner_icono_ventana(this, QStringLiteral("⌨"));
@@ -298,7 +297,7 @@ void DialogoAtajos::guardar()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
         return;
     }
     guardado = true;

@@ -4,6 +4,7 @@
 // keyboard shortcuts: each of F1 to F12 may open a screen of the main window; none comes
 // assigned, a screen may have several keys, and the assignment lives in `atajos_teclado` as JSON.
 
+#include "qt_ui/kit/pantalla_qt.h"
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
@@ -62,7 +63,7 @@ Atajos leer_atajos(Database &db);
 // {"F1": "tab:ventas", "F5": "tab:inventario"}; {} without any; non-ASCII escaped.
 QString texto_de_atajos(const Atajos &atajos);
 
-class DialogoAtajos : public QDialog
+class DialogoAtajos : public DialogoQueCabe
 {
     Q_OBJECT
 public:

@@ -26,11 +26,6 @@ QPointer<VentanaPrincipal> &viva()
     return ventana;
 }
 
-QString texto_del_error(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 VentanaPrincipal *ventana_principal_viva()

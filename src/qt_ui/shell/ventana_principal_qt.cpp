@@ -4,6 +4,7 @@
 
 #include "database/database.h"
 #include "qt_ui/shell/actualizacion_qt.h"
+#include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/caja/caja_interfaz_qt.h"
 #include "qt_ui/shell/configuracion_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -244,7 +245,7 @@ QWidget *VentanaPrincipal::_barra_superior()
     marco->setFrameShape(QFrame::NoFrame);
     marco->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     marco->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    marco->setFixedHeight(barra->sizeHint().height());
+    new RepartoDeLaBarra(marco, barra, etiqueta_negocio, etiqueta_empleado);
     return marco;
 }
 

@@ -25,6 +25,9 @@ TEST(Dialogos, PreguntasQueDestruyen)
         {"Aviso", "¿Quieres borrarlo?", true},      // inside a longer word
         {"", "Esto es irreversible", true},
         {"Confirmar apertura de turno", "¿Abrir turno de caja con $500.00?", false},
+        {"Confirmar importación", "Lo que haya ahora se pierde. ¿Continuar?", true},
+        {"Aviso", "Los cambios SE PIERDEN al salir", true},
+        {"Aviso", "No se pierde nada: ¿seguir?", true}, // a false match only swaps colours
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.mensaje);

@@ -1,5 +1,6 @@
 #include "qt_ui/kit/pantalla_qt.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,4 +107,62 @@ TEST(Pantalla, AreaConBarrasTransparente)
     EXPECT_FALSE(area->viewport()->autoFillBackground());
     std::unique_ptr<QScrollArea> con(area_con_barras(new QWidget()));
     EXPECT_EQ(con->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+namespace {
+
+// A dialog of the kit with twelve tall rows and "Guardar" / "Cancelar" at the bottom.
+class DialogoAlto : public DialogoQueCabe
+{
+public:
+    DialogoAlto()
+    {
+        auto *capa = new QVBoxLayout(this);
+        for (int i = 0; i < 12; ++i) {
+            auto *fila = new QLineEdit(QStringLiteral("Renglón %1").arg(i + 1));
+            fila->setMinimumHeight(44);
+            capa->addWidget(fila);
+        }
+        auto *pie = new QHBoxLayout();
+        pie->addStretch();
+        guardar = new QPushButton(QStringLiteral("Guardar"));
+        pie->addWidget(guardar);
+        pie->addWidget(new QPushButton(QStringLiteral("Cancelar")));
+        capa->addLayout(pie);
+    }
+    QPushButton *guardar = nullptr;
+};
+
+} // namespace
+
+TEST(Pantalla, UnDialogoQueNoCabeDesplazaSuCuerpoYDejaLosBotonesALaVista)
+{
+    struct Caso
+    {
+        QRect area;
+        bool desplaza;
+    };
+    for (const Caso &c : {Caso{QRect(0, 0, 1024, 600), true}, Caso{QRect(0, 0, 1366, 900), false},
+                          Caso{QRect(100, 50, 1024, 600), true}}) {
+        SCOPED_TRACE(c.area.height());
+        const auto antes = sustituir_area_disponible(c.area);
+        DialogoAlto d;
+        d.show();
+        QApplication::processEvents();
+        sustituir_area_disponible(antes);
+        EXPECT_EQ(d.area_del_cuerpo() != nullptr, c.desplaza);
+        EXPECT_LE(d.height(), c.area.height() - ALTO_DEL_MARCO);
+        // Centred, with room for the title bar above.
+        EXPECT_EQ(d.geometry().x(), c.area.x() + (c.area.width() - d.width()) / 2);
+        EXPECT_GE(d.geometry().y(), c.area.y() + ALTO_DEL_MARCO);
+        EXPECT_LE(d.geometry().bottom(), c.area.bottom());
+        // The buttons stay whole inside the window, below the body.
+        const QRect guardar(d.guardar->mapTo(&d, QPoint(0, 0)), d.guardar->size());
+        EXPECT_TRUE(d.rect().contains(guardar));
+        EXPECT_GE(d.guardar->height(), d.guardar->minimumSizeHint().height());
+        if (c.desplaza && d.area_del_cuerpo()) {
+            EXPECT_FALSE(d.area_del_cuerpo()->isAncestorOf(d.guardar));
+            EXPECT_TRUE(d.area_del_cuerpo()->verticalScrollBar()->isVisible());
+        }
+    }
 }

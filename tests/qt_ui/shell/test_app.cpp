@@ -111,16 +111,18 @@ TEST_F(Arranque, UnTurnoAbiertoSeReusaSinPreguntar)
     EXPECT_TRUE(vigia.vistos.isEmpty());
 }
 
-TEST_F(Arranque, SinTurnoElArranqueSigueYLoDice)
+TEST_F(Arranque, SinTurnoElArranquePideAbrirloYCancelarloTermina)
 {
     db->crear_empleado(QStringLiteral("ana"), QStringLiteral("1234"),
                        QStringLiteral("Ana Pérez Gómez"), true);
     const Fila ana = *db->autenticar(QStringLiteral("ana"), QStringLiteral("1234"));
-    CajaVista aviso;
-    responder_caja(&aviso);
-    EXPECT_TRUE(app_qt::resolver_turno(*db, ana));
-    EXPECT_EQ(aviso.titulo, QStringLiteral("Turno de caja"));
-    EXPECT_TRUE(aviso.texto.contains(QStringLiteral("todavía no")));
+    QString titulo;
+    al_abrirse_el_modal([&titulo](QWidget *w) {
+        titulo = w->windowTitle();
+        qobject_cast<QDialog *>(w)->reject();
+    });
+    EXPECT_FALSE(app_qt::resolver_turno(*db, ana));
+    EXPECT_EQ(titulo, QStringLiteral("Abrir turno de caja"));
     EXPECT_FALSE(db->turno_abierto().has_value());
 }
 

@@ -148,7 +148,7 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
     const QList<QStringList> caminos = {
         {"&Configuración", "Mi Sistema", "Correo…"},
-        {"&Configuración", "Implementación", "Báscula…"},
+        {"&Configuración", "Implementación", "Caducidades…"},
         {"&Ver", "Versión"},
     };
     for (const QStringList &camino : caminos) {
@@ -159,6 +159,24 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
         EXPECT_EQ(guion.vistos()[0].titulo, QString(camino.last()).remove(QChar(0x2026)));
         EXPECT_EQ(s(guion.vistos()[0].texto),
                   "Esta opción todavía no está disponible en esta versión.");
+    }
+}
+
+TEST_F(ConVentana, TicketImpresorasYBasculaAbrenSusDialogos)
+{
+    auto v = ventana_de(admin_id);
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    const QList<std::pair<const char *, const char *>> entradas = {
+        {"Ticket…", "DialogoConfigTicket"},
+        {"Impresoras…", "DialogoImpresoras"},
+        {"Báscula…", "DialogoBascula"},
+    };
+    for (const auto &[entrada, clase] : entradas) {
+        SCOPED_TRACE(entrada);
+        GuionDeModales guion({[](QWidget *w) { w->close(); }});
+        accion(barra, {"&Configuración", "Implementación", entrada})->trigger();
+        ASSERT_EQ(guion.vistos().size(), 1);
+        EXPECT_EQ(guion.vistos()[0].clase, QString::fromLatin1(clase));
     }
 }
 
@@ -175,6 +193,19 @@ TEST_F(ConVentana, InformacionDeLaTiendaDesdeElMenu)
     accion(barra, {"&Configuración", "Mi Sistema", "Información de la tienda…"})->trigger();
     EXPECT_TRUE(guion.terminado());
     EXPECT_EQ(s(db->get_config("nombre_quelmora")), "Papelería Nueva");
+}
+
+TEST_F(ConVentana, TerminalYCobrosDesdeElMenu)
+{
+    auto v = ventana_de(admin_id);
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    for (const char *entrada : {"Terminal de cobro…", "Cobros con terminal…"}) {
+        GuionDeModales guion({GuionDeModales::cancelar()});
+        accion(barra, {"&Configuración", "Mi Sistema", entrada})->trigger();
+        ASSERT_EQ(guion.vistos().size(), 1) << entrada;
+        EXPECT_EQ(guion.vistos()[0].titulo, QString::fromUtf8(entrada).remove(QChar(0x2026)));
+    }
+    EXPECT_EQ(db->get_config("config_terminal", "sin tocar"), "sin tocar");
 }
 
 TEST_F(ConVentana, ImportarCierraLaVentana)

@@ -150,6 +150,20 @@ TEST_F(Login, LineaDeLaCaja)
     }
 }
 
+TEST_F(Login, ConUnTurnoAbiertoLaLineaDiceConCuantoSeAbrio)
+{
+    con_empleados();
+    const qint64 turno = db->abrir_turno(QStringLiteral("zoe"), 500.0);
+    {
+        // Whatever the caller proposes, the drawer already holds the open shift's amount.
+        VentanaLogin d(*db, nullptr, false, 0.0);
+        EXPECT_EQ(d.linea_caja->text(), QStringLiteral("Turno de caja abierto con $500.00"));
+    }
+    db->cerrar_turno(turno, 500.0);
+    VentanaLogin d(*db, nullptr, false, 0.0);
+    EXPECT_EQ(d.linea_caja->text(), QStringLiteral("Empezarás con $0.00 en caja"));
+}
+
 TEST_F(Login, ElLogoSaleEnSuMarco)
 {
     QTemporaryDir fuera;

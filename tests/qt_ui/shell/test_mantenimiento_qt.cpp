@@ -1,7 +1,9 @@
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/guion_de_modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 
 #include "tienda/mantenimiento_bd.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/shell/mantenimiento_qt.h"
 
 #include <QFile>
@@ -105,7 +107,8 @@ TEST_F(ConTiendaUi, ImportacionesQueNoSeHacen)
         {"no es base de datos",
          {GuionDeModales::elegir_archivo(texto), GuionDeModales::aceptar()},
          {"[archivo]", "Error"},
-         "El archivo seleccionado no es una base de datos válida:\n"},
+         "El archivo seleccionado no es una base de datos válida:\nEl archivo no es una base de "
+         "datos (o está cifrado).\n\nDetalle: file is not a database"},
         {"de otro sistema",
          {GuionDeModales::elegir_archivo(ajena), GuionDeModales::aceptar()},
          {"[archivo]", "Error"},
@@ -129,6 +132,48 @@ TEST_F(ConTiendaUi, ImportacionesQueNoSeHacen)
         EXPECT_EQ(volcado(*db), antes);
         EXPECT_FALSE(QFileInfo::exists(ruta + ".importando"));
     }
+}
+
+TEST_F(ConTiendaUi, LaPreguntaDeImportarPintaDeRojoElSi)
+{
+    con_tienda();
+    const QString buena = sub("buena.db");
+    db->respaldar_a(buena);
+    QString estilo_si, estilo_no;
+    GuionDeModales guion({GuionDeModales::elegir_archivo(buena), [&](QWidget *w) {
+                              auto *caja = qobject_cast<QMessageBox *>(w);
+                              ASSERT_TRUE(caja);
+                              estilo_si = caja->button(QMessageBox::Yes)->styleSheet();
+                              estilo_no = caja->button(QMessageBox::No)->styleSheet();
+                              caja->button(QMessageBox::No)->click();
+                          }});
+    EXPECT_FALSE(importar_bd(nullptr, *db));
+    EXPECT_TRUE(estilo_si.contains(PELIGRO)) << estilo_si.toStdString();
+    EXPECT_TRUE(estilo_no.contains(EXITO)) << estilo_no.toStdString();
+}
+
+TEST_F(ConTiendaUi, ExportarSinExtensionGuardaUnPuntoDb)
+{
+    con_tienda();
+    ConPantalla mostrador(MOSTRADOR);
+    int ancho = 0;
+    GuionDeModales guion({[&](QWidget *w) {
+                              ancho = w->width();
+                              GuionDeModales::elegir_archivo(sub("respaldo"))(w);
+                          },
+                          GuionDeModales::aceptar()});
+    ASSERT_TRUE(exportar_bd(nullptr, *db));
+    EXPECT_TRUE(QFileInfo::exists(sub("respaldo.db")));
+    EXPECT_FALSE(QFileInfo::exists(sub("respaldo")));
+    EXPECT_EQ(guion.vistos().last().texto, "Base de datos exportada a:\n" + sub("respaldo.db"));
+    // Wide enough for the name, size, type and date columns.
+    EXPECT_GE(ancho, 900);
+
+    // A name with its own extension keeps it.
+    GuionDeModales otro({GuionDeModales::elegir_archivo(sub("copia.sqlite")),
+                         GuionDeModales::aceptar()});
+    ASSERT_TRUE(exportar_bd(nullptr, *db));
+    EXPECT_TRUE(QFileInfo::exists(sub("copia.sqlite")));
 }
 
 TEST_F(ConTiendaUi, ExportarSobreLaBaseAbiertaSeRehusa)

@@ -105,7 +105,11 @@ TEST_F(VentanaPrincipalTest, LasEntradasDelCajeroSonLasDeSuGrupo)
 
 TEST_F(VentanaPrincipalTest, PantallaSinConstruirMuestraLaRedDeSeguridad)
 {
+    // A screen whose factory gives nothing.
+    const FabricaDePantalla antes = registro_pantallas::reemplazar(
+        QStringLiteral("paquetes"), [](const ArgumentosPantalla &) -> QWidget * { return nullptr; });
     VentanaPrincipal *v = ventana(admin);
+    registro_pantallas::reemplazar(QStringLiteral("paquetes"), antes);
     QWidget *paquetes = v->_pagina(QStringLiteral("paquetes"));
     ASSERT_NE(paquetes, nullptr);
     EXPECT_NE(qobject_cast<PantallaProvisional *>(paquetes), nullptr);

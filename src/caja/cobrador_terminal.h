@@ -1,0 +1,77 @@
+#pragma once
+// Starts card charges on the configured terminal and keeps the charge log. One is made per
+// payment dialog: its idempotency key lives as long as that dialog.
+//
+// One charge, as a caller runs it:
+//   1. iniciar(total, descripcion); nothing means stop and show ultimo_error (already logged).
+//   2. anotar_pendiente(total, identificador, respuesta) gives the log row.
+//   3. credencial_y_seguimiento(identificador) and the waiting dialog with those.
+//   4. anotar_final(row, the dialog's outcome) stores the final word and the last answer.
+//   5. Once the sale is stored, anotar_venta(row, sale).
+//
+// The key: a new one for a new amount, and a new one after an attempt that ended for sure without
+// payment (with the old key the provider would replay that ended order and the customer could not
+// try another card). It is kept while the last attempt's outcome is unknown (the creation got no
+// answer, or a cancellation was not confirmed), so a repeated request can never charge twice.
+//
+// The requests run off the calling thread (sin_congelar); the log is written on the calling
+// thread, which owns the Database.
+
+#include "caja/cobros_comun.h"
+#include "caja/http_terminal.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class Database;
+
+class CobradorTerminal
+{
+public:
+    CobradorTerminal(Database &db, Registro config, std::function<QString()> empleado_getter,
+                     EnlacePrueba enlace = {});
+
+    QString proveedor() const;
+    bool es_stripe() const { return proveedor() == QLatin1String("stripe"); }
+    // The Stripe reader or the Mercado Pago terminal.
+    QString terminal_id() const;
+
+    QString clave_idempotencia(double monto);
+
+    // Sends the charge to the terminal: (the order or PaymentIntent id, the start answer), or
+    // nothing, with the reason in ultimo_error and an `error` row logged. Refuses (nothing,
+    // nothing logged) while another start of this object is under way.
+    std::optional<std::pair<QString, Registro>> iniciar(double monto, const QString &descripcion);
+
+    qint64 anotar_pendiente(double monto, const QString &identificador, const Registro &respuesta);
+
+    // What the wait follows: Stripe (secret key, reader), Mercado Pago (access token, order).
+    std::pair<QString, QString> credencial_y_seguimiento(const QString &identificador) const;
+
+    // The end of the wait on row `cobro_id`: "aprobado" when paid, else the detail word, or
+    // "rechazado" without one. Stores it with the last answer ("{}" without one); returns it.
+    QString anotar_final(qint64 cobro_id, bool pagado, const QString &detalle,
+                         const std::optional<Registro> &respuesta_final);
+
+    // The approved charge now holds its sale.
+    void anotar_venta(qint64 cobro_id, qint64 venta_id);
+
+    const EnlacePrueba &enlace() const { return enlace_; }
+    const Registro &config() const { return config_; }
+
+    QString ultimo_error;
+
+private:
+    void anotar_error(double monto, const QString &mensaje, const QString &order_id);
+    QString cfg(const char *clave) const { return texto_de(config_, clave); }
+
+    Database &db_;
+    Registro config_;
+    std::function<QString()> empleado_getter_;
+    EnlacePrueba enlace_;
+    QString clave_;
+    std::optional<double> monto_de_clave_;
+    bool iniciando_ = false;
+};

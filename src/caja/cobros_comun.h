@@ -1,0 +1,80 @@
+#pragma once
+// What the card-terminal clients share: the stored terminal settings with their secrets opened,
+// whether the chosen provider is complete, the answer of one request, and the charge log's words.
+//
+// The settings key `config_terminal` holds a JSON object with, in this order: `proveedor`
+// ("mercadopago" or "stripe"), `mp_access_token` (protected), `mp_store_id`, `mp_pos_id`,
+// `mp_terminal_id`, `stripe_secret_key` (protected), `stripe_location_id`, `stripe_reader_id`.
+
+#include "database/fila.h"
+#include "nucleo/registro.h"
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+namespace cobros_comun {
+
+inline constexpr const char *CLAVE_CONFIG = "config_terminal";
+inline constexpr const char *DESCRIPCION_DEFAULT = "Venta Sistema de Velostra";
+// The fields of `config_terminal` in their stored order, and those stored protected.
+inline const QStringList CAMPOS_CONFIG = {
+    QStringLiteral("proveedor"),          QStringLiteral("mp_access_token"),
+    QStringLiteral("mp_store_id"),        QStringLiteral("mp_pos_id"),
+    QStringLiteral("mp_terminal_id"),     QStringLiteral("stripe_secret_key"),
+    QStringLiteral("stripe_location_id"), QStringLiteral("stripe_reader_id")};
+inline const QStringList CAMPOS_CIFRADOS = {QStringLiteral("mp_access_token"),
+                                            QStringLiteral("stripe_secret_key")};
+
+// Words of the charge log (`cobros_terminal.estado`).
+inline constexpr const char *ESTADO_ERROR = "error";
+inline constexpr const char *ESTADO_PENDIENTE = "pendiente";
+inline constexpr const char *ESTADO_APROBADO = "aprobado";
+inline constexpr const char *ESTADO_CANCELADO = "cancelado_por_usuario";
+inline constexpr const char *ESTADO_CANCELACION_INCIERTA = "cancelacion_incierta";
+inline constexpr const char *ESTADO_RECHAZADO = "rechazado";
+
+// The answer of a create, query, cancel or register request. On success `datos` is the answer's
+// JSON object (empty when it had no body); on failure it is {"error": readable text}.
+struct RespuestaTerminal
+{
+    bool ok = false;
+    Registro datos = Registro::object();
+    // The service never answered (not reached, cut off, time-out): whether it acted is unknown.
+    bool sin_respuesta = false;
+
+    QString error() const { return texto_de(datos, "error", QStringLiteral("Error desconocido")); }
+};
+
+// A list request: `valor` the list (a JSON array), `mensaje` the error text on failure.
+struct ListaTerminal
+{
+    bool ok = false;
+    Registro valor = Registro::array();
+    QString mensaje;
+};
+
+// Credential test: a message for the user either way.
+struct PruebaTerminal
+{
+    bool ok = false;
+    QString mensaje;
+};
+
+// True when the chosen provider has everything needed to charge.
+bool terminal_configurada(const Registro &config);
+
+// The JSON object stored under `clave` (an empty object when absent or unreadable) with each of
+// `campos_cifrados` that is not empty opened with descifrar_texto (a value that is not protected
+// comes back as stored). Never throws for what is stored; a database failure does.
+Registro leer_config_con_secretos(Database &db, const QString &clave,
+                                  const QStringList &campos_cifrados = {});
+
+// `config_terminal`, ready to charge with.
+Registro cargar_config_terminal(Database &db);
+
+// An approved charge that holds no sale: the customer paid and no sale has the money.
+bool es_huerfano(const Fila &cobro);
+
+} // namespace cobros_comun

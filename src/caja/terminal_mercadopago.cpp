@@ -1,0 +1,173 @@
+#include "caja/terminal_mercadopago.h"
+
+#include "nucleo/numeros.h"
+
+#include <QUrl>
+#include <QUuid>
+
+namespace terminal_mercadopago {
+
+using cobros_comun::ListaTerminal;
+using cobros_comun::PruebaTerminal;
+using cobros_comun::RespuestaTerminal;
+
+namespace {
+
+QString uuid_nuevo()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+RespuestaTerminal fallo(const QString &texto, bool sin_respuesta = false)
+{
+    RespuestaTerminal r;
+    r.datos = Registro::object();
+    r.datos["error"] = a_std(texto);
+    r.sin_respuesta = sin_respuesta;
+    return r;
+}
+
+QString texto_de_miembro(const Registro &valor)
+{
+    return valor.is_string() ? de_std(valor.get<std::string>()) : de_std(valor.dump());
+}
+
+QString error_de_cuerpo(long estado, const QByteArray &cuerpo)
+{
+    try {
+        const Registro j = Registro::parse(cuerpo.toStdString());
+        if (j.is_object()) {
+            for (const char *clave : {"message", "error"})
+                if (j.contains(clave) && !j[clave].is_null())
+                    return texto_de_miembro(j[clave]);
+            return de_std(j.dump());
+        }
+    } catch (const std::exception &) {
+    }
+    return QStringLiteral("Error HTTP %1").arg(estado);
+}
+
+RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QString &token,
+                        const std::optional<Registro> &cuerpo, const QString &clave,
+                        const EnlacePrueba &enlace)
+{
+    try {
+        PeticionTerminal p;
+        p.metodo = metodo;
+        const QString base = enlace.base.isEmpty() ? QString::fromLatin1(URL_BASE) : enlace.base;
+        p.direccion = base + ruta;
+        p.poner("Content-Type", "application/json");
+        p.poner("Authorization", QByteArray("Bearer ") + token.toUtf8());
+        if (!clave.isEmpty())
+            p.poner("X-Idempotency-Key", clave.toUtf8());
+        if (cuerpo)
+            p.cuerpo = QByteArray::fromStdString(cuerpo->dump(-1, ' ', false));
+        const RespuestaHttp h = enviar_peticion(p, enlace.espera_ms, !enlace.base.isEmpty());
+        if (!h.contestada)
+            return fallo(QStringLiteral("No se pudo conectar con Mercado Pago: ") + h.motivo, true);
+        if (h.estado < 200 || h.estado >= 300)
+            return fallo(error_de_cuerpo(h.estado, h.cuerpo));
+        RespuestaTerminal r;
+        r.ok = true;
+        if (!h.cuerpo.trimmed().isEmpty()) {
+            r.datos = Registro::parse(h.cuerpo.toStdString());
+            if (!r.datos.is_object())
+                return fallo(QStringLiteral("Mercado Pago contestó algo que no es un objeto JSON."));
+        }
+        return r;
+    } catch (const std::exception &e) {
+        return fallo(QString::fromUtf8(e.what()));
+    }
+}
+
+QString en_ruta(const QString &pieza)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(pieza));
+}
+
+} // namespace
+
+Registro cuerpo_de_orden(const QString &terminal_id, double monto, const QString &referencia,
+                         const QString &descripcion)
+{
+    Registro pago = Registro::object();
+    pago["amount"] = a_std(texto_fijo(monto, 2));
+    Registro orden = Registro::object();
+    orden["type"] = "point";
+    orden["external_reference"] = a_std(referencia.isEmpty() ? uuid_nuevo() : referencia);
+    orden["expiration_time"] = EXPIRACION_DEFAULT;
+    orden["transactions"] = Registro::object();
+    orden["transactions"]["payments"] = Registro::array({pago});
+    orden["config"] = Registro::object();
+    orden["config"]["point"] = Registro::object();
+    orden["config"]["point"]["terminal_id"] = a_std(terminal_id);
+    orden["config"]["point"]["print_on_terminal"] = "no_ticket";
+    orden["description"] = a_std(descripcion.isEmpty()
+                                      ? QString::fromLatin1(cobros_comun::DESCRIPCION_DEFAULT)
+                                      : descripcion);
+    return orden;
+}
+
+ListaTerminal listar_terminales(const QString &token, const QString &store_id,
+                                const QString &pos_id, const EnlacePrueba &enlace)
+{
+    QString consulta = QStringLiteral("limit=50&offset=0");
+    if (!store_id.isEmpty())
+        consulta += QStringLiteral("&store_id=") + en_ruta(store_id);
+    if (!pos_id.isEmpty())
+        consulta += QStringLiteral("&pos_id=") + en_ruta(pos_id);
+    const RespuestaTerminal r = pedir("GET", QStringLiteral("/terminals/v1/list?") + consulta,
+                                      token, std::nullopt, QString(), enlace);
+    ListaTerminal l;
+    if (!r.ok) {
+        l.mensaje = r.error();
+        return l;
+    }
+    l.ok = true;
+    const Registro &d = r.datos;
+    if (d.contains("data") && d["data"].is_object() && d["data"].contains("terminals")
+        && d["data"]["terminals"].is_array())
+        l.valor = d["data"]["terminals"];
+    return l;
+}
+
+RespuestaTerminal crear_cobro(const QString &token, const QString &terminal_id, double monto,
+                              const QString &referencia_externa, const QString &descripcion,
+                              const QString &idempotency_key, const EnlacePrueba &enlace)
+{
+    return pedir("POST", QStringLiteral("/v1/orders"), token,
+                 cuerpo_de_orden(terminal_id, monto, referencia_externa, descripcion),
+                 idempotency_key.isEmpty() ? uuid_nuevo() : idempotency_key, enlace);
+}
+
+RespuestaTerminal consultar_cobro(const QString &token, const QString &order_id,
+                                  const EnlacePrueba &enlace)
+{
+    return pedir("GET", QStringLiteral("/v1/orders/") + en_ruta(order_id), token, std::nullopt,
+                 QString(), enlace);
+}
+
+RespuestaTerminal cancelar_cobro(const QString &token, const QString &order_id,
+                                 const EnlacePrueba &enlace)
+{
+    return pedir("POST", QStringLiteral("/v1/orders/") + en_ruta(order_id) + QStringLiteral("/cancel"),
+                 token, std::nullopt, QString(), enlace);
+}
+
+PruebaTerminal probar_credenciales(const QString &token, const EnlacePrueba &enlace)
+{
+    const ListaTerminal l = listar_terminales(token, QString(), QString(), enlace);
+    if (!l.ok)
+        return {false, QStringLiteral("No se pudo conectar: ") + l.mensaje};
+    if (l.valor.empty())
+        return {true, QStringLiteral("Conexión exitosa, pero no se encontró ninguna terminal Point "
+                                     "asociada a esta cuenta.")};
+    QStringList ids;
+    for (const Registro &t : l.valor) {
+        const QString id = t.is_object() ? texto_de(t, "id") : QString();
+        ids << (id.isEmpty() ? QStringLiteral("?") : id);
+    }
+    return {true, QStringLiteral("Conexión exitosa. Terminales encontradas: ") + ids.join(QStringLiteral(", "))};
+}
+
+} // namespace terminal_mercadopago

@@ -1,0 +1,339 @@
+#include "qt_ui/caja/devolucion_qt.h"
+
+#include "caja/caja_comun.h"
+#include "caja/carrito.h"
+#include "database/database.h"
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "nucleo/paleta.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+Columna columna_nombre(int ancho)
+{
+    return Columna{.etiqueta = QStringLiteral("Producto"),
+                   .dibujar = [](const Fila &f) -> QVariant {
+                       return caja_comun::nombre_de(f.a_registro());
+                   },
+                   .ancho = ancho};
+}
+
+Columna columna_numero(const QString &etiqueta, const QString &clave, int ancho)
+{
+    return Columna{.etiqueta = etiqueta,
+                   .dibujar = [clave](const Fila &f) -> QVariant {
+                       return texto_corto(f.numero(clave));
+                   },
+                   .ancho = ancho,
+                   .ordenar = [clave](const Fila &f) -> QVariant { return f.numero(clave); },
+                   .centrada = true};
+}
+
+std::optional<qint64> variante_de(const Fila &f)
+{
+    if (f.es_nulo(QStringLiteral("variante_id")))
+        return std::nullopt;
+    return f.entero(QStringLiteral("variante_id"));
+}
+
+std::optional<qint64> variante_de(const Registro &r)
+{
+    if (es_nulo_en(r, "variante_id"))
+        return std::nullopt;
+    return entero_de(r, "variante_id");
+}
+
+} // namespace
+
+DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGetter empleado_getter)
+    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter))
+{
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("↩"), QStringLiteral("Devolución"), 900);
+    setMinimumHeight(640);
+    cuerpo->setContentsMargins(24, 18, 24, 20);
+    cuerpo->setSpacing(8);
+
+    auto *fila_ticket = new QHBoxLayout();
+    fila_ticket->addWidget(
+        texto_con_rol(QStringLiteral("No. de ticket"), QStringLiteral("etiqueta"), this, false));
+    ticket = new QLineEdit(this);
+    ticket->setMaximumWidth(160);
+    ticket->setPlaceholderText(QStringLiteral("000123"));
+    fila_ticket->addWidget(ticket);
+    boton_buscar = boton_de_dialogo(QStringLiteral("Buscar"), PRIMARIO(), QStringLiteral("white"),
+                                    34, this);
+    fila_ticket->addWidget(boton_buscar);
+    fila_ticket->addStretch();
+    cuerpo->addLayout(fila_ticket);
+
+    // One line each: the tables take the height, and wrapped texts would make the frame ask for
+    // the tables' whole preferred height on a short screen.
+    linea_venta = texto_con_rol(QStringLiteral("Busca un ticket para ver sus productos."),
+                                QStringLiteral("ayuda"), this, false);
+    cuerpo->addWidget(linea_venta);
+
+    modelo_venta = new ModeloTabla(
+        {Columna{.etiqueta = QStringLiteral("Producto"),
+                 .dibujar = [](const Fila &f) -> QVariant {
+                     return caja_comun::nombre_de(f.a_registro());
+                 },
+                 .ancho = 340},
+         columna_numero(QStringLiteral("Vendido"), QStringLiteral("cantidad"), 120),
+         columna_numero(QStringLiteral("Ya devuelto"), QStringLiteral("devuelto"), 140),
+         columna_numero(QStringLiteral("Se puede devolver"), QStringLiteral("disponible"), 170)},
+        {}, {}, {}, this);
+    const TablaArmada tv = armar_tabla(modelo_venta, {}, {}, true, this);
+    tabla_venta = tv.tabla;
+    proxy_venta = tv.proxy;
+    cuerpo->addWidget(tabla_venta, 1);
+
+    auto *fila_cantidad = new QHBoxLayout();
+    fila_cantidad->addWidget(texto_con_rol(QStringLiteral("Cantidad a devolver"),
+                                           QStringLiteral("etiqueta"), this, false));
+    cantidad = new QSpinBox(this);
+    cantidad->setRange(1, 100000);
+    cantidad->setValue(1);
+    cantidad->setMinimumHeight(34);
+    fila_cantidad->addWidget(cantidad);
+    boton_agregar = boton_de_dialogo(QStringLiteral("Agregar a la devolución"), PRIMARIO(),
+                                     QStringLiteral("white"), 34, this);
+    fila_cantidad->addWidget(boton_agregar);
+    fila_cantidad->addStretch();
+    cuerpo->addLayout(fila_cantidad);
+
+    modelo_items = new ModeloTabla(
+        {columna_nombre(340), columna_numero(QStringLiteral("Cant."), QStringLiteral("cantidad"), 110),
+         Columna{.etiqueta = QStringLiteral("Se reembolsa"),
+                 .dibujar = [](const Fila &f) -> QVariant {
+                     return formato_dinero(f.numero(QStringLiteral("_importe")));
+                 },
+                 .ancho = 170,
+                 .ordenar = [](const Fila &f) -> QVariant {
+                     return f.numero(QStringLiteral("_importe"));
+                 },
+                 .centrada = true}},
+        {}, {}, {}, this);
+    const TablaArmada ti = armar_tabla(modelo_items, {}, {}, true, this);
+    tabla_items = ti.tabla;
+    proxy_items = ti.proxy;
+    cuerpo->addWidget(tabla_items, 1);
+
+    auto *pie = new QHBoxLayout();
+    total = new QLabel(QStringLiteral("A REEMBOLSAR: $0.00"), this);
+    total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold; background: transparent;"));
+    pie->addWidget(total, 1);
+    pie->addWidget(texto_con_rol(QStringLiteral("Motivo *"), QStringLiteral("etiqueta"), this, false));
+    motivo = new QLineEdit(this);
+    motivo->setMinimumWidth(260);
+    motivo->setPlaceholderText(QStringLiteral("Por qué se devuelve"));
+    pie->addWidget(motivo);
+    boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(FONDO_ALT),
+                                    QString(TEXTO_BOTON_NEUTRO), 34, this);
+    boton_registrar = boton_de_dialogo(QStringLiteral("Registrar devolución"), QString(PELIGRO),
+                                       QStringLiteral("white"), 34, this);
+    boton_cerrar = boton_de_dialogo(QStringLiteral("Cerrar"), QString(FONDO_ALT),
+                                    QString(TEXTO_BOTON_NEUTRO), 34, this);
+    for (QPushButton *b : {boton_quitar, boton_registrar, boton_cerrar})
+        pie->addWidget(b);
+    cuerpo->addLayout(pie);
+
+    connect(ticket, &QLineEdit::returnPressed, this, &DialogoDevolucion::buscar);
+    connect(boton_buscar, &QPushButton::clicked, this, &DialogoDevolucion::buscar);
+    connect(boton_agregar, &QPushButton::clicked, this, &DialogoDevolucion::agregar);
+    connect(boton_quitar, &QPushButton::clicked, this, &DialogoDevolucion::quitar);
+    connect(boton_registrar, &QPushButton::clicked, this, &DialogoDevolucion::registrar);
+    connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    ticket->setFocus();
+}
+
+void DialogoDevolucion::buscar()
+{
+    QString texto = ticket->text().trimmed();
+    while (texto.startsWith(QLatin1Char('#')))
+        texto.remove(0, 1);
+    if (texto.isEmpty()) {
+        showinfo(QStringLiteral("Aviso"), QStringLiteral("Ingresa un número de ticket."), this);
+        return;
+    }
+    bool es_numero = std::all_of(texto.begin(), texto.end(),
+                                 [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool leido = false;
+    const qint64 numero = es_numero ? texto.toLongLong(&leido) : 0;
+    if (!es_numero || !leido) {
+        showerror(QStringLiteral("Error"), QStringLiteral("El número de ticket debe ser numérico."),
+                  this);
+        return;
+    }
+    const VentaConDetalle v = db_.obtener_venta(numero);
+    if (!v.venta) {
+        showerror(QStringLiteral("No se encontró"),
+                  QStringLiteral("No hay ninguna venta con ese número."), this);
+        return;
+    }
+    venta = v.venta;
+    items.clear();
+    const CantidadesPorVariante devueltas = db_.cantidades_devueltas(numero);
+    renglones.clear();
+    for (Fila f : v.detalle) {
+        const std::optional<qint64> clave = variante_de(f);
+        const double ya = devueltas.count(clave) ? devueltas.at(clave) : 0.0;
+        f.poner(QStringLiteral("devuelto"), ya);
+        f.poner(QStringLiteral("disponible"), f.numero(QStringLiteral("cantidad")) - ya);
+        renglones.append(f);
+    }
+    modelo_venta->poner(renglones);
+    const QString cliente = venta->texto(QStringLiteral("cliente"));
+    linea_venta->setText(QStringLiteral("Venta #%1 · %2 · %3 · %4")
+                             .arg(numero, 6, 10, QLatin1Char('0'))
+                             .arg(venta->texto(QStringLiteral("fecha")),
+                                  formato_dinero(venta->numero(QStringLiteral("total"))),
+                                  cliente.isEmpty() ? CLIENTE_MOSTRADOR : cliente));
+    pintar_items();
+}
+
+void DialogoDevolucion::agregar()
+{
+    if (!venta) {
+        showinfo(QStringLiteral("Aviso"), QStringLiteral("Busca un ticket primero."), this);
+        return;
+    }
+    const QModelIndexList elegidas = tabla_venta->selectionModel()->selectedRows();
+    const auto fila = elegidas.isEmpty()
+                          ? std::nullopt
+                          : modelo_venta->fila(proxy_venta->mapToSource(elegidas.first()).row());
+    if (!fila) {
+        showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige un producto de la venta."), this);
+        return;
+    }
+    const std::optional<qint64> clave = variante_de(*fila);
+    double ya = 0.0;
+    int existente = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (variante_de(items[i]) == clave) {
+            ya += numero_de(items[i], "cantidad");
+            if (existente < 0)
+                existente = i;
+        }
+    const double pedida = cantidad->value();
+    const double disponible = fila->numero(QStringLiteral("disponible"));
+    if (pedida + ya > disponible) {
+        const QString cola = ya > 0
+                                 ? QStringLiteral(" y ya llevas %1 en esta devolución").arg(qint64(ya))
+                                 : QString();
+        showwarning(QStringLiteral("No se puede devolver tanto"),
+                    QStringLiteral("De '%1' quedan %2 por devolver%3.")
+                        .arg(caja_comun::nombre_de(fila->a_registro()))
+                        .arg(qint64(std::floor(disponible)))
+                        .arg(cola),
+                    this);
+        return;
+    }
+    if (existente >= 0) {
+        items[existente]["cantidad"] = numero_de(items[existente], "cantidad") + pedida;
+    } else {
+        Registro r = Registro::object();
+        r["variante_id"] = clave ? Registro(*clave) : Registro(nullptr);
+        r["nombre_producto"] = a_std(fila->texto(QStringLiteral("nombre_producto")));
+        r["variante_desc"] = a_std(fila->texto(QStringLiteral("variante_desc")));
+        r["precio_unitario"] = fila->numero(QStringLiteral("precio_unitario"));
+        r["cantidad"] = pedida;
+        items.append(r);
+    }
+    pintar_items();
+}
+
+void DialogoDevolucion::quitar()
+{
+    const QModelIndexList elegidas = tabla_items->selectionModel()->selectedRows();
+    if (elegidas.isEmpty())
+        return;
+    const int i = proxy_items->mapToSource(elegidas.first()).row();
+    if (i >= 0 && i < items.size())
+        items.removeAt(i);
+    pintar_items();
+}
+
+void DialogoDevolucion::pintar_items()
+{
+    // Each line shows the store's share for it alone; the total is the store's for them all.
+    static const auto columnas = std::make_shared<const QStringList>(
+        QStringList{QStringLiteral("variante_id"), QStringLiteral("nombre_producto"),
+                    QStringLiteral("variante_desc"), QStringLiteral("cantidad"),
+                    QStringLiteral("_importe")});
+    Filas filas;
+    reembolso = {};
+    if (venta && !items.isEmpty()) {
+        const qint64 id = venta->entero(QStringLiteral("id"));
+        for (const Registro &r : items) {
+            double importe = 0.0;
+            try {
+                importe = devolucion_comun::reembolso_previsto(db_, id, {r}).total;
+            } catch (...) {
+                importe = 0.0;
+            }
+            filas.append(Fila(columnas, {variant_de_json(r["variante_id"]),
+                                         texto_de(r, "nombre_producto"), texto_de(r, "variante_desc"),
+                                         numero_de(r, "cantidad"), importe}));
+        }
+        try {
+            reembolso = devolucion_comun::reembolso_previsto(db_, id, items);
+        } catch (...) {
+            reembolso = {};
+        }
+    }
+    modelo_items->poner(filas);
+    QString texto = QStringLiteral("A REEMBOLSAR: %1").arg(formato_dinero(reembolso.total));
+    if (reembolso.al_saldo > 0.005)
+        texto += QStringLiteral("  (%1 bajan lo que debe; %2 en efectivo)")
+                     .arg(formato_dinero(reembolso.al_saldo), formato_dinero(reembolso.en_efectivo));
+    total->setText(texto);
+}
+
+void DialogoDevolucion::registrar()
+{
+    if (!venta || items.isEmpty()) {
+        showinfo(QStringLiteral("Devolución vacía"), QStringLiteral("Agrega al menos un producto."),
+                 this);
+        return;
+    }
+    if (motivo->text().trimmed().isEmpty()) {
+        showerror(QStringLiteral("Falta el motivo"), QStringLiteral("Escribe por qué se devuelve."),
+                  this);
+        return;
+    }
+    const qint64 id = venta->entero(QStringLiteral("id"));
+    devolucion_comun::Reembolso previsto;
+    try {
+        previsto = devolucion_comun::reembolso_previsto(db_, id, items);
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
+        return;
+    }
+    if (!askyesno(QStringLiteral("Confirmar devolución"),
+                  devolucion_comun::pregunta_confirmar(int(items.size()), id, previsto), this))
+        return;
+    try {
+        db_.registrar_devolucion(id, items, motivo->text(),
+                                 empleado_getter_ ? empleado_getter_() : QString());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
+        return;
+    }
+    registrada = true;
+    showinfo(QStringLiteral("Devolución registrada"),
+             QStringLiteral("El stock ya se repuso y la salida de caja quedó anotada."), this);
+    accept();
+}

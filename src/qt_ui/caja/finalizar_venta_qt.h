@@ -1,0 +1,83 @@
+#pragma once
+// Where the money comes in: the customer, the payment method and the amount received, the card
+// terminal's charge, the confirmation and the recording of the sale.
+
+#include "caja/carrito.h"
+#include "database/fila.h"
+#include "qt_ui/kit/marco_dialogo_qt.h"
+#include "qt_ui/kit/pantalla_base_qt.h"
+
+#include <QMap>
+#include <optional>
+
+class Database;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+class DialogoFinalizarVenta : public DialogoConMarco
+{
+    Q_OBJECT
+public:
+    // Starts a terminal charge for the total; true once it is approved, with the charge log's
+    // row number and the amount charged.
+    struct CobroTerminal
+    {
+        qint64 cobro_id = 0;
+        double monto = 0.0;
+    };
+    using Cobrar = std::function<std::optional<CobroTerminal>(DialogoFinalizarVenta *dialogo,
+                                                              double total, int renglones)>;
+
+    DialogoFinalizarVenta(QWidget *padre, Database &db, const Carrito &carrito,
+                          EmpleadoGetter empleado_getter = {});
+
+    QString metodo() const;
+    std::optional<Fila> cliente() const;
+    bool a_credito() const;
+    void reject() override;
+
+    // An approved terminal charge that belongs to this sale: the method stays "Tarjeta".
+    void cobro_aprobado(qint64 cobro_id, double monto);
+    void confirmar();
+    void nuevo_cliente();
+    void cobrar_en_terminal();
+
+    Carrito carrito;
+    std::optional<qint64> venta_id;
+    double subtotal = 0.0;
+    double total = 0.0;
+    double ahorro = 0.0;
+    double descuento_porcentaje = 0.0;
+    QMap<QString, Fila> clientes;
+    bool cobro_terminal_aprobado = false;
+    std::optional<qint64> cobro_terminal_id;
+    std::optional<double> monto_cobrado_terminal;
+    // The charge flow of the configured terminal; empty when there is none.
+    Cobrar cobrar;
+
+    QLabel *linea_total = nullptr;
+    QLabel *linea_ahorro = nullptr;
+    QLabel *etiqueta_cliente = nullptr;
+    QComboBox *caja_cliente = nullptr;
+    QPushButton *boton_nuevo = nullptr;
+    QComboBox *caja_metodo = nullptr;
+    QPushButton *boton_terminal = nullptr;
+    QLabel *estado_terminal = nullptr;
+    QLabel *etiqueta_monto = nullptr;
+    QDoubleSpinBox *monto = nullptr;
+    QLabel *linea_cambio = nullptr;
+    QPushButton *boton_confirmar = nullptr;
+    QPushButton *boton_cancelar = nullptr;
+
+private:
+    void cargar_clientes();
+    void recalcular();
+    void al_cambiar_metodo();
+    void pintar_cambio();
+    void poner_estado(const QString &texto, const QString &color);
+
+    Database &db_;
+    EmpleadoGetter empleado_getter_;
+};

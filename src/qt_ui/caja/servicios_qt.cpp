@@ -1,0 +1,317 @@
+#include "qt_ui/caja/servicios_qt.h"
+
+#include "database/database.h"
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "nucleo/paleta.h"
+#include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QString texto_de_volumen(const RangosDeVolumen &rangos)
+{
+    if (rangos.isEmpty())
+        return QStringLiteral("—");
+    QStringList partes;
+    for (const RangoDeVolumen &r : rangos)
+        partes << QStringLiteral("%1+ a %2").arg(r.first).arg(formato_dinero(r.second));
+    return partes.join(QStringLiteral(" · "));
+}
+
+RenglonDeVolumen::RenglonDeVolumen(int desde_, double precio_,
+                                   std::function<void(RenglonDeVolumen *)> al_quitar, QWidget *padre)
+    : QWidget(padre)
+{
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new QLabel(QStringLiteral("Desde"), this));
+    desde = new QSpinBox(this);
+    desde->setRange(2, 1000000);
+    desde->setValue(desde_);
+    desde->setMinimumHeight(30);
+    h->addWidget(desde);
+    h->addWidget(new QLabel(QStringLiteral("en adelante, cada una a"), this));
+    precio = campo_de_dinero(this);
+    precio->setMinimumHeight(30);
+    precio->setValue(precio_);
+    h->addWidget(precio, 1);
+    boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(FONDO_ALT),
+                                    QString(TEXTO_BOTON_NEUTRO), 30, this);
+    boton_quitar->setToolTip(QStringLiteral("Quitar este rango"));
+    h->addWidget(boton_quitar);
+    connect(boton_quitar, &QPushButton::clicked, this, [this, al_quitar] {
+        if (al_quitar)
+            al_quitar(this);
+    });
+}
+
+RangoDado RenglonDeVolumen::rango() const
+{
+    return {desde->value(), precio->value()};
+}
+
+FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
+                                       const std::optional<Fila> &servicio_)
+    : DialogoConMarco(padre), servicio(servicio_), db_(db)
+{
+    const QString titulo =
+        servicio ? QStringLiteral("Editar servicio") : QStringLiteral("Agregar servicio");
+    QVBoxLayout *marco = armar_marco(QStringLiteral("✨"), titulo, 560);
+    marco->setContentsMargins(28, 20, 28, 24);
+    // The fields and the ranges scroll on a short screen; the buttons stay in view.
+    auto *interior = new QWidget(this);
+    auto *cuerpo = new QVBoxLayout(interior);
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    cuerpo->setSpacing(6);
+    auto *area = area_con_barras(interior, false);
+    marco->addWidget(area, 1);
+    cuerpo->addWidget(
+        texto_con_rol(QStringLiteral("Nombre del servicio *"), QStringLiteral("etiqueta"), this));
+    nombre = new QLineEdit(servicio ? servicio->texto(QStringLiteral("nombre")) : QString(), this);
+    cuerpo->addWidget(nombre);
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("Precio de una *"), QStringLiteral("etiqueta"), this));
+    costo = campo_de_dinero(this);
+    costo->setValue(servicio ? servicio->numero(QStringLiteral("costo")) : 0.0);
+    cuerpo->addWidget(costo);
+    cuerpo->addWidget(texto_con_rol(EJEMPLOS_DE_SERVICIOS +
+                                        QStringLiteral("\nEs lo que se cobra y no es mercancía: no "
+                                                       "lleva stock ni código de barras."),
+                                    QStringLiteral("ayuda"), this));
+    cuerpo->addSpacing(14);
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("Precio por volumen (opcional)"),
+                                    QStringLiteral("etiqueta"), this));
+    cuerpo->addWidget(texto_con_rol(
+        QStringLiteral("Si cada una sale más barata cuando son muchas —las copias—, pon desde "
+                       "cuántas cambia y a cuánto queda. El precio va para TODAS las del renglón: "
+                       "150 copias con «de 50 en adelante a $1.00» son $150. Sin rangos se cobra "
+                       "siempre el precio de una."),
+        QStringLiteral("ayuda"), this));
+    capa_rangos_ = new QVBoxLayout();
+    capa_rangos_->setContentsMargins(0, 0, 0, 0);
+    cuerpo->addLayout(capa_rangos_);
+    boton_rango = boton_de_dialogo(QStringLiteral("+ Agregar rango"), QString(AZUL_SUAVE),
+                                   PRIMARIO_OSCURO(), 34, this);
+    auto *fila_rango = new QHBoxLayout();
+    fila_rango->addWidget(boton_rango);
+    fila_rango->addStretch();
+    cuerpo->addLayout(fila_rango);
+    cuerpo->addStretch();
+    marco->addSpacing(18);
+    auto *pie = new QHBoxLayout();
+    pie->addStretch();
+    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
+                                     QStringLiteral("white"), 34, this);
+    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
+                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
+    pie->addWidget(boton_guardar);
+    pie->addWidget(boton_cancelar);
+    marco->addLayout(pie);
+
+    if (servicio)
+        for (const RangoDeVolumen &r : db_.precios_por_volumen(servicio->entero(QStringLiteral("id"))))
+            poner_rango(int(r.first), r.second);
+    connect(boton_rango, &QPushButton::clicked, this, [this] { agregar_rango(); });
+    connect(boton_guardar, &QPushButton::clicked, this, &FormularioServicio::guardar);
+    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    nombre->setFocus();
+}
+
+RenglonDeVolumen *FormularioServicio::poner_rango(int desde, double precio)
+{
+    auto *r = new RenglonDeVolumen(desde, precio,
+                                   [this](RenglonDeVolumen *x) { quitar_rango(x); }, this);
+    renglones.append(r);
+    capa_rangos_->addWidget(r);
+    return r;
+}
+
+RenglonDeVolumen *FormularioServicio::agregar_rango()
+{
+    // A starting proposal: the next step doubles the last one at its price.
+    if (renglones.isEmpty())
+        return poner_rango(50, costo->value());
+    const RenglonDeVolumen *ultimo = renglones.last();
+    return poner_rango(int(std::min<qint64>(1000000, qint64(ultimo->desde->value()) * 2)),
+                       ultimo->precio->value());
+}
+
+void FormularioServicio::quitar_rango(RenglonDeVolumen *renglon)
+{
+    renglones.removeOne(renglon);
+    capa_rangos_->removeWidget(renglon);
+    renglon->deleteLater();
+}
+
+void FormularioServicio::guardar()
+{
+    const QString n = nombre->text().trimmed();
+    if (n.isEmpty()) {
+        showerror(QStringLiteral("Falta un dato"),
+                  QStringLiteral("El nombre del servicio es obligatorio."), this);
+        return;
+    }
+    QList<RangoDado> volumen;
+    for (const RenglonDeVolumen *r : renglones)
+        volumen.append(r->rango());
+    try {
+        if (servicio)
+            db_.editar_servicio(servicio->entero(QStringLiteral("id")), n, costo->value(), volumen);
+        else
+            db_.agregar_servicio(n, costo->value(), false, volumen);
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
+        return;
+    }
+    guardado = true;
+    accept();
+}
+
+TabServicios::TabServicios(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
+                           std::function<void()> on_cambio_)
+    : PantallaTabla(db, std::move(empleado_getter), oscuro), on_cambio(std::move(on_cambio_))
+{
+}
+
+QString TabServicios::titulo() const
+{
+    return QStringLiteral("✨  Servicios");
+}
+
+QString TabServicios::ayuda_busqueda() const
+{
+    return QStringLiteral("(nombre del servicio)");
+}
+
+QList<Columna> TabServicios::columnas()
+{
+    Database *base = &db;
+    return {
+        Columna{.etiqueta = QStringLiteral("Servicio"),
+                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
+                .ancho = 360,
+                .ordenar = [](const Fila &f) -> QVariant {
+                    return f.texto(QStringLiteral("nombre")).toLower();
+                }},
+        Columna{.etiqueta = QStringLiteral("Precio"),
+                .dibujar = [](const Fila &f) -> QVariant {
+                    return formato_dinero(f.numero(QStringLiteral("costo")));
+                },
+                .ancho = 140,
+                .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("costo")); },
+                .centrada = true},
+        Columna{.etiqueta = QStringLiteral("Por volumen"),
+                .dibujar = [base](const Fila &f) -> QVariant {
+                    try {
+                        return texto_de_volumen(
+                            base->precios_por_volumen(f.entero(QStringLiteral("id"))));
+                    } catch (...) {
+                        return QStringLiteral("—");
+                    }
+                },
+                .ancho = 300,
+                .centrada = true},
+    };
+}
+
+Filas TabServicios::buscar(const QString &texto)
+{
+    return db.buscar_servicios(texto);
+}
+
+QString TabServicios::texto_pie(const Filas &filas)
+{
+    return QStringLiteral("%1 servicio(s). Doble clic para editar.").arg(filas.size());
+}
+
+void TabServicios::poner_botones(QHBoxLayout *b)
+{
+    boton_agregar = boton(QStringLiteral("+ Agregar servicio"), QString(EXITO), QStringLiteral("white"),
+                          QString(), [this] { agregar(); });
+    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO(), QString(),
+                         [this] { editar(); });
+    boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"),
+                           QString(), [this] { eliminar(); });
+    b->addWidget(boton_agregar);
+    b->addWidget(boton_editar);
+    b->addWidget(boton_eliminar);
+}
+
+void TabServicios::tras_preparar()
+{
+    connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { pintar_botones(); });
+    pintar_botones();
+}
+
+void TabServicios::refrescar()
+{
+    PantallaTabla::refrescar();
+    pintar_botones();
+}
+
+void TabServicios::pintar_botones()
+{
+    const bool hay = preparada() && fila_elegida().has_value();
+    if (boton_editar)
+        boton_editar->setEnabled(hay);
+    if (boton_eliminar)
+        boton_eliminar->setEnabled(hay);
+}
+
+void TabServicios::al_doble_clic()
+{
+    editar();
+}
+
+void TabServicios::cambiado()
+{
+    refrescar();
+    if (on_cambio)
+        on_cambio();
+}
+
+void TabServicios::agregar()
+{
+    FormularioServicio f(this, db);
+    if (f.exec() == QDialog::Accepted)
+        cambiado();
+}
+
+void TabServicios::editar()
+{
+    const auto s = fila_elegida();
+    if (!s)
+        return;
+    FormularioServicio f(this, db, s);
+    if (f.exec() == QDialog::Accepted)
+        cambiado();
+}
+
+void TabServicios::eliminar()
+{
+    const auto s = fila_elegida();
+    if (!s)
+        return;
+    if (!askyesno(QStringLiteral("Confirmar"),
+                  QStringLiteral("¿Eliminar '%1'?").arg(s->texto(QStringLiteral("nombre"))), this))
+        return;
+    try {
+        db.eliminar_servicio(s->entero(QStringLiteral("id")));
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
+        return;
+    }
+    tabla->selectionModel()->clearSelection();
+    cambiado();
+}

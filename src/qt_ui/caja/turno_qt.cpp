@@ -1,0 +1,197 @@
+#include "qt_ui/caja/turno_qt.h"
+
+#include "caja/turno_comun.h"
+#include "database/database.h"
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QDoubleSpinBox *campo_de_dinero(QWidget *padre)
+{
+    auto *c = new QDoubleSpinBox(padre);
+    c->setRange(0.0, 1000000.0);
+    c->setDecimals(2);
+    c->setGroupSeparatorShown(true);
+    c->setPrefix(QStringLiteral("$ "));
+    c->setValue(0.0);
+    c->setMinimumHeight(34);
+    return c;
+}
+
+bool abrir_turno(QWidget *padre, Database &db, const QString &usuario)
+{
+    if (usuario.trimmed().isEmpty())
+        return false;
+    DialogoAbrirTurno dialogo(padre, &db);
+    if (dialogo.exec() != QDialog::Accepted)
+        return false;
+    const double monto = dialogo.monto->value();
+    if (!askyesno(QStringLiteral("Confirmar apertura de turno"),
+                  QStringLiteral("¿Abrir turno de caja con %1?").arg(formato_dinero(monto)), padre,
+                  true))
+        return false;
+    try {
+        db.abrir_turno(usuario, monto);
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo abrir el turno"), e.mensaje(), padre);
+        return false;
+    }
+    try {
+        db.set_config(QStringLiteral("monto_caja_inicial"), turno_comun::texto_monto_inicial(monto));
+    } catch (...) {
+        // The shift is open; the remembered amount only feeds the balance's starting cash.
+    }
+    return true;
+}
+
+DialogoAbrirTurno::DialogoAbrirTurno(QWidget *padre, Database *db) : DialogoConMarco(padre)
+{
+    Q_UNUSED(db); // the business logo is not drawn on this counter yet
+    QVBoxLayout *cuerpo =
+        armar_marco(QStringLiteral("💰"), QStringLiteral("Abrir turno de caja"), 440);
+    cuerpo->setContentsMargins(28, 20, 28, 24);
+    cuerpo->setSpacing(6);
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("¿Con cuánto dinero abre la caja?"),
+                                    QStringLiteral("etiqueta"), this));
+    monto = campo_de_dinero(this);
+    cuerpo->addWidget(monto);
+    cuerpo->addWidget(texto_con_rol(
+        QStringLiteral("Es el número contra el que se compara todo al cierre."),
+        QStringLiteral("ayuda"), this));
+    cuerpo->addSpacing(16);
+    auto *pie = new QHBoxLayout();
+    pie->addStretch();
+    boton_abrir = boton_de_dialogo(QStringLiteral("Abrir turno"), QString(EXITO),
+                                   QStringLiteral("white"), 34, this);
+    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
+                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
+    pie->addWidget(boton_abrir);
+    pie->addWidget(boton_cancelar);
+    cuerpo->addLayout(pie);
+    connect(boton_abrir, &QPushButton::clicked, this, &QDialog::accept);
+    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the amount opens the shift, as the cashier expects after typing it.
+    boton_abrir->setDefault(true);
+    monto->setFocus();
+    monto->selectAll();
+}
+
+DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila &turno_)
+    : DialogoConMarco(padre), turno(turno_), db_(db)
+{
+    QVBoxLayout *cuerpo =
+        armar_marco(QStringLiteral("🔒"), QStringLiteral("Cerrar turno de caja"), 520);
+    cuerpo->setContentsMargins(28, 20, 28, 24);
+    cuerpo->setSpacing(6);
+
+    corte = db_.calcular_corte_caja(turno.entero(QStringLiteral("id")));
+    esperado = numero_de(corte, "monto_esperado");
+
+    auto *rejilla = new QGridLayout();
+    rejilla->setColumnStretch(0, 1);
+    rejilla->setVerticalSpacing(4);
+    int fila = 0;
+    auto poner = [&](const QString &etiqueta, const QString &monto, const QString &estilo) {
+        auto *e = new QLabel(etiqueta, this);
+        auto *m = new QLabel(monto, this);
+        m->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setStyleSheet(QStringLiteral("background: transparent;") + estilo);
+        m->setStyleSheet(QStringLiteral("background: transparent;") + estilo);
+        rejilla->addWidget(e, fila, 0);
+        rejilla->addWidget(m, fila, 1);
+        ++fila;
+    };
+    for (const turno_comun::RenglonCorte &r : turno_comun::desglose(corte))
+        poner(r.etiqueta, formato_dinero(r.monto),
+              r.total ? QStringLiteral("font-size: 14pt; font-weight: 600;") : QString());
+
+    const turno_comun::VentasDelTurno ventas = turno_comun::ventas_del_turno(db_, corte);
+    ventas_totales = ventas.totales;
+    ventas_no_efectivo = ventas.no_efectivo;
+    if (ventas_no_efectivo > 0.005) {
+        rejilla->addWidget(new QLabel(QString(), this), fila++, 0);
+        poner(QStringLiteral("Vendido en el turno (todos los métodos)"),
+              formato_dinero(ventas_totales),
+              QStringLiteral("color: %1;").arg(QString(TEXTO_TENUE)));
+        rejilla->addWidget(
+            texto_con_rol(turno_comun::nota_no_efectivo(ventas), QStringLiteral("ayuda"), this),
+            fila++, 0, 1, 2);
+    }
+    cuerpo->addLayout(rejilla);
+
+    cuerpo->addSpacing(12);
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("¿Cuánto hay contado?"),
+                                    QStringLiteral("etiqueta"), this));
+    contado = campo_de_dinero(this);
+    cuerpo->addWidget(contado);
+    linea_diferencia = new QLabel(this);
+    cuerpo->addWidget(linea_diferencia);
+    cuerpo->addSpacing(8);
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("Notas del cierre (opcional)"),
+                                    QStringLiteral("etiqueta"), this));
+    notas = new QLineEdit(this);
+    cuerpo->addWidget(notas);
+    cuerpo->addSpacing(18);
+    auto *pie = new QHBoxLayout();
+    pie->addStretch();
+    boton_cerrar = boton_de_dialogo(QStringLiteral("Cerrar turno"), QString(PELIGRO),
+                                    QStringLiteral("white"), 34, this);
+    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
+                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
+    pie->addWidget(boton_cerrar);
+    pie->addWidget(boton_cancelar);
+    cuerpo->addLayout(pie);
+
+    connect(contado, &QDoubleSpinBox::valueChanged, this, [this] { pintar_diferencia(); });
+    connect(boton_cerrar, &QPushButton::clicked, this, &DialogoCerrarTurno::cerrar);
+    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    pintar_diferencia();
+    contado->setFocus();
+}
+
+double DialogoCerrarTurno::diferencia() const
+{
+    return turno_comun::diferencia(contado->value(), esperado);
+}
+
+bool DialogoCerrarTurno::cuadra() const
+{
+    return turno_comun::cuadra(contado->value(), esperado);
+}
+
+void DialogoCerrarTurno::pintar_diferencia()
+{
+    const turno_comun::LineaDiferencia l = turno_comun::linea_diferencia(contado->value(), esperado);
+    linea_diferencia->setText(l.texto);
+    linea_diferencia->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 14pt; background: transparent;")
+            .arg(l.color));
+}
+
+void DialogoCerrarTurno::cerrar()
+{
+    if (!cuadra() &&
+        !askyesno(QStringLiteral("La caja no cuadra"),
+                  turno_comun::pregunta_no_cuadra(contado->value(), esperado,
+                                                  turno.texto(QStringLiteral("empleado_usuario"))),
+                  this))
+        return;
+    try {
+        db_.cerrar_turno(turno.entero(QStringLiteral("id")), contado->value(),
+                         notas->text().trimmed());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo cerrar"), e.mensaje(), this);
+        return;
+    }
+    cerrado = true;
+    accept();
+}

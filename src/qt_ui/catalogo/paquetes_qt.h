@@ -1,0 +1,94 @@
+#pragma once
+// School-list packages: the list of them, and the form where one is built from a product
+// search with its optional code and special price.
+
+#include "database/fila.h"
+#include "qt_ui/kit/marco_dialogo_qt.h"
+#include "qt_ui/kit/pantalla_base_qt.h"
+#include "qt_ui/kit/pantalla_tabla_qt.h"
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+class FormularioPaquete : public DialogoConMarco
+{
+    Q_OBJECT
+public:
+    FormularioPaquete(QWidget *padre, Database &db, EmpleadoGetter empleado_getter = {},
+                      const std::optional<Fila> &paquete = {});
+
+    void agregar_articulo();
+    void sumar(int cuanto);
+    void quitar();
+    void guardar();
+    double precio_normal() const;
+
+    std::optional<Fila> paquete;
+    Filas articulos; // variant rows with their `cantidad` in the package
+    bool guardado = false;
+
+    QLineEdit *nombre = nullptr;
+    QLineEdit *codigo = nullptr;
+    QLineEdit *busqueda = nullptr;
+    QSpinBox *cantidad = nullptr;
+    QPushButton *boton_agregar = nullptr;
+    ModeloTabla *modelo_resultados = nullptr;
+    QTableView *tabla_resultados = nullptr;
+    OrdenNatural *proxy_resultados = nullptr;
+    ModeloTabla *modelo_articulos = nullptr;
+    QTableView *tabla_articulos = nullptr;
+    OrdenNatural *proxy_articulos = nullptr;
+    QPushButton *boton_mas = nullptr;
+    QPushButton *boton_menos = nullptr;
+    QPushButton *boton_quitar = nullptr;
+    QCheckBox *con_especial = nullptr;
+    QDoubleSpinBox *especial = nullptr;
+    QLabel *resumen = nullptr;
+    QPushButton *boton_guardar = nullptr;
+    QPushButton *boton_cancelar = nullptr;
+
+private:
+    void buscar_productos();
+    void pintar();
+    int articulo_elegido() const;
+    Database &db_;
+    EmpleadoGetter empleado_getter_;
+};
+
+class TabPaquetes : public PantallaTabla
+{
+    Q_OBJECT
+public:
+    TabPaquetes(Database &db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
+                std::function<void()> on_cambio = {});
+
+    void refrescar() override;
+    void armar();
+    void editar();
+    void eliminar();
+
+    std::function<void()> on_cambio;
+    QPushButton *boton_armar = nullptr;
+    QPushButton *boton_editar = nullptr;
+    QPushButton *boton_eliminar = nullptr;
+
+protected:
+    QList<Columna> columnas() override;
+    Filas buscar(const QString &texto) override;
+    QString texto_pie(const Filas &filas) override;
+    void poner_botones(QHBoxLayout *barra) override;
+    void al_doble_clic() override;
+    QString titulo() const override;
+    QString ayuda_busqueda() const override;
+    void tras_preparar() override;
+
+private:
+    void pintar_botones();
+    void cambiado();
+};

@@ -1,0 +1,130 @@
+#include "reportes/balance_comun.h"
+
+#include "database/database.h"
+#include "database/utilidades.h"
+#include "nucleo/numeros.h"
+#include "reportes/reporte.h"
+
+#include <cmath>
+
+namespace {
+
+// A read transaction over the reads of one refresh. When the caller already has a transaction
+// open it is used as it is.
+class LecturaUnica
+{
+public:
+    explicit LecturaUnica(Database &db) : db_(db)
+    {
+        if (!db_.conn->en_transaccion()) {
+            db_.conn->ejecutar_script(QStringLiteral("BEGIN"));
+            propia_ = true;
+        }
+    }
+    ~LecturaUnica()
+    {
+        if (propia_ && db_.conn->en_transaccion()) {
+            try {
+                db_.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    Database &db_;
+    bool propia_ = false;
+};
+
+void fusionar(Registro &destino, const Registro &origen)
+{
+    for (auto it = origen.begin(); it != origen.end(); ++it)
+        destino[it.key()] = it.value();
+}
+
+} // namespace
+
+LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString &hasta)
+{
+    LecturaUnica lectura(db);
+    LecturaDelBalance l;
+    l.resumen = db.resumen_periodo(desde, hasta);
+    l.inventario = db.valor_inventario();
+    l.turno_abierto = db.turno_abierto().has_value();
+    l.mas_vendidos = db.productos_mas_vendidos(desde, hasta, 10);
+    l.menos_vendidos = db.productos_menos_vendidos(desde, hasta, 10);
+    l.stock_bajo = db.productos_stock_bajo();
+    l.ventas = db.historial_ventas(desde, hasta);
+    l.turnos = db.listar_turnos_caja(20);
+    l.resumen_abonos = db.resumen_abonos_periodo(desde, hasta);
+    l.abonos = db.historial_abonos(desde, hasta);
+    return l;
+}
+
+Registro datos_del_balance(Database &db, const QString &desde, const QString &hasta)
+{
+    LecturaUnica lectura(db);
+    Registro r = db.resumen_periodo(desde, hasta);
+    r["valor_inventario"] = numero_de(db.valor_inventario(), "costo");
+    const QString caja = db.get_config(QStringLiteral("monto_caja_inicial"), QStringLiteral("0"));
+    r["caja_inicial"] = leer_numero(caja).value_or(0.0);
+    fusionar(r, db.resumen_abonos_periodo(desde, hasta));
+    fusionar(r, db.resumen_movimientos_servicios_periodo(desde, hasta));
+    fusionar(r, db.resumen_caja_servicios_periodo(desde, hasta));
+    return r;
+}
+
+QString _pesos(const QVariant &monto)
+{
+    return reporte::_dinero(a_numero(monto).value_or(0.0));
+}
+
+QString texto_de_pago(const Fila &venta)
+{
+    const QString m = venta.texto(QStringLiteral("metodo_pago"));
+    if (m == QLatin1String("Apartado"))
+        return QStringLiteral("Pedido especial");
+    return m.isEmpty() ? QStringLiteral("—") : m;
+}
+
+QString texto_de_cuenta(const Fila &abono)
+{
+    const qint64 id = abono.entero(QStringLiteral("venta_id"));
+    if (abono.texto(QStringLiteral("tipo")) == QLatin1String("deuda"))
+        return QStringLiteral("Deuda anterior #%1").arg(id);
+    return QStringLiteral("Venta #%1").arg(id, 6, 10, QLatin1Char('0'));
+}
+
+namespace {
+std::optional<double> diferencia_de(const Fila &turno)
+{
+    if (turno.es_nulo(QStringLiteral("monto_contado")))
+        return std::nullopt;
+    return turno.numero(QStringLiteral("monto_contado")) - turno.numero(QStringLiteral("monto_esperado"));
+}
+} // namespace
+
+QString texto_de_diferencia(const Fila &turno)
+{
+    const std::optional<double> d = diferencia_de(turno);
+    if (!d)
+        return QStringLiteral("—");
+    if (std::fabs(*d) < TOLERANCIA)
+        return QStringLiteral("cuadró");
+    return (*d < 0 ? QStringLiteral("faltaron ") : QStringLiteral("sobraron "))
+           + reporte::_dinero(std::fabs(*d));
+}
+
+bool turno_descuadrado(const Fila &turno)
+{
+    const std::optional<double> d = diferencia_de(turno);
+    return d && std::fabs(*d) >= TOLERANCIA;
+}
+
+QString nombre_de_la_variante(const Fila &fila)
+{
+    QString nombre = fila.texto(QStringLiteral("nombre_producto"));
+    if (nombre.isEmpty())
+        nombre = QStringLiteral("—");
+    return utilidades::nombre_con_variante(nombre, utilidades::descripcion_de_variante(fila));
+}

@@ -1,0 +1,338 @@
+#include "reportes/correo.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QUuid>
+#include <curl/curl.h>
+#include <cstring>
+#include <memory>
+
+namespace correo {
+
+namespace {
+
+QMutex candado_ca;
+QString &ca_de_prueba()
+{
+    static QString ruta;
+    return ruta;
+}
+
+constexpr long ESPERA_ENVIO = 20;
+constexpr long ESPERA_PRUEBA = 15;
+
+struct Curl
+{
+    CURL *h = curl_easy_init();
+    curl_slist *cabeceras = nullptr;
+    curl_slist *destinos = nullptr;
+    curl_mime *mime = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    ~Curl()
+    {
+        if (mime)
+            curl_mime_free(mime);
+        curl_slist_free_all(cabeceras);
+        curl_slist_free_all(destinos);
+        if (h)
+            curl_easy_cleanup(h);
+    }
+};
+
+// What the exchange showed, without keeping any of its text: whether a login was sent and
+// accepted. The password never passes through here in a form that is kept.
+struct Vigia
+{
+    bool pidio_login = false;
+    bool login_aceptado = false;
+};
+
+int vigilar(CURL *, curl_infotype tipo, char *datos, size_t largo, void *puntero)
+{
+    auto *v = static_cast<Vigia *>(puntero);
+    if (tipo == CURLINFO_HEADER_OUT && largo >= 5 && std::strncmp(datos, "AUTH ", 5) == 0)
+        v->pidio_login = true;
+    if (tipo == CURLINFO_HEADER_IN && v->pidio_login && largo >= 3
+        && std::strncmp(datos, "235", 3) == 0)
+        v->login_aceptado = true;
+    return 0;
+}
+
+struct Lectura
+{
+    QByteArray datos;
+    qsizetype pos = 0;
+};
+
+size_t leer(char *buffer, size_t tam, size_t n, void *puntero)
+{
+    auto *l = static_cast<Lectura *>(puntero);
+    const qsizetype cuanto = std::min<qsizetype>(qsizetype(tam * n), l->datos.size() - l->pos);
+    std::memcpy(buffer, l->datos.constData() + l->pos, size_t(cuanto));
+    l->pos += cuanto;
+    return size_t(cuanto);
+}
+
+QString causa(CURLcode codigo, const char *detalle)
+{
+    QString t;
+    switch (codigo) {
+    case CURLE_LOGIN_DENIED:
+        t = QStringLiteral("el servidor rechazó el usuario o la contraseña");
+        break;
+    case CURLE_USE_SSL_FAILED:
+        t = QStringLiteral("el servidor no ofrece conexión cifrada (STARTTLS)");
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        t = QStringLiteral("no se encontró el servidor");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        t = QStringLiteral("no se pudo conectar con el servidor");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        t = QStringLiteral("el servidor tardó demasiado en responder");
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        t = QStringLiteral("no se pudo verificar el certificado del servidor");
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        t = QStringLiteral("se cortó la comunicación con el servidor");
+        break;
+    case CURLE_SEND_FAIL_REWIND:
+    case CURLE_UPLOAD_FAILED:
+        t = QStringLiteral("el servidor no aceptó el mensaje");
+        break;
+    default:
+        t = QString::fromUtf8(curl_easy_strerror(codigo));
+    }
+    const QString extra = QString::fromUtf8(detalle).trimmed();
+    if (!extra.isEmpty())
+        t += QStringLiteral(" (") + extra + QStringLiteral(")");
+    return t;
+}
+
+// The connection part shared by the test and the send. Throws the reason as text.
+void preparar(Curl &c, const Registro &config, long espera, Vigia &vigia)
+{
+    if (!c.h)
+        throw QStringLiteral("no se pudo iniciar el cliente de correo");
+    for (const char *clave : {"host", "puerto", "usuario", "contrasena"})
+        if (!config.is_object() || !config.contains(clave))
+            throw QStringLiteral("falta el dato «%1» en la configuración de correo")
+                .arg(QString::fromUtf8(clave));
+    const QString host = limpiar_cabecera(texto_de(config, "host")).trimmed();
+    qint64 puerto = 0;
+    const Registro &p = config.at("puerto");
+    if (p.is_number_integer())
+        puerto = p.get<qint64>();
+    else if (p.is_number())
+        puerto = qint64(p.get<double>());
+    else if (p.is_string())
+        puerto = QString::fromStdString(p.get<std::string>()).trimmed().toLongLong();
+    if (host.isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('@')))
+        throw QStringLiteral("el servidor de correo no es válido");
+    if (puerto <= 0 || puerto > 65535)
+        throw QStringLiteral("el puerto del servidor de correo no es válido");
+    const bool tls = config.contains("usar_tls") ? bandera_de(config, "usar_tls", true) : true;
+
+    const QByteArray url = QStringLiteral("smtp://%1:%2").arg(host).arg(puerto).toUtf8();
+    curl_easy_setopt(c.h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, c.error);
+    curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, espera);
+    // A time-out for each blocking step: no byte for that long ends the exchange.
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, espera);
+    curl_easy_setopt(c.h, CURLOPT_SERVER_RESPONSE_TIMEOUT, espera);
+    curl_easy_setopt(c.h, CURLOPT_USE_SSL, tls ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+    curl_easy_setopt(c.h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c.h, CURLOPT_SSL_VERIFYHOST, 2L);
+    {
+        QMutexLocker cerrado(&candado_ca);
+        if (!ca_de_prueba().isEmpty()) {
+            const QByteArray ca = ca_de_prueba().toLocal8Bit();
+            curl_easy_setopt(c.h, CURLOPT_CAINFO, ca.constData());
+        }
+    }
+    const QByteArray usuario = texto_de(config, "usuario").toUtf8();
+    const QByteArray clave = texto_de(config, "contrasena").toUtf8();
+    curl_easy_setopt(c.h, CURLOPT_USERNAME, usuario.constData());
+    curl_easy_setopt(c.h, CURLOPT_PASSWORD, clave.constData());
+    curl_easy_setopt(c.h, CURLOPT_DEBUGFUNCTION, vigilar);
+    curl_easy_setopt(c.h, CURLOPT_DEBUGDATA, &vigia);
+    curl_easy_setopt(c.h, CURLOPT_VERBOSE, 1L); // only to feed vigilar; nothing is printed
+}
+
+QByteArray direccion(const QString &correo)
+{
+    QString d = limpiar_cabecera(correo).trimmed();
+    d.remove(QLatin1Char('<'));
+    d.remove(QLatin1Char('>'));
+    d.remove(QLatin1Char(','));
+    return d.toUtf8();
+}
+
+QByteArray base64_en_lineas(const QByteArray &datos)
+{
+    const QByteArray b = datos.toBase64();
+    QByteArray r;
+    for (qsizetype i = 0; i < b.size(); i += 76)
+        r += b.mid(i, 76) + "\r\n";
+    return r;
+}
+
+} // namespace
+
+QString limpiar_cabecera(const QString &valor)
+{
+    QString r;
+    r.reserve(valor.size());
+    for (QChar c : valor) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x2028)
+            || c == QChar(0x2029) || c == QChar(0x85))
+            r += QLatin1Char(' ');
+        else if (c != QLatin1Char('"') && c.category() != QChar::Other_Control)
+            r += c;
+    }
+    return r;
+}
+
+QByteArray codificar_cabecera(const QString &texto)
+{
+    const QByteArray utf8 = texto.toUtf8();
+    bool ascii = true;
+    for (char ch : utf8)
+        if (uchar(ch) < 0x20 || uchar(ch) > 0x7e)
+            ascii = false;
+    if (ascii)
+        return utf8;
+    // Encoded words of at most 75 characters, cut between characters (never inside one).
+    QByteArray r;
+    const QList<uint> puntos = texto.toUcs4();
+    QByteArray trozo;
+    auto cerrar = [&] {
+        if (trozo.isEmpty())
+            return;
+        if (!r.isEmpty())
+            r += ' ';
+        r += "=?UTF-8?B?" + trozo.toBase64() + "?=";
+        trozo.clear();
+    };
+    for (uint p : puntos) {
+        const char32_t cp = char32_t(p);
+        const QByteArray uno = QString::fromUcs4(&cp, 1).toUtf8();
+        if (trozo.size() + uno.size() > 45)
+            cerrar();
+        trozo += uno;
+    }
+    cerrar();
+    return r;
+}
+
+void _ca_de_prueba(const QString &ruta_pem)
+{
+    QMutexLocker cerrado(&candado_ca);
+    ca_de_prueba() = ruta_pem;
+}
+
+Respuesta probar_conexion(const Registro &config)
+{
+    const QString prefijo = QStringLiteral("No se pudo conectar: ");
+    try {
+        Curl c;
+        Vigia vigia;
+        preparar(c, config, ESPERA_PRUEBA, vigia);
+        // Greeting, STARTTLS and login, and nothing more.
+        curl_easy_setopt(c.h, CURLOPT_CONNECT_ONLY, 1L);
+        const CURLcode r = curl_easy_perform(c.h);
+        if (r != CURLE_OK)
+            return {false, prefijo + causa(r, c.error)};
+        if (!vigia.login_aceptado)
+            return {false, prefijo
+                               + QStringLiteral("el servidor no pidió iniciar sesión, así que "
+                                                "no se comprobaron el usuario ni la contraseña")};
+        return {true, QStringLiteral("Conexión exitosa: las credenciales son válidas.")};
+    } catch (const QString &e) {
+        return {false, prefijo + e};
+    } catch (const std::exception &e) {
+        return {false, prefijo + QString::fromUtf8(e.what())};
+    }
+}
+
+Respuesta enviar_correo(const Registro &config, const QString &destinatario, const QString &asunto,
+                        const QString &cuerpo, const std::optional<QByteArray> &datos_adjunto,
+                        const QString &nombre_adjunto)
+{
+    const QString prefijo = QStringLiteral("No se pudo enviar el correo: ");
+    try {
+        Curl c;
+        Vigia vigia;
+        preparar(c, config, ESPERA_ENVIO, vigia);
+        const QByteArray usuario = direccion(texto_de(config, "usuario"));
+        const QByteArray para = direccion(destinatario);
+        if (para.isEmpty() || !para.contains('@'))
+            throw QStringLiteral("el correo del destinatario no es válido");
+        const QByteArray desde = "<" + usuario + ">";
+        curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, desde.constData());
+        c.destinos = curl_slist_append(c.destinos, ("<" + para + ">").constData());
+        curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.destinos);
+
+        const QString remitente = limpiar_cabecera(texto_de(config, "remitente")).trimmed();
+        QList<QByteArray> cabeceras{
+            "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8(),
+            "From: "
+                + (remitente.isEmpty() ? usuario
+                                       : codificar_cabecera(remitente) + " <" + usuario + ">"),
+            "To: <" + para + ">",
+            "Subject: " + codificar_cabecera(limpiar_cabecera(asunto).trimmed()),
+            "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "@"
+                + (usuario.contains('@') ? usuario.mid(usuario.indexOf('@') + 1) : "velostra")
+                + ">",
+            "MIME-Version: 1.0"};
+        Lectura lectura;
+        if (datos_adjunto) {
+            for (const QByteArray &h : cabeceras)
+                c.cabeceras = curl_slist_append(c.cabeceras, h.constData());
+            curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.cabeceras);
+            c.mime = curl_mime_init(c.h);
+            curl_mimepart *texto = curl_mime_addpart(c.mime);
+            const QByteArray t = cuerpo.toUtf8();
+            curl_mime_data(texto, t.constData(), size_t(t.size()));
+            curl_mime_type(texto, "text/plain; charset=UTF-8");
+            curl_mime_encoder(texto, "quoted-printable");
+            curl_mimepart *pdf = curl_mime_addpart(c.mime);
+            curl_mime_data(pdf, datos_adjunto->constData(), size_t(datos_adjunto->size()));
+            curl_mime_type(pdf, "application/pdf");
+            curl_mime_encoder(pdf, "base64");
+            QString nombre = limpiar_cabecera(nombre_adjunto).trimmed();
+            nombre.replace(QLatin1Char('/'), QLatin1Char('_'));
+            nombre.replace(QLatin1Char('\\'), QLatin1Char('_'));
+            if (nombre.isEmpty())
+                nombre = QStringLiteral("reporte.pdf");
+            curl_mime_filename(pdf, nombre.toUtf8().constData());
+            curl_easy_setopt(c.h, CURLOPT_MIMEPOST, c.mime);
+        } else {
+            cabeceras << "Content-Type: text/plain; charset=UTF-8"
+                      << "Content-Transfer-Encoding: base64";
+            for (const QByteArray &h : cabeceras)
+                lectura.datos += h + "\r\n";
+            lectura.datos += "\r\n" + base64_en_lineas(cuerpo.toUtf8());
+            curl_easy_setopt(c.h, CURLOPT_READFUNCTION, leer);
+            curl_easy_setopt(c.h, CURLOPT_READDATA, &lectura);
+            curl_easy_setopt(c.h, CURLOPT_UPLOAD, 1L);
+        }
+        const CURLcode r = curl_easy_perform(c.h);
+        if (r != CURLE_OK)
+            return {false, prefijo + causa(r, c.error)};
+        return {true, QStringLiteral("Correo enviado correctamente.")};
+    } catch (const QString &e) {
+        return {false, prefijo + e};
+    } catch (const std::exception &e) {
+        return {false, prefijo + QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace correo

@@ -1,0 +1,200 @@
+// The catalogue rules of the screens: typed prices, the inventory's order, expiry texts and the
+// capture of purchases and shopping lists by package or by unit.
+#include "tienda/catalogo_comun.h"
+
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace catalogo_comun {
+
+double leer_precio(const QString &texto, const QString &campo)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    // Thousands commas only where they can be thousands: 1,234 and 12,345,678.90 pass; 12,5 and
+    // 1,23 would silently change the amount tenfold and are refused.
+    static const QRegularExpression con_miles(
+        QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    if (t.contains(QLatin1Char(',')) && !con_miles.match(t).hasMatch())
+        throw ErrorValidacion(
+            QStringLiteral("«%1» no se entiende: la coma separa los miles. Escribe los centavos "
+                           "con punto, por ejemplo 12.50.")
+                .arg(campo));
+    QString sin_comas = t;
+    sin_comas.remove(QLatin1Char(','));
+    const std::optional<double> n = leer_numero(sin_comas);
+    if (!n || !std::isfinite(*n))
+        throw ErrorValidacion(QStringLiteral("«%1» tiene que ser un número.").arg(campo));
+    return *n;
+}
+
+Filas bajo_de_stock_primero(Filas filas)
+{
+    struct Llave
+    {
+        bool bajo;
+        QString nombre;
+    };
+    QList<std::pair<Llave, qsizetype>> llaves;
+    llaves.reserve(filas.size());
+    for (qsizetype i = 0; i < filas.size(); ++i)
+        llaves.append({{esta_bajo_de_stock(filas[i]),
+                        filas[i].texto(QStringLiteral("nombre_producto")).toLower()},
+                       i});
+    std::stable_sort(llaves.begin(), llaves.end(), [](const auto &a, const auto &b) {
+        if (a.first.bajo != b.first.bajo)
+            return a.first.bajo;
+        return a.first.nombre < b.first.nombre;
+    });
+    Filas salida;
+    salida.reserve(filas.size());
+    for (const auto &[llave, i] : llaves)
+        salida.append(filas[i]);
+    return salida;
+}
+
+// ---- Expiry ----------------------------------------------------------------------------------
+
+namespace {
+
+QDate fecha_iso(const QVariant &fecha)
+{
+    if (fecha.isNull())
+        return QDate();
+    return QDate::fromString(fecha.toString().left(10), Qt::ISODate);
+}
+
+QDate hoy_o(QDate hoy)
+{
+    return hoy.isValid() ? hoy : QDate::currentDate();
+}
+
+} // namespace
+
+QString texto_de_fecha(const QVariant &fecha)
+{
+    const QString t = fecha.isNull() ? QString() : fecha.toString();
+    if (t.isEmpty())
+        return QString();
+    const QDate d = fecha_iso(fecha);
+    return d.isValid() ? d.toString(FORMATO_EN_PANTALLA) : t;
+}
+
+std::optional<int> dias_para_caducar(const QVariant &fecha, QDate hoy)
+{
+    const QDate d = fecha_iso(fecha);
+    if (!d.isValid())
+        return std::nullopt;
+    return int(hoy_o(hoy).daysTo(d));
+}
+
+QString texto_de_plazo(std::optional<int> dias)
+{
+    if (!dias)
+        return QString();
+    const int d = *dias;
+    if (d < -1)
+        return QStringLiteral("caducó hace %1 días").arg(-d);
+    if (d == -1)
+        return QStringLiteral("caducó ayer");
+    if (d == 0)
+        return QStringLiteral("caduca hoy");
+    if (d == 1)
+        return QStringLiteral("caduca mañana");
+    return QStringLiteral("caduca en %1 días").arg(d);
+}
+
+QString color_de_caducidad(const QVariant &fecha, int dias_aviso, QDate hoy)
+{
+    const std::optional<int> d = dias_para_caducar(fecha, hoy);
+    if (!d)
+        return QString();
+    if (*d < 0)
+        return ROJO_CADUCADO;
+    if (*d <= dias_aviso)
+        return NARANJA_POR_CADUCAR;
+    return QString();
+}
+
+// ---- Purchases -----------------------------------------------------------------------------
+
+std::optional<double> empaque_de(const QVariant &por_empaque)
+{
+    const std::optional<double> n = a_numero(por_empaque);
+    if (!n || !(*n > 1))
+        return std::nullopt;
+    return n;
+}
+
+double costo_efectivo(const Fila &variante)
+{
+    for (const char *campo : {"precio_costo_efectivo", "precio_costo"}) {
+        const double c = a_numero(variante[campo]).value_or(0.0);
+        if (c != 0.0)
+            return c;
+    }
+    return 0.0;
+}
+
+Captura capturar(double cantidad, double costo, std::optional<double> por_empaque,
+                 const QString &unidad)
+{
+    Captura c;
+    if (por_empaque && *por_empaque > 1) {
+        c.empaques = cantidad;
+        c.cantidad_en_unidades = unidades::del_empaque(cantidad, *por_empaque, unidad);
+        c.costo_por_unidad = redondear_decimales(costo / *por_empaque, 4);
+    } else {
+        c.cantidad_en_unidades = unidades::redondear(cantidad, unidad);
+        c.costo_por_unidad = costo;
+    }
+    c.subtotal = redondear2(cantidad * costo);
+    return c;
+}
+
+QString cantidad_comprada(const Registro &renglon)
+{
+    const QString unidad = unidades::normalizar(texto_de(renglon, "unidad"));
+    QString t = unidades::formatear(numero_de(renglon, "cantidad"), unidad);
+    if (!es_nulo_en(renglon, "empaques") && !es_nulo_en(renglon, "por_empaque"))
+        t += QStringLiteral(" (%1 de %2)")
+                 .arg(texto_corto(numero_de(renglon, "empaques")),
+                      unidades::formatear(numero_de(renglon, "por_empaque"), unidad));
+    return t;
+}
+
+void sumar_item(QList<Registro> &items, const Registro &nuevo)
+{
+    const qint64 id = entero_de(nuevo, "variante_id");
+    for (Registro &r : items) {
+        if (entero_de(r, "variante_id") != id)
+            continue;
+        r["cantidad"] = numero_de(r, "cantidad") + numero_de(nuevo, "cantidad");
+        if (numero_de(nuevo, "costo_estimado") != 0.0)
+            r["costo_estimado"] = numero_de(nuevo, "costo_estimado");
+        return;
+    }
+    items.append(nuevo);
+}
+
+double total_estimado(const QList<Registro> &items)
+{
+    double total = 0;
+    for (const Registro &r : items)
+        total += numero_de(r, "costo_estimado") * numero_de(r, "cantidad");
+    return total;
+}
+
+int renglones_sin_costo(const QList<Registro> &items)
+{
+    return int(std::count_if(items.begin(), items.end(), [](const Registro &r) {
+        return numero_de(r, "costo_estimado") == 0.0;
+    }));
+}
+
+} // namespace catalogo_comun

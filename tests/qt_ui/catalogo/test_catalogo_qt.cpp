@@ -1,0 +1,183 @@
+// The inventory screen on a real shop file: order and paint of low stock, the permission flags,
+// deletion of a last variant against one of several, and the expiry column.
+#include "qt_ui/catalogo/catalogo_qt.h"
+#include "qt_ui/catalogo/comun_catalogo_ui.h"
+#include "qt_ui/catalogo/formulario_producto_qt.h"
+
+#include "database/database.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+QStringList nombres_en_vista(TabInventario *t)
+{
+    QStringList n;
+    for (int r = 0; r < t->proxy->rowCount(); ++r)
+        n << t->proxy->data(t->proxy->index(r, 1)).toString();
+    return n;
+}
+
+QString fondo_en_vista(TabInventario *t, const QString &nombre)
+{
+    for (int r = 0; r < t->proxy->rowCount(); ++r)
+        if (t->proxy->data(t->proxy->index(r, 1)).toString() == nombre) {
+            const QVariant v = t->proxy->data(t->proxy->index(r, 7), Qt::BackgroundRole);
+            return v.isValid() ? v.value<QBrush>().color().name() : QString();
+        }
+    return QStringLiteral("(no está)");
+}
+
+void elegir(TabInventario *t, const QString &nombre)
+{
+    for (int r = 0; r < t->proxy->rowCount(); ++r)
+        if (t->proxy->data(t->proxy->index(r, 1)).toString() == nombre) {
+            t->tabla->selectRow(r);
+            return;
+        }
+    ADD_FAILURE() << nombre.toStdString() << " no está en la lista";
+}
+
+} // namespace
+
+class Inventario : public ConCatalogoUi
+{
+protected:
+    TabInventario *pantalla(bool agregar = true, bool precios = true, bool eliminar = true)
+    {
+        tab.reset(PantallaTabla::crear<TabInventario>(
+            *db, [] { return QStringLiteral("admin"); }, false, agregar, precios, eliminar,
+            [this] { ++cambios; }));
+        return tab.get();
+    }
+    std::unique_ptr<TabInventario> tab;
+    int cambios = 0;
+};
+
+TEST_F(Inventario, BajoDeStockPrimeroYPintadoAunqueSeOrdenePorNombre)
+{
+    articulo("Alfa", 10, 2);
+    articulo("Zeta", 1, 2);                                    // low
+    articulo("Media", 5, 5);                                   // at the minimum counts as low
+    articulo("Beta", 0, 2, {}, 20, 10, "pieza", false);        // alerts off: not low, not painted
+    articulo("Gama", 0, 0, {}, 20, 10, "pieza", false, false); // not counted
+    TabInventario *t = pantalla();
+    EXPECT_EQ(nombres_en_vista(t), (QStringList{"Media", "Zeta", "Alfa", "Beta", "Gama"}));
+    EXPECT_EQ(fondo_en_vista(t, "Zeta"), TabInventario::FONDO_STOCK_BAJO);
+    EXPECT_EQ(fondo_en_vista(t, "Media"), TabInventario::FONDO_STOCK_BAJO);
+    EXPECT_EQ(fondo_en_vista(t, "Alfa"), QString());
+    EXPECT_EQ(fondo_en_vista(t, "Beta"), QString());
+    EXPECT_EQ(fondo_en_vista(t, "Gama"), QString());
+
+    // A column sort rules the order; low rows stay painted.
+    t->tabla->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(nombres_en_vista(t), (QStringList{"Alfa", "Beta", "Gama", "Media", "Zeta"}));
+    EXPECT_EQ(fondo_en_vista(t, "Zeta"), TabInventario::FONDO_STOCK_BAJO);
+
+    // The dark theme paints its own shade at the next refresh.
+    t->oscuro = true;
+    t->refrescar();
+    EXPECT_EQ(fondo_en_vista(t, "Zeta"), TabInventario::FONDO_STOCK_BAJO_OSCURO);
+
+    // Per keystroke: the search narrows and keeps low first.
+    t->busqueda->setText("a");
+    EXPECT_EQ(nombres_en_vista(t).size(), 5);
+    t->busqueda->setText("zet");
+    EXPECT_EQ(nombres_en_vista(t), (QStringList{"Zeta"}));
+}
+
+TEST_F(Inventario, CadaPermisoApagaSuAccion)
+{
+    const qint64 v = articulo("Cuaderno", 10, 2);
+    {
+        TabInventario *t = pantalla(false, true, true);
+        EXPECT_EQ(t->boton_agregar, nullptr);
+        EXPECT_NE(t->boton_eliminar, nullptr);
+    }
+    {
+        TabInventario *t = pantalla(true, true, false);
+        EXPECT_NE(t->boton_agregar, nullptr);
+        EXPECT_EQ(t->boton_eliminar, nullptr);
+        // Everyone adds quantities and edits; those act on a selected row only.
+        EXPECT_FALSE(t->boton_cantidad->isEnabled());
+        elegir(t, "Cuaderno");
+        EXPECT_TRUE(t->boton_cantidad->isEnabled());
+        EXPECT_TRUE(t->boton_editar->isEnabled());
+    }
+    // Without price rights the form's price fields are off and an edit keeps the prices.
+    for (bool precios : {true, false}) {
+        TabInventario *t = pantalla(true, precios, true);
+        elegir(t, "Cuaderno");
+        bool habilitado = !precios;
+        al_abrirse_el_modal([&](QWidget *w) {
+            auto *f = qobject_cast<FormularioProducto *>(w);
+            ASSERT_NE(f, nullptr);
+            habilitado = f->precio_costo->isEnabled() && f->precio_venta->isEnabled();
+            f->reject();
+        });
+        t->editar();
+        EXPECT_EQ(habilitado, precios);
+    }
+    EXPECT_EQ(db->obtener_variante(v)->numero("precio_venta_efectivo"), 20.0);
+}
+
+TEST_F(Inventario, EliminarLaUltimaVarianteSeLlevaElProducto)
+{
+    const qint64 sola = articulo("Regla", 3, 1);
+    const qint64 primera = articulo("Cartulina", 5, 1);
+    const qint64 producto = producto_de(primera);
+    db->conn->ejecutar("UPDATE variantes SET color = 'Rosa' WHERE id = ?", {primera});
+    db->conn->commit();
+    const qint64 segunda = db->agregar_variante(producto, QString(), "Azul", "C-AZ", 4.0, 1.0);
+    TabInventario *t = pantalla();
+    VigilanteDeModales vigilante;
+    vigilante.al_abrirse("Confirmar", [](QWidget *w) { VigilanteDeModales::pulsar(w, "Sí"); });
+
+    elegir(t, "Cartulina");
+    const qint64 elegida = t->fila_elegida()->entero("id");
+    t->eliminar();
+    // One of two: only that variant goes.
+    EXPECT_TRUE(db->obtener_producto(producto).has_value());
+    EXPECT_FALSE(db->obtener_variante(elegida).has_value());
+    EXPECT_TRUE(db->obtener_variante(elegida == primera ? segunda : primera).has_value());
+    EXPECT_EQ(cambios, 1);
+
+    // The last one takes its product (erased: it has no history).
+    elegir(t, "Regla");
+    t->eliminar();
+    EXPECT_FALSE(db->obtener_producto(producto_de(sola)).has_value());
+    EXPECT_FALSE(db->obtener_variante(sola).has_value());
+    EXPECT_EQ(nombres_en_vista(t), (QStringList{"Cartulina"}));
+    EXPECT_FALSE(t->fila_elegida().has_value());
+    EXPECT_EQ(cambios, 2);
+    EXPECT_EQ(vigilante.texto_de("Confirmar"), elegida == primera
+                                                   ? "¿Eliminar 'Cartulina (Rosa)'?"
+                                                   : "¿Eliminar 'Cartulina (Azul)'?");
+}
+
+TEST_F(Inventario, ColumnaDeCaducidadSoloConCaducidadesEncendidas)
+{
+    const qint64 v = articulo("Pegamento", 4, 1);
+    db->poner_caducidad(v, QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    TabInventario *t = pantalla();
+    int columna = -1;
+    for (int c = 0; c < t->modelo->columnCount(); ++c)
+        if (t->modelo->headerData(c, Qt::Horizontal).toString() == TabInventario::COLUMNA_CADUCA)
+            columna = c;
+    ASSERT_GE(columna, 0);
+    EXPECT_TRUE(t->tabla->isColumnHidden(columna));
+    elegir(t, "Pegamento");
+    EXPECT_EQ(t->pie->text(), "Pegamento  |  Stock actual: 4");
+
+    db->configurar_caducidades(true, 7);
+    t->refrescar();
+    EXPECT_FALSE(t->tabla->isColumnHidden(columna));
+    const QModelIndex celda = t->proxy->index(0, columna);
+    EXPECT_EQ(t->proxy->data(celda).toString(),
+              QDate::currentDate().addDays(-1).toString("dd/MM/yyyy"));
+    EXPECT_EQ(t->proxy->data(celda, Qt::ForegroundRole).value<QBrush>().color().name(), "#c62828");
+    EXPECT_TRUE(t->pie->text().endsWith(", caducó ayer")) << t->pie->text().toStdString();
+}

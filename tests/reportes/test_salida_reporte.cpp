@@ -1,0 +1,90 @@
+// Report sheets on paper: pages of a long report and the PDF a reader opens.
+#include "app_grafica.h"
+#include "reportes/reporte.h"
+#include "reportes/salida_reporte.h"
+#include "servidores_prueba.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+class SalidaReporte : public ::testing::Test
+{
+protected:
+    void SetUp() override { asegurar_app_grafica(); }
+};
+
+FilasReporte inventario(int filas)
+{
+    FilasReporte r;
+    r.reserve(filas);
+    for (int i = 0; i < filas; ++i)
+        r.append({{"codigo", QStringLiteral("C%1").arg(i)},
+                  {"nombre_producto", QStringLiteral("Cuaderno profesional %1").arg(i)},
+                  {"color", "azul"}, {"categoria", "Papel"}, {"tipo_producto", "simple"},
+                  {"precio_costo_efectivo", 12.5}, {"precio_venta_efectivo", 25.0},
+                  {"stock", i % 7}, {"stock_minimo", 3}});
+    return r;
+}
+
+long pico_de_memoria_mb()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss / 1024;
+}
+} // namespace
+
+TEST_F(SalidaReporte, UnReporteCortoEsUnaPaginaDeSuTamano)
+{
+    const HojaReporte hoja = reporte::generar_recargas_imagen("T", "Todo", {});
+    EXPECT_EQ(paginas_del_reporte(hoja), (QList<int>{0, hoja.alto()}));
+    if (!hay_pdfinfo())
+        GTEST_SKIP() << "sin pdfinfo";
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("r.pdf");
+    ASSERT_TRUE(guardar_pdf_en(hoja, ruta).ok);
+    QString info;
+    EXPECT_EQ(paginas_pdf(ruta, &info), 1);
+    // A point per pixel.
+    EXPECT_TRUE(info.contains(QRegularExpression(
+        QStringLiteral("Page size: +1150 x %1 pts").arg(hoja.alto()))))
+        << info.toStdString();
+}
+
+TEST_F(SalidaReporte, DiezMilRenglonesDanUnPdfDeVariasPaginasConMemoriaAcotada)
+{
+    const HojaReporte hoja = reporte::generar_inventario_imagen("T", "Todo el inventario",
+                                                                inventario(10000));
+    EXPECT_GT(hoja.alto(), 260000);
+    const QList<int> cortes = paginas_del_reporte(hoja);
+    ASSERT_GT(cortes.size(), 100);
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("inventario.pdf");
+    const Resultado<QString> r = guardar_pdf_en(hoja, ruta);
+    ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
+    const long pico = pico_de_memoria_mb();
+    RecordProperty("pico_memoria_mb", int(pico));
+    std::printf("pico de memoria: %ld MB, %lld páginas\n", pico, qlonglong(cortes.size() - 1));
+    EXPECT_LT(pico, 300);
+    if (!hay_pdfinfo())
+        GTEST_SKIP() << "sin pdfinfo";
+    EXPECT_EQ(paginas_pdf(ruta), cortes.size() - 1);
+    // Every page opens: poppler renders each one.
+    QProcess p;
+    p.start("pdftoppm", {"-r", "4", "-gray", ruta, dir.filePath("p")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({"p-*.pgm"}).size(), cortes.size() - 1);
+}
+
+TEST_F(SalidaReporte, UnaCarpetaQueNoSePuedeEscribirEsUnaFalla)
+{
+    const HojaReporte hoja = reporte::generar_recargas_imagen("T", "Todo", {});
+    const Resultado<QString> r = guardar_pdf_en(hoja, "/no/existe/r.pdf");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.mensaje.isEmpty());
+}

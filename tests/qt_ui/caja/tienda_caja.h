@@ -50,7 +50,7 @@ protected:
 };
 
 // Whether a window shown at 1024×600 lies inside that screen with every visible button inside it.
-inline void comprobar_que_cabe(QWidget *ventana)
+inline void cabe_en_el_mostrador(QWidget *ventana)
 {
     const QRect pantalla(0, 0, 1024, 600);
     // The kit fits a dialog again when it is first shown: to this screen, not the offscreen one.

@@ -49,7 +49,7 @@ protected:
 };
 
 // Whether a window shown at 1024×600 lies inside that screen with every visible button inside it.
-inline void comprobar_que_cabe(QWidget *ventana)
+static inline void comprobar_que_cabe(QWidget *ventana)
 {
     const QRect pantalla(0, 0, 1024, 600);
     encajar_en(ventana, pantalla);

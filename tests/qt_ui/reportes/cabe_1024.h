@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-inline void comprobar_que_cabe(QWidget *ventana)
+static inline void comprobar_que_cabe(QWidget *ventana)
 {
     const QRect pantalla(0, 0, 1024, 600);
     encajar_en(ventana, pantalla);

@@ -148,7 +148,7 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
     const QList<QStringList> caminos = {
         {"&Configuración", "Mi Sistema", "Correo…"},
-        {"&Configuración", "Implementación", "Caducidades…"},
+        {"&Configuración", "Implementación", "Terminales de caja…"},
         {"&Ver", "Versión"},
     };
     for (const QStringList &camino : caminos) {
@@ -170,6 +170,7 @@ TEST_F(ConVentana, TicketImpresorasYBasculaAbrenSusDialogos)
         {"Ticket…", "DialogoConfigTicket"},
         {"Impresoras…", "DialogoImpresoras"},
         {"Báscula…", "DialogoBascula"},
+        {"Caducidades…", "DialogoCaducidades"},
     };
     for (const auto &[entrada, clase] : entradas) {
         SCOPED_TRACE(entrada);

@@ -201,6 +201,8 @@ public:
     std::shared_ptr<BuscadorDeVariantes> _buscador_variantes;
     std::optional<Fila> variante_por_codigo(const QString &codigo);
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
+    // The codes of every variant, active or not, that begin with `prefijo` in any letter case.
+    QStringList codigos_con_prefijo(const QString &prefijo);
     Filas productos_stock_bajo();
     // talla and color joined by " / ", or a null QString when both are empty.
     static QString _formatear_variante_desc(const QString &talla, const QString &color);
@@ -209,6 +211,12 @@ public:
     QStringList listar_categorias_propias();
     QString agregar_categoria_propia(const QString &nombre,
                                      const QStringList &existentes = QStringList());
+    // The same, but a category already there (in `existentes` or registered meanwhile by another
+    // device) is no refusal: its spelling is returned and nothing is written.
+    QString registrar_categoria_propia(const QString &nombre,
+                                       const QStringList &existentes = QStringList());
+    QString _guardar_categoria_propia(const QString &nombre, const QStringList &existentes,
+                                      bool tomar_la_existente);
 
     // ---- Expiry dates -------------------------------------------------------------------
     static constexpr int DIAS_AVISO_CADUCIDAD = 7;
@@ -705,6 +713,9 @@ public:
     Filas sync_operaciones_procesadas(const QVariantList &uuids);
     Filas sync_operaciones_procesadas(const QStringList &uuids);
     std::optional<qint64> sync_deuda_de_la_captura(const QString &uuid);
+    // The sales of the last `dias` local days (1: today) by register mark: `donde` (the trimmed
+    // mark, "Esta computadora" when blank), `cuantas`, `dinero`; most money first.
+    Filas ventas_por_terminal(int dias = 1);
     // Join condition (operation `s`, debt `d`) that holds while debt `d` is still the one that
     // operation `s` captured: debt numbers start again from 1 after the history is erased, so
     // the debt must have been captured no later than the operation was applied.

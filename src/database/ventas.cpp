@@ -260,6 +260,20 @@ void Database::marcar_venta_de_terminal(qint64 venta_id, const QString &terminal
             puntos.size() > 60
                 ? QString::fromUcs4(reinterpret_cast<const char32_t *>(puntos.constData()), 60)
                 : nombre;
+        if (conn->en_transaccion()) {
+            // Inside the unit that recorded the sale (a register's sale commits once with its
+            // log row): a failed mark is undone alone, never through the connection's rollback,
+            // which would take the sale with it.
+            conn->ejecutar_script(QStringLiteral("SAVEPOINT marca_terminal"));
+            try {
+                conn->ejecutar(QStringLiteral("UPDATE ventas SET terminal = ? WHERE id = ?"),
+                               {corto, venta_id});
+            } catch (...) {
+                conn->ejecutar_script(QStringLiteral("ROLLBACK TO marca_terminal"));
+            }
+            conn->ejecutar_script(QStringLiteral("RELEASE marca_terminal"));
+            return;
+        }
         UnidadDeTrabajo u(*this);
         u.cur().ejecutar(QStringLiteral("UPDATE ventas SET terminal = ? WHERE id = ?"),
                          {corto, venta_id});

@@ -453,6 +453,11 @@ void TabPaquetes::poner_botones(QHBoxLayout *b)
 
 void TabPaquetes::tras_preparar()
 {
+    // The long footer and hint wrap rather than widen the page past a 1024-pixel screen.
+    pie->setWordWrap(true);
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->text() == ayuda_busqueda())
+            l->setWordWrap(true);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { pintar_botones(); });
     pintar_botones();

@@ -2,7 +2,6 @@
 // and the shift's cash count, the types dialog and the export.
 #include "qt_ui/caja/mostrador_qt.h"
 #include "qt_ui/caja/tipos_mostrador_qt.h"
-#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 #include "qt_ui/reportes/cabe_1024.h"
@@ -98,8 +97,7 @@ TEST_F(MostradorUi, UnaRecargaLlegaAlHistorialYAlCorte)
     const Fila r = *t->modelo_historial()->fila(0);
     EXPECT_EQ(r.texto("numero_telefono"), "5512345678");
     EXPECT_EQ(r.texto("empleado_usuario"), "beto");
-    EXPECT_EQ(t->modelo_historial()->data(t->modelo_historial()->index(0, 5)).toString(),
-              "$1,239.50");
+    EXPECT_EQ(t->modelo_historial()->data(t->modelo_historial()->index(0, 5)).toString(), "$1,239.50");
     // The form is cleared, the type stays chosen.
     EXPECT_EQ(t->campo_monto()->value(), 0);
     EXPECT_TRUE(t->campo_telefono()->text().isEmpty());
@@ -162,19 +160,19 @@ TEST_F(MostradorUi, ElDialogoDeTiposAgregaEditaYElimina)
     v.al_abrirse("Confirmar", [](QWidget *w) { VigilanteDeModales::pulsar(w, "Sí"); });
     boton(d.get(), "Eliminar")->click();
     EXPECT_TRUE(db->listar_tipos_recarga().isEmpty());
-    EXPECT_EQ(db->conn
-                  ->escalar("SELECT empleado_usuario FROM auditoria WHERE accion = "
-                            "'ELIMINAR_TIPO_RECARGA'")
-                  .toString(),
-              "beto");
+    EXPECT_EQ(db->conn->escalar("SELECT empleado_usuario FROM auditoria WHERE accion = "
+                                "'ELIMINAR_TIPO_RECARGA'").toString(), "beto");
 }
 
 TEST_F(MostradorUi, FormularioSinNombreNoSeCierra)
 {
     FormularioTipo f(nullptr, "tipo de servicio");
     EXPECT_EQ(f.windowTitle(), "Agregar tipo de servicio");
-    EXPECT_TRUE(cabe_en_pantalla(&f, NETBOOK));
+    comprobar_que_cabe(&f);
+    // The fit check hides what it looked at; the form is open again as its caller would have it.
+    f.show();
     VigilanteDeModales v;
+    v.al_abrirse("Agregar tipo de servicio", [](QWidget *) {}); // the form itself stays open
     f.nombre->setText("   ");
     boton(&f, "Guardar")->click();
     EXPECT_EQ(v.texto_de("Falta un dato"), "El nombre es obligatorio.");

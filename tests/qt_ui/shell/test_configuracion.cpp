@@ -148,7 +148,6 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
     const QList<QStringList> caminos = {
         {"&Configuración", "Mi Sistema", "Correo…"},
-        {"&Configuración", "Implementación", "Terminales de caja…"},
         {"&Ver", "Versión"},
     };
     for (const QStringList &camino : caminos) {

@@ -1,0 +1,220 @@
+#include "red/caja_remota.h"
+
+#include "database/database.h"
+#include "database/utilidades.h"
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
+#include "red/movil.h"
+
+#include <QDateTime>
+
+namespace caja_remota {
+
+namespace {
+
+QString columna(const Fila &fila, const char *nombre, const QString &por_omision = QString())
+{
+    const QString clave = QString::fromLatin1(nombre);
+    if (!fila.contiene(clave) || fila[clave].isNull())
+        return por_omision;
+    return fila.texto(clave);
+}
+
+json numero_o_nulo(const QVariant &v)
+{
+    if (v.isNull())
+        return json();
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return json(v.toLongLong());
+    return json(v.toDouble());
+}
+
+QString texto_de_miembro(const json &datos, const char *clave)
+{
+    return datos.contains(clave) ? movil::_texto(datos[clave]) : QString();
+}
+
+double numero_de_miembro(const json &datos, const char *clave)
+{
+    if (!datos.contains(clave))
+        return 0.0;
+    const json &v = datos[clave];
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? d : 0.0;
+    }
+    if (v.is_string())
+        return leer_numero(de_std(v.get<std::string>())).value_or(0.0);
+    return 0.0;
+}
+
+} // namespace
+
+QString _fecha()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+json _articulo(const Fila &fila)
+{
+    json a = json::object();
+    a["variante_id"] = fila.entero(QStringLiteral("id"));
+    a["producto_id"] = fila.entero(QStringLiteral("producto_id"));
+    a["nombre"] = a_std(columna(fila, "nombre_producto", QStringLiteral("")));
+    a["descripcion"] = a_std(utilidades::descripcion_de_variante(fila));
+    a["categoria"] = a_std(columna(fila, "categoria", QStringLiteral("")));
+    a["codigo"] = a_std(columna(fila, "codigo", QStringLiteral("")));
+    a["precio"] = numero_o_nulo(fila[QStringLiteral("precio_venta_efectivo")]);
+    a["stock"] = numero_o_nulo(fila[QStringLiteral("stock")]);
+    a["controla_stock"] = fila.contiene(QStringLiteral("controla_stock"))
+                              ? fila.entero(QStringLiteral("controla_stock")) != 0
+                              : true;
+    a["unidad"] = a_std(unidades::normalizar(columna(fila, "unidad_venta")));
+    a["por_empaque"] = numero_o_nulo(fila[QStringLiteral("por_empaque")]);
+    return a;
+}
+
+json datos_de_la_tienda(Database &db)
+{
+    json r = json::object();
+    r["negocio"] = a_std(db.get_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Mi Velostra")));
+    const auto logo = utilidades::logo_para_la_app(db);
+    r["logo"] = logo ? logo->toBase64().toStdString() : std::string();
+    r["fecha"] = a_std(_fecha());
+    return r;
+}
+
+json catalogo(Database &db)
+{
+    json articulos = json::array();
+    const Filas filas = db.buscar_variantes(QString(), true);
+    for (const Fila &f : filas) {
+        if (int(articulos.size()) >= MAXIMO_DEL_CATALOGO)
+            break;
+        articulos.push_back(_articulo(f));
+    }
+    json r = json::object();
+    r["fecha"] = a_std(_fecha());
+    r["articulos"] = std::move(articulos);
+    return r;
+}
+
+json buscar(Database &db, const QString &texto)
+{
+    json articulos = json::array();
+    const QString limpio = texto.trimmed();
+    if (!limpio.isEmpty()) {
+        for (const Fila &f : db.buscar_variantes(limpio, true)) {
+            if (int(articulos.size()) >= MAXIMO_DE_LA_BUSQUEDA)
+                break;
+            articulos.push_back(_articulo(f));
+        }
+    }
+    return json{{"articulos", articulos}};
+}
+
+json estado(Database &db)
+{
+    const auto turno = db.turno_abierto();
+    json r = json::object();
+    r["fecha"] = a_std(_fecha());
+    r["turno_abierto"] = bool(turno);
+    r["turno_id"] = turno ? json(turno->entero(QStringLiteral("id"))) : json();
+    r["turno_de"] = a_std(turno ? columna(*turno, "empleado_usuario", QStringLiteral("")) : QString());
+    return r;
+}
+
+std::optional<qint64> _ya_aplicada(Database &db, const QString &uuid)
+{
+    const auto fila = db.sync_operacion(uuid);
+    if (!fila || (*fila)[QStringLiteral("entidad_id")].isNull())
+        return std::nullopt;
+    return (*fila)[QStringLiteral("entidad_id")].toLongLong();
+}
+
+Registro _renglon_del_carrito(Database &db, const json &crudo)
+{
+    const json &id = crudo.at("variante_id");
+    qint64 variante_id = 0;
+    try {
+        variante_id = movil::_entero(id, QString());
+    } catch (const ErrorValidacion &) {
+        throw ErrorValidacion(QStringLiteral("Un renglón de la venta llegó sin artículo."));
+    }
+    const auto variante = db.obtener_variante(variante_id);
+    if (!variante)
+        throw ErrorValidacion(QStringLiteral(
+            "Uno de los artículos ya no existe en la tienda. Actualiza el catálogo de la terminal."));
+    const QString unidad = unidades::normalizar(columna(*variante, "unidad_venta"));
+    const double cantidad = unidades::redondear(numero_de_miembro(crudo, "cantidad"), unidad);
+    if (!(cantidad > 0))
+        throw ErrorValidacion(QStringLiteral("Un renglón de la venta llegó sin cantidad."));
+    const QString desc = utilidades::descripcion_de_variante(*variante);
+    Registro r = Registro::object();
+    r["variante_id"] = variante_id;
+    r["producto_id"] = variante->entero(QStringLiteral("producto_id"));
+    r["nombre"] = a_std(columna(*variante, "nombre_producto", QStringLiteral("")));
+    r["variante_desc"] = desc.isEmpty() ? Registro() : Registro(a_std(desc));
+    r["cantidad"] = cantidad;
+    r["unidad"] = a_std(unidad);
+    r["precio_unitario"] = variante->numero(QStringLiteral("precio_venta_efectivo"));
+    r["costo_unitario"] = variante->numero(QStringLiteral("precio_costo_efectivo"));
+    return r;
+}
+
+json vender(Database &db, const json &peticion, const QString &terminal,
+            const QString &empleado_usuario)
+{
+    const json datos = peticion.is_null() ? json::object() : peticion;
+    const QString uuid = datos.contains("uuid") ? de_std(datos.at("uuid").get<std::string>()).trimmed()
+                                                : QString();
+    if (uuid.isEmpty())
+        throw ErrorValidacion(QStringLiteral("La venta llegó sin identificador. Actualiza la terminal."));
+    if (const auto numero = _ya_aplicada(db, uuid))
+        return json{{"ok", true}, {"venta_id", *numero}, {"repetida", true}};
+    if (!db.turno_abierto())
+        throw ErrorValidacion(QStringLiteral("No hay turno de caja abierto en el servidor. Ábrelo "
+                                             "allá y la terminal entrega lo que tenga pendiente."));
+    if (!datos.contains("carrito") || datos["carrito"].is_null()
+        || (datos["carrito"].is_array() && datos["carrito"].empty()))
+        throw ErrorValidacion(QStringLiteral("La venta llegó sin artículos."));
+    QList<Registro> carrito;
+    for (const json &crudo : datos.at("carrito").get_ref<const json::array_t &>())
+        carrito.append(_renglon_del_carrito(db, crudo));
+
+    QString metodo = texto_de_miembro(datos, "metodo_pago");
+    if (metodo.isEmpty())
+        metodo = QStringLiteral("Efectivo");
+    QString cliente = texto_de_miembro(datos, "cliente");
+    if (cliente.isEmpty())
+        cliente = QStringLiteral("Público general");
+    const double recibido = numero_de_miembro(datos, "recibido");
+    const double descuento = std::trunc(numero_de_miembro(datos, "descuento_porcentaje"));
+    std::optional<qint64> cliente_id;
+    if (datos.contains("cliente_id") && !datos["cliente_id"].is_null())
+        cliente_id = movil::_entero(datos["cliente_id"], QStringLiteral("el cliente"));
+
+    QString vendedor = movil::_usuario_valido(
+        db, datos.contains("empleado_usuario") ? datos["empleado_usuario"] : json());
+    if (vendedor.isEmpty())
+        vendedor = empleado_usuario.trimmed();
+
+    const QString fecha = texto_de_miembro(datos, "fecha");
+    const qint64 venta_id = movil::_en_una_transaccion<qint64>(db, [&] {
+        const qint64 id = db.registrar_venta(carrito, metodo, cliente, recibido,
+                                             vendedor.isEmpty() ? QString() : vendedor, descuento,
+                                             cliente_id);
+        const double total = db.obtener_venta(id).venta->numero(QStringLiteral("total"));
+        Registro detalle = Registro::object();
+        detalle["terminal"] = a_std(terminal);
+        detalle["total"] = total;
+        db.sync_marcar_operacion(uuid, TIPO_VENTA, fecha, QStringLiteral("aplicada"),
+                                 de_std(json_con_espacios(detalle, false)), id);
+        db.marcar_venta_de_terminal(id, terminal);
+        return id;
+    });
+    return json{{"ok", true}, {"venta_id", venta_id}, {"repetida", false}};
+}
+
+} // namespace caja_remota

@@ -1,0 +1,566 @@
+#include "red/servidor_http_cobranza.h"
+
+#include "database/database.h"
+#include "nucleo/errores.h"
+#include "nucleo/registro.h"
+#include "red/caja_remota.h"
+#include "red/inventario_remoto.h"
+#include "red/movil.h"
+#include "red/sincronizacion.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace servidor_cobranza {
+
+using nlohmann::json;
+
+namespace {
+
+const QString NO_EXISTE = QStringLiteral("No existe esa dirección.");
+const QString SIN_TAMANO =
+    QStringLiteral("La petición llegó sin decir su tamaño (Content-Length). Actualiza la app.");
+const QString DEMASIADO_GRANDE = QStringLiteral("Lo que mandaste es demasiado grande.");
+const QString NO_SE_ENTIENDE = QStringLiteral("Lo que llegó no se entiende.");
+const QString YA_LLEGO =
+    QStringLiteral("Esa petición ya había llegado antes y no se aplicó otra vez.");
+constexpr qint64 SEGUNDOS_DE_MEMORIA_DE_TOKENS = 24 * 3600;
+
+enum class Familia { Caja, Inventario };
+
+struct ValoresDeFamilia
+{
+    QString sin_clave;
+    std::size_t limite;
+    QString fallo;
+    QString tipo_respuesta;
+};
+
+const ValoresDeFamilia &valores(Familia f)
+{
+    static const ValoresDeFamilia caja{
+        QStringLiteral("La vinculación ya se cerró en el servidor."), MAX_BYTES_CAJA,
+        QStringLiteral("El servidor no pudo con eso: %1"), QStringLiteral("caja_respuesta")};
+    static const ValoresDeFamilia inventario{
+        QStringLiteral("La vinculación ya se cerró en la computadora."), MAX_BYTES_INVENTARIO,
+        QStringLiteral("La tienda no pudo con eso: %1"), QStringLiteral("inventario_respuesta")};
+    return f == Familia::Caja ? caja : inventario;
+}
+
+// Every request runs on the thread that accepted it, one after the other: the thread that owns
+// the server's Database.
+class ColaEnLinea : public httplib::TaskQueue
+{
+public:
+    void enqueue(std::function<void()> tarea) override { tarea(); }
+    void shutdown() override {}
+};
+
+void responder(httplib::Response &res, int estado, const Registro &cuerpo)
+{
+    res.status = estado;
+    res.set_content(json_con_espacios(cuerpo, false), "application/json; charset=utf-8");
+}
+
+void responder_error(httplib::Response &res, int estado, const QString &error)
+{
+    Registro r = Registro::object();
+    r["error"] = a_std(error);
+    responder(res, estado, r);
+}
+
+// The Content-Length as the peer wrote it: digits only, above 0. Huge values stay huge.
+std::optional<unsigned long long> largo_declarado(const httplib::Request &req)
+{
+    if (!req.has_header("Content-Length") || req.has_header("Transfer-Encoding")
+        || req.get_header_value_count("Content-Length") != 1)
+        return std::nullopt;
+    const std::string texto = req.get_header_value("Content-Length");
+    if (texto.empty() || texto.size() > 19)
+        return texto.size() > 19 && texto.find_first_not_of("0123456789") == std::string::npos
+                   ? std::optional<unsigned long long>(~0ULL)
+                   : std::nullopt;
+    if (texto.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long n = std::stoull(texto);
+    if (n == 0)
+        return std::nullopt;
+    return n;
+}
+
+QString texto_del_fallo(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+struct ServidorCobranza::Estado
+{
+    QString ruta_db;
+    Opciones opciones;
+
+    mutable std::mutex m_modo;
+    QString modo;
+
+    std::atomic<long long> cambios{0};
+    std::atomic<bool> corriendo{false};
+    std::atomic<int> puerto{0};
+
+    mutable std::mutex m_bitacora;
+    QStringList pendientes;
+    QStringList historial;
+
+    // Only on the server thread.
+    Database *db_hilo = nullptr;
+    QString clave_en_curso;
+    std::map<std::string, qint64> tokens_vistos;
+
+    std::shared_ptr<httplib::Server> http;
+    std::thread hilo;
+    std::shared_ptr<std::atomic<bool>> hilo_terminado;
+
+    QString modo_actual() const
+    {
+        std::lock_guard<std::mutex> l(m_modo);
+        return modo;
+    }
+
+    void anotar(const QString &texto)
+    {
+        std::lock_guard<std::mutex> l(m_bitacora);
+        pendientes.append(texto);
+        historial.append(texto);
+        while (historial.size() > 200)
+            historial.removeFirst();
+    }
+
+    QString clave_de_la_sesion(Database &db)
+    {
+        if (opciones.clave_getter) {
+            try {
+                return opciones.clave_getter();
+            } catch (...) {
+                return {};
+            }
+        }
+        return clave_de_vinculacion(db);
+    }
+
+    QString empleado() const
+    {
+        if (!opciones.empleado_getter)
+            return {};
+        try {
+            return opciones.empleado_getter();
+        } catch (...) {
+            return {};
+        }
+    }
+
+    bool pre_enrutar(ServidorCobranza::Estado &e, const httplib::Request &req,
+                     httplib::Response &res);
+    void atender_post(ServidorCobranza &yo, const httplib::Request &req, httplib::Response &res);
+    bool token_repetido(const std::string &token);
+};
+
+ServidorCobranza::ServidorCobranza(Database &db, Opciones opciones)
+    : estado_(std::make_shared<Estado>())
+{
+    estado_->ruta_db = db.conn->ruta();
+    estado_->modo = opciones.modo.isEmpty() ? MODO_COBRANZA : opciones.modo;
+    estado_->opciones = std::move(opciones);
+}
+
+ServidorCobranza::~ServidorCobranza()
+{
+    apagar();
+}
+
+bool ServidorCobranza::encendido() const
+{
+    return estado_->corriendo.load();
+}
+
+int ServidorCobranza::puerto() const
+{
+    return estado_->puerto.load();
+}
+
+QString ServidorCobranza::modo() const
+{
+    return estado_->modo_actual();
+}
+
+void ServidorCobranza::set_modo(const QString &modo)
+{
+    std::lock_guard<std::mutex> l(estado_->m_modo);
+    estado_->modo = modo.isEmpty() ? MODO_COBRANZA : modo;
+}
+
+QString ServidorCobranza::dueno() const
+{
+    return estado_->opciones.dueno;
+}
+
+long long ServidorCobranza::cambios() const
+{
+    return estado_->cambios.load();
+}
+
+QString ServidorCobranza::direccion() const
+{
+    return QStringLiteral("%1:%2").arg(ip_de_la_red()).arg(puerto() ? puerto()
+                                                                   : estado_->opciones.puerto_mostrador);
+}
+
+QString ServidorCobranza::nombre_negocio(const QString &ruta_db)
+{
+    Database db(ruta_db);
+    return db.get_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Mi Tienda"));
+}
+
+void ServidorCobranza::anotar(const QString &texto)
+{
+    estado_->anotar(texto);
+}
+
+QStringList ServidorCobranza::historial() const
+{
+    std::lock_guard<std::mutex> l(estado_->m_bitacora);
+    return estado_->historial;
+}
+
+QStringList ServidorCobranza::recoger_bitacora()
+{
+    std::lock_guard<std::mutex> l(estado_->m_bitacora);
+    QStringList lineas;
+    lineas.swap(estado_->pendientes);
+    return lineas;
+}
+
+namespace {
+
+// The system's own text for a port that cannot be bound, asked of a socket set up the same way.
+QString motivo_de_no_enlazar(const QString &anfitrion, int puerto)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    int si = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+    sockaddr_in dir{};
+    dir.sin_family = AF_INET;
+    dir.sin_port = htons(quint16(puerto));
+    ::inet_pton(AF_INET, anfitrion.toLatin1().constData(), &dir.sin_addr);
+    QString motivo = QStringLiteral("No se pudo abrir el puerto %1.").arg(puerto);
+    if (::bind(s, reinterpret_cast<sockaddr *>(&dir), sizeof dir) != 0)
+        motivo = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(s);
+    return motivo;
+}
+
+} // namespace
+
+void ServidorCobranza::encender()
+{
+    Estado &e = *estado_;
+    if (e.corriendo.load())
+        return;
+    auto http = std::make_shared<httplib::Server>();
+    http->new_task_queue = [] { return new ColaEnLinea; };
+    // Address reuse for a quick restart, never port sharing with a second copy of the program.
+    http->set_socket_options([](socket_t s) {
+        int si = 1;
+        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+    });
+    http->set_keep_alive_max_count(1);
+    http->set_read_timeout(SEGUNDOS_PARA_LEER, 0);
+    http->set_write_timeout(SEGUNDOS_PARA_LEER, 0);
+    http->set_payload_max_length(MAX_BYTES_BANDEJA);
+    http->set_logger(nullptr);
+    Estado *estado = estado_.get();
+    ServidorCobranza *yo = this;
+    http->set_pre_routing_handler([estado](const httplib::Request &req, httplib::Response &res) {
+        return estado->pre_enrutar(*estado, req, res) ? httplib::Server::HandlerResponse::Handled
+                                                      : httplib::Server::HandlerResponse::Unhandled;
+    });
+    http->Post(".*", [estado, yo](const httplib::Request &req, httplib::Response &res) {
+        estado->atender_post(*yo, req, res);
+    });
+
+    const std::string anfitrion = a_std(e.opciones.anfitrion);
+    int puerto = e.opciones.puerto_mostrador;
+    if (puerto == 0) {
+        puerto = http->bind_to_any_port(anfitrion);
+        if (puerto <= 0)
+            throw std::runtime_error(motivo_de_no_enlazar(e.opciones.anfitrion, 0).toStdString());
+    } else if (!http->bind_to_port(anfitrion, puerto)) {
+        throw std::runtime_error(motivo_de_no_enlazar(e.opciones.anfitrion, puerto).toStdString());
+    }
+    e.puerto = puerto;
+    e.http = http;
+    e.corriendo = true;
+    auto terminado = std::make_shared<std::atomic<bool>>(false);
+    e.hilo_terminado = terminado;
+    auto propio = estado_;
+    e.hilo = std::thread([propio, http, terminado] {
+        pthread_setname_np(pthread_self(), "cobranza-mostr");
+        try {
+            Database db(propio->ruta_db);
+            propio->db_hilo = &db;
+            // Always entered, even when a stop came first: only a running loop closes the bound
+            // socket, and `apagar` keeps asking it to stop until this thread is done.
+            http->listen_after_bind();
+            propio->db_hilo = nullptr;
+        } catch (const std::exception &ex) {
+            propio->db_hilo = nullptr;
+            propio->anotar(QStringLiteral("El servidor se detuvo: %1").arg(QString::fromUtf8(ex.what())));
+        }
+        terminado->store(true);
+    });
+}
+
+void ServidorCobranza::apagar()
+{
+    Estado &e = *estado_;
+    e.corriendo = false;
+    if (!e.http && !e.hilo.joinable())
+        return;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // The loop may not have started yet: keep asking it to stop until the thread is done.
+    while (e.hilo_terminado && !e.hilo_terminado->load()
+           && std::chrono::steady_clock::now() < limite) {
+        if (e.http)
+            e.http->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (e.hilo.joinable()) {
+        if (e.hilo_terminado && e.hilo_terminado->load())
+            e.hilo.join();
+        else
+            e.hilo.detach(); // it holds its own references to what it uses
+    }
+    e.http.reset();
+    e.hilo_terminado.reset();
+}
+
+bool ServidorCobranza::Estado::token_repetido(const std::string &token)
+{
+    const qint64 ahora = QDateTime::currentSecsSinceEpoch();
+    for (auto it = tokens_vistos.begin(); it != tokens_vistos.end();) {
+        if (ahora - it->second > SEGUNDOS_DE_MEMORIA_DE_TOKENS)
+            it = tokens_vistos.erase(it);
+        else
+            ++it;
+    }
+    return tokens_vistos.count(token) > 0;
+}
+
+bool ServidorCobranza::Estado::pre_enrutar(Estado &e, const httplib::Request &req,
+                                           httplib::Response &res)
+{
+    const QString objetivo = QString::fromStdString(req.target);
+    const QString modo_ahora = e.modo_actual();
+    if (req.method == "GET") {
+        if (objetivo == QLatin1String("/quien")) {
+            Registro r = Registro::object();
+            r["tipo"] = a_std(RESPUESTA);
+            r["version"] = VERSION_PROTOCOLO;
+            QString negocio = QStringLiteral("Mi Tienda");
+            try {
+                if (e.db_hilo)
+                    negocio = e.db_hilo->get_config(QStringLiteral("nombre_quelmora"),
+                                                    QStringLiteral("Mi Tienda"));
+            } catch (...) {
+            }
+            r["negocio"] = a_std(negocio);
+            r["dueno"] = a_std(e.opciones.dueno);
+            r["modo"] = a_std(modo_ahora);
+            responder(res, 200, r);
+        } else {
+            // The collections routes stay closed in every mode this shop runs.
+            responder_error(res, 404, NO_EXISTE);
+        }
+        return true;
+    }
+    if (req.method != "POST") {
+        responder_error(res, 404, NO_EXISTE);
+        return true;
+    }
+    Familia familia;
+    if (RUTAS_CAJA.contains(objetivo)) {
+        if (!MODOS_CON_CAJA.contains(modo_ahora)) {
+            responder_error(res, 404, QStringLiteral("Esta vinculación no es de caja."));
+            return true;
+        }
+        familia = Familia::Caja;
+    } else if (RUTAS_INVENTARIO.contains(objetivo)) {
+        if (!MODOS_CON_INVENTARIO.contains(modo_ahora)) {
+            responder_error(res, 404, QStringLiteral("Esta vinculación no es de inventario."));
+            return true;
+        }
+        familia = Familia::Inventario;
+    } else {
+        responder_error(res, 404, NO_EXISTE);
+        return true;
+    }
+    const ValoresDeFamilia &v = valores(familia);
+    try {
+        e.clave_en_curso = e.db_hilo ? e.clave_de_la_sesion(*e.db_hilo) : QString();
+    } catch (const std::exception &ex) {
+        responder_error(res, 500, v.fallo.arg(texto_del_fallo(ex)));
+        return true;
+    }
+    if (e.clave_en_curso.isEmpty()) {
+        responder_error(res, 409, v.sin_clave);
+        return true;
+    }
+    const auto largo = largo_declarado(req);
+    if (!largo) {
+        responder_error(res, 400, SIN_TAMANO);
+        return true;
+    }
+    if (*largo > v.limite) {
+        responder_error(res, 413, DEMASIADO_GRANDE);
+        return true;
+    }
+    return false;
+}
+
+void ServidorCobranza::Estado::atender_post(ServidorCobranza &yo, const httplib::Request &req,
+                                            httplib::Response &res)
+{
+    const QString ruta = QString::fromStdString(req.target);
+    const Familia familia = RUTAS_CAJA.contains(ruta) ? Familia::Caja : Familia::Inventario;
+    const ValoresDeFamilia &v = valores(familia);
+    if (!db_hilo) {
+        responder_error(res, 500, v.fallo.arg(QStringLiteral("no hay base de datos")));
+        return;
+    }
+    json sobre;
+    try {
+        sobre = json::parse(req.body);
+    } catch (const json::exception &) {
+        responder_error(res, 400, NO_SE_ENTIENDE);
+        return;
+    }
+    QString llave;
+    json peticion;
+    try {
+        llave = sincronizacion::llave_de_sesion(clave_en_curso);
+        peticion = sincronizacion::abrir_con_llave(sobre, llave);
+    } catch (const ErrorValidacion &ex) {
+        responder_error(res, 403, ex.mensaje());
+        return;
+    }
+    json respuesta;
+    try {
+        const bool cambia_inventario = familia == Familia::Inventario
+                                       && ruta != QLatin1String("/inventario/tienda")
+                                       && ruta != QLatin1String("/inventario/buscar")
+                                       && ruta != QLatin1String("/inventario/existencias");
+        const std::string token = sobre["carga"].get<std::string>();
+        if (cambia_inventario && token_repetido(token))
+            throw ErrorValidacion(YA_LLEGO);
+        respuesta = familia == Familia::Caja ? yo.atender_caja(*db_hilo, ruta, peticion)
+                                             : yo.atender_inventario(*db_hilo, ruta, peticion);
+        if (cambia_inventario)
+            tokens_vistos[token] = QDateTime::currentSecsSinceEpoch();
+    } catch (const ErrorValidacion &ex) {
+        respuesta = json{{"ok", false}, {"error", a_std(ex.mensaje())}};
+    } catch (const std::exception &ex) {
+        responder_error(res, 500, v.fallo.arg(texto_del_fallo(ex)));
+        return;
+    }
+    try {
+        responder(res, 200, sincronizacion::envolver_con_llave(v.tipo_respuesta, respuesta, llave));
+    } catch (const std::exception &ex) {
+        responder_error(res, 500, v.fallo.arg(texto_del_fallo(ex)));
+    }
+}
+
+json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const json &peticion)
+{
+    const QString usuario = estado_->empleado();
+    json respuesta;
+    if (ruta == QLatin1String("/caja/tienda")) {
+        respuesta = caja_remota::datos_de_la_tienda(db);
+    } else if (ruta == QLatin1String("/caja/catalogo")) {
+        respuesta = caja_remota::catalogo(db);
+    } else if (ruta == QLatin1String("/caja/buscar")) {
+        respuesta = caja_remota::buscar(
+            db, peticion.contains("texto") ? movil::_texto(peticion["texto"]) : QString());
+    } else if (ruta == QLatin1String("/caja/estado")) {
+        respuesta = caja_remota::estado(db);
+    } else if (ruta == QLatin1String("/caja/vender")) {
+        // The server's own name for its device wins; else the name the register was paired with.
+        QString terminal = estado_->opciones.dueno.trimmed();
+        if (terminal.isEmpty() && peticion.contains("terminal"))
+            terminal = movil::_cortar(movil::_texto(peticion["terminal"]), 60);
+        respuesta = caja_remota::vender(db, peticion, terminal, usuario);
+        estado_->cambios.fetch_add(1);
+        if (respuesta.value("repetida", false) == false)
+            anotar(QStringLiteral("Venta cobrada en la terminal%1 (folio #%2).")
+                       .arg(terminal.isEmpty() ? QString() : QStringLiteral(" ") + terminal)
+                       .arg(respuesta["venta_id"].get<qint64>()));
+    } else {
+        throw ErrorValidacion(QStringLiteral("Esa dirección no existe."));
+    }
+    if (!respuesta.contains("ok"))
+        respuesta["ok"] = true;
+    return respuesta;
+}
+
+json ServidorCobranza::atender_inventario(Database &db, const QString &ruta, const json &peticion)
+{
+    const QString usuario = estado_->empleado();
+    QString tablet = peticion.contains("telefono")
+                         ? movil::_cortar(movil::_texto(peticion["telefono"]), 80)
+                         : QString();
+    if (tablet.isEmpty())
+        tablet = estado_->opciones.dueno;
+    const auto miembro = [&](const char *k) { return peticion.contains(k) ? peticion[k] : json(); };
+    const QString de = tablet.isEmpty() ? QString() : QStringLiteral(" de ") + tablet;
+    json respuesta;
+    if (ruta == QLatin1String("/inventario/tienda")) {
+        respuesta = inventario_remoto::datos_de_la_tienda(db);
+    } else if (ruta == QLatin1String("/inventario/buscar")) {
+        respuesta = inventario_remoto::buscar(db, miembro("codigo"), miembro("variante_id"));
+    } else if (ruta == QLatin1String("/inventario/existencias")) {
+        respuesta = inventario_remoto::existencias(
+            db, peticion.contains("texto") ? movil::_texto(peticion["texto"]) : QString());
+    } else if (ruta == QLatin1String("/inventario/entrada")) {
+        respuesta = inventario_remoto::registrar_entrada(db, miembro("codigo"), miembro("cantidad"),
+                                                         usuario, tablet, miembro("variante_id"),
+                                                         miembro("empaques"));
+        estado_->cambios.fetch_add(1);
+        anotar(QStringLiteral("Entrada desde la tablet%1: %2").arg(de, de_std(respuesta.value("texto", ""))));
+    } else if (ruta == QLatin1String("/inventario/actualizar")) {
+        respuesta = inventario_remoto::actualizar(db, peticion, usuario, tablet);
+        estado_->cambios.fetch_add(1);
+        anotar(QStringLiteral("Corrección desde la tablet%1: %2").arg(de, de_std(respuesta.value("texto", ""))));
+    } else if (ruta == QLatin1String("/inventario/alta")) {
+        respuesta = inventario_remoto::dar_de_alta(db, peticion, usuario, tablet);
+        estado_->cambios.fetch_add(1);
+        anotar(QStringLiteral("Alta desde la tablet%1: %2").arg(de, de_std(respuesta.value("texto", ""))));
+    } else {
+        throw ErrorValidacion(QStringLiteral("Esa dirección no existe."));
+    }
+    respuesta["ok"] = true;
+    return respuesta;
+}
+
+} // namespace servidor_cobranza

@@ -10,7 +10,7 @@
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
-static inline void comprobar_que_cabe(QWidget *ventana)
+inline void comprobar_que_cabe(QWidget *ventana)
 {
     const QRect mostrador(0, 0, 1024, 600);
     // The test screen is not the counter's: fit again to 1024 × 600 after the dialog's own fitting.

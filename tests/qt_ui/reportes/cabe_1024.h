@@ -2,7 +2,7 @@
 // The dialogs of the report output and of the counter screens on the counter's smallest screen.
 #include "qt_ui/comun/cabe_en_pantalla.h"
 
-static inline void comprobar_que_cabe(QWidget *ventana)
+inline void comprobar_que_cabe(QWidget *ventana)
 {
     ConPantalla pantalla(NETBOOK);
     EXPECT_TRUE(cabe_en_pantalla(ventana, NETBOOK)) << ventana->windowTitle().toStdString();

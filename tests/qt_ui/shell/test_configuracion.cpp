@@ -169,6 +169,7 @@ TEST_F(ConVentana, TicketImpresorasYBasculaAbrenSusDialogos)
         {"Ticket…", "DialogoConfigTicket"},
         {"Impresoras…", "DialogoImpresoras"},
         {"Báscula…", "DialogoBascula"},
+        {"Caducidades…", "DialogoCaducidades"},
     };
     for (const auto &[entrada, clase] : entradas) {
         SCOPED_TRACE(entrada);

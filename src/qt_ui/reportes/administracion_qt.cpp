@@ -6,6 +6,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
+#include "qt_ui/reportes/factura_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 #include "reportes/reporte.h"
 
@@ -418,4 +419,10 @@ void TabAuditoria::exportar()
 
 void TabHistorial::facturar()
 {
+    const auto elegida = fila_elegida();
+    if (!elegida)
+        return;
+    DialogoGenerarFactura dialogo(this, db, elegida->entero(QStringLiteral("id")), empleado_getter);
+    dialogo.exec();
+    refrescar();
 }

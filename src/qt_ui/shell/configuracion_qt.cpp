@@ -9,6 +9,7 @@
 #include "qt_ui/catalogo/caducidades_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/reportes/ajustes_servicios_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
@@ -130,8 +131,14 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
             if (cambiar_logo(v, *d))
                 refrescar_pantallas(*v);
         });
-        pendiente(sistema, v, QStringLiteral("Correo…"));
-        pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
+        entrada(sistema, QStringLiteral("Correo…"), [v, d] {
+            integraciones_qt::DialogoCorreo dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(sistema, QStringLiteral("Facturación (CFDI)…"), [v, d] {
+            integraciones_qt::DialogoFacturacion dialogo(v, *d);
+            dialogo.exec();
+        });
         entrada(sistema, QStringLiteral("Terminal de cobro…"), [v, d] {
             DialogoTerminal dialogo(v, *d);
             dialogo.exec();

@@ -10,6 +10,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/reportes/ajustes_servicios_qt.h"
+#include "qt_ui/reportes/ver_qt.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
@@ -228,9 +229,15 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
     pendiente(ver, v, QStringLiteral("Lineamientos"));
     pendiente(ver, v, QStringLiteral("Consejos"));
     pendiente(ver, v, QStringLiteral("Compatibilidad con el sistema"));
-    pendiente(ver, v, QStringLiteral("Contacto"));
+    entrada(ver, QStringLiteral("Contacto"), [v, d] {
+        DialogoContacto dialogo(v, *d);
+        dialogo.exec();
+    });
     ver->addSeparator();
-    pendiente(ver, v, QStringLiteral("Versión"));
+    entrada(ver, QStringLiteral("Versión"), [v] {
+        DialogoVersion dialogo(v);
+        dialogo.exec();
+    });
     return barra;
 }
 

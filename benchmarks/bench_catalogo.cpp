@@ -1,13 +1,27 @@
 // The counter's search runs on every keystroke on the interface thread: measured here on a
 // catalogue of 50,000 variants, each call on its own, so the median and the worst keystroke
-// can be read off ("median" and "max" of each text).
+// can be read off ("median" and "max" of each text). Also measured: the first keystroke after
+// another thread's Database or another process changed something, how long a writer in another
+// process waits while the copy follows its changes, and the memory the shared copy takes.
 #include "tienda/catalogo_comun.h"
+#include "database/buscador_variantes.h"
 #include "database/database.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,8 +86,8 @@ struct Tienda
                         QStringLiteral("75%1").arg(1000000000 + i * 7), i % 25});
         }
         c.commit();
-        // The first search reads the whole catalogue once (measured on its own below).
-        db->buscar_variantes();
+        db->preparar_busqueda();
+        db->_buscador_variantes->esperar_al_dia(*db->conn, 60000);
     }
 };
 
@@ -86,6 +100,71 @@ Tienda &tienda()
 double peor(const std::vector<double> &v)
 {
     return *std::max_element(v.begin(), v.end());
+}
+
+double residente_mb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> partes = f.readAll().split(' ');
+    return double(partes.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A thread with a Database of its own (a LAN server's), running what it is given.
+class OtroHilo
+{
+public:
+    explicit OtroHilo(const QString &ruta)
+    {
+        hilo_ = std::thread([this, ruta] {
+            Database propia(ruta);
+            std::unique_lock<std::mutex> l(m_);
+            for (;;) {
+                cv_.wait(l, [this] { return salir_ || tarea_; });
+                if (salir_)
+                    return;
+                tarea_(propia);
+                tarea_ = nullptr;
+                cv_.notify_all();
+            }
+        });
+    }
+    ~OtroHilo()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            salir_ = true;
+        }
+        cv_.notify_all();
+        hilo_.join();
+    }
+    void hacer(std::function<void(Database &)> t)
+    {
+        std::unique_lock<std::mutex> l(m_);
+        tarea_ = std::move(t);
+        cv_.notify_all();
+        cv_.wait(l, [this] { return !tarea_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::function<void(Database &)> tarea_;
+    bool salir_ = false;
+    std::thread hilo_;
+};
+
+void sqlite3_externo(const QString &ruta, const QString &guion, QString *salida = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {ruta});
+    p.waitForStarted();
+    p.write((QStringLiteral(".timeout 5000\n") + guion).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (salida)
+        *salida = QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void BuscarVariantes(benchmark::State &estado, const char *texto)
@@ -118,20 +197,95 @@ void TrasUnaVenta(benchmark::State &estado)
     }
 }
 
-// The first keystroke after another connection (a phone, the tablet, a remote register)
-// committed a change: which rows it touched is unknown, so the whole copy is read again.
-void TrasUnCambioDeOtraConexion(benchmark::State &estado)
+// The first keystroke after another thread's Database (a phone, the tablet, a remote register)
+// committed: a product renamed, a stock changed, a setting saved.
+void TrasOtroHilo(benchmark::State &estado, int que)
 {
     Database &db = *tienda().db;
-    Database otra(db.db_name);
+    static OtroHilo otro(db.db_name);
     db.buscar_variantes("cua");
+    int i = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
-        otra.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = 3");
-        otra.conn->commit();
+        ++i;
+        otro.hacer([que, i](Database &o) {
+            if (que == 0)
+                o.conn->ejecutar("UPDATE productos SET nombre = ? WHERE id = ?",
+                                 {QStringLiteral("Cuaderno renombrado %1").arg(i), 100 + i});
+            else if (que == 1)
+                o.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = ?", {3 + i});
+            else
+                o.set_config(QStringLiteral("ultima_prueba"), QString::number(i));
+            o.conn->commit();
+        });
         estado.ResumeTiming();
         benchmark::DoNotOptimize(db.buscar_variantes("cua").size());
     }
+}
+
+// The first keystroke after another process changed one product: the background thread compares
+// the rows; the keystroke waits for it a moment, or the statement answers.
+void TrasOtroProceso(benchmark::State &estado)
+{
+    Database &db = *tienda().db;
+    db.buscar_variantes("cua");
+    int i = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        ++i;
+        sqlite3_externo(db.db_name,
+                        QStringLiteral("UPDATE productos SET nombre = 'Cuaderno externo %1' WHERE "
+                                       "id = %2;\n")
+                            .arg(i)
+                            .arg(200 + i));
+        estado.ResumeTiming();
+        benchmark::DoNotOptimize(db.buscar_variantes("cua").size());
+    }
+}
+
+// A writer in another process: 100 one-product commits 20 ms apart while the copy follows each
+// of them (and, `tecleando`, a cashier types without pause: the keystrokes the copy cannot answer
+// yet run the statement). The counter "espera_max_ms" is the longest commit the writer saw (its
+// own work is well under a millisecond).
+// With `sin_copia` no copy of this process follows the file: what the writer waits anyway.
+void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero, bool tecleando,
+                           bool sin_copia = false)
+{
+    Database &db = *tienda().db;
+    QString guion = QStringLiteral(".timer on\n");
+    for (int i = 0; i < 100; ++i)
+        guion += QStringLiteral("UPDATE variantes SET stock = stock + 1, color = 'Color %1' WHERE "
+                                "id = %2;\n.system sleep 0.02\n")
+                     .arg(i)
+                     .arg(500 + 97 * i);
+    double maximo = 0;
+    for (auto _ : estado) {
+        if (sin_copia)
+            db._buscador_variantes.reset();
+        if (desde_cero) {
+            // The whole copy is read again from the start, as when the program opens.
+            db._buscador_variantes.reset();
+            db.preparar_busqueda();
+        }
+        std::atomic<bool> fin{false};
+        std::thread cajero([&] {
+            if (!tecleando)
+                return;
+            Database caja(db.db_name);
+            while (!fin)
+                benchmark::DoNotOptimize(caja.buscar_variantes("cua").size());
+        });
+        QString salida;
+        sqlite3_externo(db.db_name, guion, &salida);
+        fin = true;
+        cajero.join();
+        static const QRegularExpression real(QStringLiteral("real ([0-9.]+)"));
+        for (auto it = real.globalMatch(salida); it.hasNext();)
+            maximo = std::max(maximo, it.next().captured(1).toDouble() * 1000.0);
+    }
+    estado.counters["espera_max_ms"] = maximo;
+    db.preparar_busqueda();
+    db._buscador_variantes->esperar_al_dia(*db.conn, 60000);
 }
 
 // The statement alone, as it answers inside an open transaction (and as every keystroke would
@@ -145,6 +299,47 @@ void SoloLaSentencia(benchmark::State &estado, const char *texto)
         benchmark::DoNotOptimize(db.buscar_variantes(t).size());
         db.conn->rollback();
     }
+}
+
+// Reading the whole copy in the background, and the memory: the process before the copy, with
+// it, and with three threads searching through Databases of their own (which share it).
+void CopiaYMemoria(benchmark::State &estado)
+{
+    Database &db = *tienda().db;
+    double sin_copia = 0, con_copia = 0, con_tres = 0, lectura_ms = 0;
+    for (auto _ : estado) {
+        db._buscador_variantes.reset();
+        malloc_trim(0);
+        sin_copia = residente_mb();
+        QElapsedTimer reloj;
+        reloj.start();
+        db.preparar_busqueda();
+        db._buscador_variantes->esperar_al_dia(*db.conn, 60000);
+        lectura_ms = double(reloj.nsecsElapsed()) / 1e6;
+        con_copia = residente_mb();
+        std::atomic<int> listos{0};
+        std::atomic<bool> fin{false};
+        std::vector<std::thread> hilos;
+        for (int t = 0; t < 3; ++t)
+            hilos.emplace_back([&] {
+                Database propia(db.db_name);
+                benchmark::DoNotOptimize(propia.buscar_variantes("a").size());
+                ++listos;
+                while (!fin)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        while (listos < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        con_tres = residente_mb();
+        fin = true;
+        for (auto &h : hilos)
+            h.join();
+    }
+    estado.counters["lectura_ms"] = lectura_ms;
+    estado.counters["mb_sin_copia"] = sin_copia;
+    estado.counters["mb_con_copia"] = con_copia;
+    estado.counters["mb_copia"] = con_copia - sin_copia;
+    estado.counters["mb_tres_buscando"] = con_tres;
 }
 
 } // namespace
@@ -166,23 +361,31 @@ BUSQUEDA(codigo, "751000003");
 BUSQUEDA(sin_resultados, "zzzz");
 BUSQUEDA(todo, " ");
 
-BENCHMARK(TrasUnaVenta)
+#define TRAS(...)                                                                                  \
+    ->Unit(benchmark::kMillisecond)                                                                \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(__VA_ARGS__)                                                                 \
+        ->ComputeStatistics("max", peor)                                                           \
+        ->ReportAggregatesOnly(true)
+
+BENCHMARK(TrasUnaVenta) TRAS(100);
+BENCHMARK_CAPTURE(TrasOtroHilo, producto_renombrado, 0) TRAS(100);
+BENCHMARK_CAPTURE(TrasOtroHilo, stock_cambiado, 1) TRAS(100);
+BENCHMARK_CAPTURE(TrasOtroHilo, ajuste_guardado, 2) TRAS(100);
+BENCHMARK(TrasOtroProceso) TRAS(30);
+BENCHMARK_CAPTURE(SoloLaSentencia, palabra, "cua") TRAS(20);
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, sin_copia, false, false, true)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(100)
-    ->ComputeStatistics("max", peor)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(TrasUnCambioDeOtraConexion)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_lista, false, false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ComputeStatistics("max", peor)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(SoloLaSentencia, palabra, "cua")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_desde_cero, true, false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ComputeStatistics("max", peor)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EscritorDeOtroProceso, copia_lista_tecleando, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(CopiaYMemoria)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,10 +1,19 @@
 // Shows the main window on the sample shop, for a screenshot under Xvfb:
-//   muestra_ventana admin|cajero claro|oscuro [plegado|alertas|notas|promociones|turno]
+//   muestra_ventana admin|cajero claro|oscuro
+//                   [plegado|alertas|notas|promociones|turno|apariencia|borrar|negocio|atajos|
+//                    pregunta]
 // The shop has the sample catalogue, a customer who owes, two notes, promotions running today,
 // low stock, products about to expire and an open shift. The window fills the screen; with a
-// third argument the rail is folded or one of the top-bar dialogs opens over the window.
+// third argument the rail is folded or one of the top-bar or settings dialogs (or the import's
+// yes/no question) opens over the window.
 #include "database/database.h"
+#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/shell/avisos_qt.h"
+#include "qt_ui/shell/configuracion_qt.h"
+#include "qt_ui/shell/dialogo_apariencia_qt.h"
+#include "qt_ui/shell/dialogo_borrar_historial_qt.h"
+#include "qt_ui/shell/dialogo_info_negocio_qt.h"
+#include "qt_ui/shell/sistema_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -80,6 +89,25 @@ int main(int argc, char **argv)
         else if (extra == QLatin1String("turno")) {
             DialogoTurnoAbierto pregunta(&ventana);
             pregunta.exec();
+        } else if (extra == QLatin1String("apariencia")) {
+            DialogoApariencia d(&ventana, db);
+            d.exec();
+        } else if (extra == QLatin1String("borrar")) {
+            DialogoBorrarHistorial d(&ventana, db, ventana.empleado_getter(),
+                                     dir.filePath(QStringLiteral("respaldos")));
+            d.exec();
+        } else if (extra == QLatin1String("negocio")) {
+            DialogoInfoNegocio d(&ventana, db);
+            d.exec();
+        } else if (extra == QLatin1String("atajos")) {
+            DialogoAtajos d(&ventana, db, configuracion_qt::destinos_de_atajos(ventana));
+            d.exec();
+        } else if (extra == QLatin1String("pregunta")) {
+            askyesno(QStringLiteral("Confirmar importación"),
+                     QStringLiteral("Se va a reemplazar TODA la información del sistema por la "
+                                    "del archivo elegido.\n\nLo que haya ahora se pierde. "
+                                    "¿Continuar?"),
+                     &ventana);
         }
     });
     return app.exec();

@@ -137,6 +137,20 @@ QString CobradorTerminal::anotar_final(qint64 cobro_id, bool pagado, const QStri
     return palabra;
 }
 
+bool CobradorTerminal::cancelar_en_terminal(const QString &identificador)
+{
+    const auto [credencial, seguido] = credencial_y_seguimiento(identificador);
+    const bool stripe = es_stripe();
+    const EnlacePrueba enlace = enlace_;
+    const RespuestaTerminal r = sin_congelar([=, credencial = credencial, seguido = seguido] {
+        return stripe ? terminal_stripe::cancelar_accion_reader(credencial, seguido, enlace)
+                      : terminal_mercadopago::cancelar_cobro(credencial, seguido, enlace);
+    });
+    if (r.ok)
+        clave_.clear();
+    return r.ok;
+}
+
 void CobradorTerminal::anotar_venta(qint64 cobro_id, qint64 venta_id)
 {
     db_.actualizar_cobro_terminal(cobro_id, QString::fromLatin1(cobros_comun::ESTADO_APROBADO),

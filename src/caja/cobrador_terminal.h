@@ -55,6 +55,10 @@ public:
     QString anotar_final(qint64 cobro_id, bool pagado, const QString &detalle,
                          const std::optional<Registro> &respuesta_final);
 
+    // Asks the provider to drop the charge `identificador` (the one iniciar returned) before any
+    // wait opened; true when the provider confirmed it. Writes nothing to the log.
+    bool cancelar_en_terminal(const QString &identificador);
+
     // The approved charge now holds its sale.
     void anotar_venta(qint64 cobro_id, qint64 venta_id);
 

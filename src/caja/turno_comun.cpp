@@ -25,6 +25,7 @@ QList<RenglonCorte> desglose(const Registro &corte)
     static const Componente componentes[] = {
         {"monto_apertura", "Abrió con", true},
         {"ventas_efectivo", "+ Ventas en efectivo", true},
+        {"anticipos_efectivo", "+ Efectivo que dejaron las ventas a crédito", false},
         {"entradas_caja", "+ Entradas de caja", false},
         {"salidas_caja", "− Salidas de caja", false},
         {"pagos_servicio_total", "+ Pagos de servicios (con comisión)", false},

@@ -1,5 +1,7 @@
 // Payments on credit sales, one payment spread over a customer's accounts, and their histories.
 #include "database/database.h"
+
+#include <cmath>
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 
@@ -48,7 +50,7 @@ std::pair<double, double> Database::_aplicar_abono_venta(Conexion &cur, qint64 v
     const double saldo = venta->numero(QStringLiteral("saldo_pendiente"));
     if (!(saldo > 0.005))
         throw ErrorValidacion(QStringLiteral("Esta venta ya no tiene saldo pendiente."));
-    if (!monto || !(*monto > 0))
+    if (!monto || !std::isfinite(*monto) || !(*monto > 0))
         throw ErrorValidacion(QStringLiteral("El monto del abono debe ser mayor a cero."));
     if (*monto > saldo + 0.01)
         throw ErrorValidacion(

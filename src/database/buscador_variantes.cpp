@@ -45,20 +45,29 @@ QString columnas()
 }
 
 const QString DESDE = QStringLiteral(" FROM variantes v JOIN productos p ON p.id = v.producto_id");
+// The same join for the copy's own reads, which go through the variants in the order of their
+// ids: CROSS JOIN keeps SQLite from starting at the products and sorting every variant for each
+// short read.
+const QString DESDE_EN_ORDEN =
+    QStringLiteral(" FROM variantes v CROSS JOIN productos p ON p.id = v.producto_id");
 
 // The rows the copy reads: those of the statement with one more column at the end.
 const QString &sql_completa()
 {
     static const QString sql = columnas() + QStringLiteral(", %1 AS activa_en_la_copia")
                                                 .arg(QLatin1String(ACTIVA)) +
-                               DESDE;
+                               DESDE_EN_ORDEN;
     return sql;
 }
 
 constexpr int LOTE_DE_FILAS = 500;     // rows read per read transaction
-constexpr int LOTE_DE_HUELLAS = 4000;  // fingerprints compared per read transaction
+constexpr int LOTE_DE_HUELLAS = 1000;  // fingerprints compared per read transaction
+// Connections comparing them side by side. One: with four, a writer of another process waited
+// several times longer (its commit must find no read transaction open), for a comparison that
+// one connection finishes in a few milliseconds anyway.
+constexpr int HILOS_DE_REPASO = 1;
 constexpr int CAMBIOS_UNO_A_UNO = 64;  // beyond this many rows the order is made again at once
-constexpr int ESPERA_DE_UNA_BUSQUEDA_MS = 30;
+constexpr int ESPERA_DE_UNA_BUSQUEDA_MS = 40;
 constexpr auto PAUSA_DEL_HILO = std::chrono::milliseconds(100);
 
 std::mutex candado_de_copias;
@@ -168,7 +177,18 @@ QString sql_de_huellas(Conexion &c)
         partes << QLatin1String(e.expresion);
     partes << QLatin1String(ACTIVA);
     return QStringLiteral("SELECT v.id, huella_de_busqueda(") + partes.join(QStringLiteral(", ")) +
-           QStringLiteral(")") + DESDE + QStringLiteral(" WHERE v.id > ? ORDER BY v.id LIMIT ?");
+           QStringLiteral(")") + DESDE_EN_ORDEN +
+           QStringLiteral(" WHERE v.id > ? AND v.id <= ? ORDER BY v.id LIMIT ?");
+}
+
+// A connection of the background reading: it waits for a writer a while, and computes the
+// fingerprints.
+void preparar_lectora(Conexion &c)
+{
+    c.ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    sqlite3_create_function_v2(c.handle(), "huella_de_busqueda", -1,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, huella_en_sqlite,
+                               nullptr, nullptr, nullptr);
 }
 
 // A read transaction on `c`, ended on every way out; the header is read once the file is held.
@@ -316,6 +336,18 @@ BuscadorDeVariantes::~BuscadorDeVariantes()
         hilo_.join();
 }
 
+void BuscadorDeVariantes::olvidar()
+{
+    {
+        std::lock_guard<std::mutex> turno(actualizando_);
+        std::unique_lock<std::shared_mutex> l(datos_);
+        lista_ = false;
+        contenido_ = Contenido();
+    }
+    reconectar_ = true;
+    despertar();
+}
+
 qsizetype BuscadorDeVariantes::tamano() const
 {
     std::shared_lock<std::shared_mutex> l(datos_);
@@ -401,7 +433,13 @@ void BuscadorDeVariantes::Contenido::unir_todo()
     inicio_todos.clear();
     inicio_nombres.clear();
     por_id.clear();
+    filas.clear();
+    activas.clear();
+    proveedores.clear();
     por_id.reserve(qsizetype(renglones.size()));
+    filas.reserve(renglones.size());
+    activas.reserve(renglones.size());
+    proveedores.reserve(renglones.size());
     inicio_todos.reserve(renglones.size() + 1);
     inicio_nombres.reserve(renglones.size() + 1);
     for (const auto &r : renglones) {
@@ -411,6 +449,9 @@ void BuscadorDeVariantes::Contenido::unir_todo()
         nombres += r->nombre;
         nombres += '\0';
         por_id.insert(r->id, r.get());
+        filas.push_back(r->fila);
+        activas.push_back(r->activa);
+        proveedores.push_back(r->proveedor_id);
     }
     inicio_todos.push_back(todos.size());
     inicio_nombres.push_back(nombres.size());
@@ -437,6 +478,9 @@ void BuscadorDeVariantes::Contenido::quitar(qsizetype i)
     recortar(nombres, inicio_nombres);
     por_id.remove(renglones[size_t(i)]->id);
     renglones.erase(renglones.begin() + i);
+    filas.erase(filas.begin() + i);
+    activas.erase(activas.begin() + i);
+    proveedores.erase(proveedores.begin() + i);
 }
 
 void BuscadorDeVariantes::Contenido::poner(std::unique_ptr<Renglon> r)
@@ -453,6 +497,9 @@ void BuscadorDeVariantes::Contenido::poner(std::unique_ptr<Renglon> r)
     meter(todos, inicio_todos, r->campos);
     meter(nombres, inicio_nombres, r->nombre + QByteArray(1, '\0'));
     por_id.insert(r->id, r.get());
+    filas.insert(filas.begin() + i, r->fila);
+    activas.insert(activas.begin() + i, r->activa);
+    proveedores.insert(proveedores.begin() + i, r->proveedor_id);
     renglones.insert(renglones.begin() + i, std::move(r));
 }
 
@@ -471,6 +518,27 @@ void BuscadorDeVariantes::aplicar(const CambiosDeCatalogo &cambios, Renglones nu
         for (const auto &r : c.renglones)
             if (cambios.productos.contains(r->producto_id))
                 fuera.insert(r.get());
+
+    // A row whose searched texts and place stay (a sale changed its stock) is replaced where
+    // it stands.
+    Renglones resto;
+    for (auto &n : nuevos) {
+        Renglon *viejo = c.por_id.value(n->id);
+        if (viejo && viejo->campos == n->campos && viejo->talla == n->talla &&
+            viejo->color == n->color && viejo->talla_nula == n->talla_nula &&
+            viejo->color_nula == n->color_nula) {
+            const size_t i = size_t(c.posicion(*viejo));
+            fuera.remove(viejo);
+            c.filas[i] = n->fila;
+            c.activas[i] = n->activa;
+            c.proveedores[i] = n->proveedor_id;
+            c.por_id.insert(n->id, n.get());
+            c.renglones[i] = std::move(n);
+        } else {
+            resto.push_back(std::move(n));
+        }
+    }
+    nuevos = std::move(resto);
 
     if (fuera.size() + qsizetype(nuevos.size()) > CAMBIOS_UNO_A_UNO) {
         Renglones todos;
@@ -549,6 +617,9 @@ BuscadorDeVariantes::Resultado BuscadorDeVariantes::aplicar_anotados(Conexion &c
             return Resultado::SinCopia;
         actual = cabecera_;
     }
+    // Another search may have brought the copy up to date while this one waited for its turn.
+    if (leer_cabecera(cur.handle()) == actual)
+        return Resultado::AlDia;
     Lectura lectura(cur);
     const CabeceraDeArchivo h = lectura.cabecera();
     if (h == actual)
@@ -606,12 +677,11 @@ void BuscadorDeVariantes::trabajar()
             despertado_ = false;
         }
         try {
+            if (reconectar_.exchange(false))
+                c.reset();
             if (!c) {
                 c = std::make_unique<Conexion>(ruta_);
-                c->ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 2000"));
-                sqlite3_create_function_v2(c->handle(), "huella_de_busqueda", -1,
-                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                           huella_en_sqlite, nullptr, nullptr, nullptr);
+                preparar_lectora(*c);
             }
             sincronizar(*c);
         } catch (...) {
@@ -721,31 +791,72 @@ void BuscadorDeVariantes::repasar(Conexion &c)
 {
     const QString sql = sql_de_huellas(c);
     for (int intento = 0; intento < 3 && !parar_; ++intento) {
-        QHash<qint64, quint64> vistas;
+        // The state every part starts from: a commit after it must be one of ours.
         std::optional<CabeceraDeArchivo> primera;
-        qint64 ultimo = LLONG_MIN;
-        for (;;) {
-            Filas filas;
-            CabeceraDeArchivo h;
-            {
-                Lectura lectura(c);
-                filas = c.consultar(sql, {ultimo, LOTE_DE_HUELLAS});
-                h = lectura.cabecera();
-            }
-            if (!primera)
-                primera = h;
-            if (h.esquema != primera->esquema) {
-                construir(c);
-                return;
-            }
-            if (parar_)
-                return;
-            for (const Fila &f : filas)
-                vistas.insert(f.valor(0).toLongLong(), quint64(f.valor(1).toLongLong()));
-            if (filas.size() < LOTE_DE_HUELLAS)
-                break;
-            ultimo = filas.last().valor(0).toLongLong();
+        qint64 tope = 0;
+        {
+            Lectura lectura(c);
+            primera = lectura.cabecera();
+            tope = c.escalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variantes"))
+                       .toLongLong();
         }
+        // The ids are shared out among a few connections that read side by side, each in
+        // short read transactions; the last part also takes any id above today's highest.
+        std::vector<QHash<qint64, quint64>> partes(HILOS_DE_REPASO);
+        std::atomic<bool> otro_esquema{false}, fallo{false};
+        const auto repasar_parte = [&](int k, Conexion &cx) {
+            qint64 ultimo = k == 0 ? LLONG_MIN : tope / HILOS_DE_REPASO * k;
+            const qint64 hasta =
+                k + 1 == HILOS_DE_REPASO ? LLONG_MAX : tope / HILOS_DE_REPASO * (k + 1);
+            for (;;) {
+                Filas filas;
+                CabeceraDeArchivo h;
+                {
+                    Lectura lectura(cx);
+                    filas = cx.consultar(sql, {ultimo, hasta, LOTE_DE_HUELLAS});
+                    h = lectura.cabecera();
+                }
+                if (h.esquema != primera->esquema) {
+                    otro_esquema = true;
+                    return;
+                }
+                if (parar_ || otro_esquema || fallo)
+                    return;
+                for (const Fila &f : filas)
+                    partes[size_t(k)].insert(f.valor(0).toLongLong(),
+                                             quint64(f.valor(1).toLongLong()));
+                if (filas.size() < LOTE_DE_HUELLAS)
+                    return;
+                ultimo = filas.last().valor(0).toLongLong();
+            }
+        };
+        std::vector<std::thread> ayudantes;
+        for (int k = 1; k < HILOS_DE_REPASO; ++k)
+            ayudantes.emplace_back([&, k] {
+                try {
+                    Conexion propia(ruta_);
+                    preparar_lectora(propia);
+                    repasar_parte(k, propia);
+                } catch (...) {
+                    fallo = true;
+                }
+            });
+        try {
+            repasar_parte(0, c);
+        } catch (...) {
+            fallo = true;
+        }
+        for (auto &t : ayudantes)
+            t.join();
+        if (fallo || parar_)
+            return;
+        if (otro_esquema) {
+            construir(c);
+            return;
+        }
+        QHash<qint64, quint64> vistas = std::move(partes[0]);
+        for (size_t k = 1; k < partes.size(); ++k)
+            vistas.insert(partes[k]);
 
         std::lock_guard<std::mutex> turno(actualizando_);
         Lectura lectura(c);
@@ -790,6 +901,9 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
     if (cur.en_transaccion())
         return std::nullopt;
     const CabeceraDeArchivo h = leer_cabecera(cur.handle());
+    // A file in WAL mode does not move the header's counter at each commit.
+    if (h.wal)
+        return std::nullopt;
     bool al_dia = false;
     {
         std::shared_lock<std::shared_mutex> l(datos_);
@@ -816,15 +930,15 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
         return std::nullopt;
     const Contenido &c = contenido_;
     const QByteArray aguja = plegado(texto.trimmed());
-    const auto sirve = [&](const Renglon &r) {
-        return (!solo_activos || r.activa) && (!proveedor_id || r.proveedor_id == proveedor_id);
+    const auto sirve = [&](size_t i) {
+        return (!solo_activos || c.activas[i]) && (!proveedor_id || c.proveedores[i] == proveedor_id);
     };
     Filas salida;
     if (aguja.isEmpty()) {
-        salida.reserve(qsizetype(c.renglones.size()));
-        for (const auto &r : c.renglones)
-            if (sirve(*r))
-                salida.append(r->fila);
+        salida.reserve(qsizetype(c.filas.size()));
+        for (size_t i = 0; i < c.filas.size(); ++i)
+            if (sirve(i))
+                salida.append(c.filas[i]);
         return salida;
     }
     // "%" and "_" are matched as typed, like any other character: one pass over the joined
@@ -837,6 +951,9 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
     const char *base = todo.constData();
     qsizetype desde = 0;
     size_t fila = 0;
+    // Room for every row at once costs less than growing for a one-letter search.
+    if (aguja.size() == 1)
+        salida.reserve(qsizetype(c.filas.size()));
     while (desde < todo.size()) {
         const size_t resto = size_t(todo.size() - desde);
         const void *hallado = aguja.size() == 1
@@ -850,8 +967,8 @@ std::optional<Filas> BuscadorDeVariantes::buscar(Conexion &cur, const QString &t
         // on from the next row.
         while (inicios[fila + 1] <= pos)
             ++fila;
-        if (sirve(*c.renglones[fila]))
-            salida.append(c.renglones[fila]->fila);
+        if (sirve(fila))
+            salida.append(c.filas[fila]);
         desde = inicios[++fila];
     }
     return salida;

@@ -63,6 +63,9 @@ public:
     bool esperar_al_dia(Conexion &cur, int ms);
     // Rows in the copy.
     qsizetype tamano() const;
+    // The file under the name was replaced (a database import): the copy is dropped and read
+    // again from the new one; the statement answers meanwhile.
+    void olvidar();
 
 private:
     struct Renglon
@@ -90,6 +93,11 @@ private:
         // a zero byte, with where each row starts in them (and one last entry for the end).
         QByteArray todos, nombres;
         std::vector<qsizetype> inicio_todos, inicio_nombres;
+        // What a search hands out and filters by, row by row side by side, so that a search
+        // that takes most of the catalogue walks memory in order.
+        std::vector<Fila> filas;
+        std::vector<unsigned char> activas;
+        std::vector<std::optional<qint64>> proveedores;
         void unir_todo();
         qsizetype posicion(const Renglon &r) const;
         void quitar(qsizetype i);
@@ -129,6 +137,7 @@ private:
     std::mutex espera_;
     std::condition_variable despierta_, al_dia_;
     std::atomic<bool> parar_{false};
+    std::atomic<bool> reconectar_{false};
     bool despertado_ = false;
     std::thread hilo_;
 };

@@ -31,11 +31,12 @@ CabeceraDeArchivo leer_cabecera(sqlite3 *db)
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &archivo) != SQLITE_OK ||
         !archivo || !archivo->pMethods)
         return c;
-    unsigned char b[20] = {};
-    // A file still shorter than its header reads as zeros.
-    archivo->pMethods->xRead(archivo, b, sizeof b, 24);
-    c.contador = grande(b);
-    c.esquema = grande(b + 16);
+    // Bytes 18 to 43 of the header; a file still shorter than its header reads as zeros.
+    unsigned char b[26] = {};
+    archivo->pMethods->xRead(archivo, b, sizeof b, 18);
+    c.wal = b[0] == 2 || b[1] == 2;
+    c.contador = grande(b + 6);
+    c.esquema = grande(b + 22);
     return c;
 }
 

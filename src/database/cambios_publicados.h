@@ -24,6 +24,7 @@ struct CabeceraDeArchivo
 {
     quint32 contador = 0;
     quint32 esquema = 0;
+    bool wal = false; // the file is in WAL mode
     bool operator==(const CabeceraDeArchivo &) const = default;
 };
 

@@ -694,6 +694,17 @@ QStringList Database::listar_categorias_propias()
 
 QString Database::agregar_categoria_propia(const QString &nombre, const QStringList &existentes)
 {
+    return _guardar_categoria_propia(nombre, existentes, false);
+}
+
+QString Database::registrar_categoria_propia(const QString &nombre, const QStringList &existentes)
+{
+    return _guardar_categoria_propia(nombre, existentes, true);
+}
+
+QString Database::_guardar_categoria_propia(const QString &nombre, const QStringList &existentes,
+                                            bool tomar_la_existente)
+{
     const QString n = nombre.trimmed();
     if (n.isEmpty())
         throw ErrorValidacion(QStringLiteral("Escribe el nombre de la categoría."));
@@ -702,7 +713,8 @@ QString Database::agregar_categoria_propia(const QString &nombre, const QStringL
             QStringLiteral("El nombre de la categoría es demasiado largo (máximo 30 caracteres)."));
 
     // The list is read and written back whole: the lock keeps a category that another device
-    // adds in between from being lost.
+    // adds in between from being lost, and decides which of two devices adding the same one at
+    // once wrote it first.
     CerrojoDeEscritura w(*this);
     const auto fila = w.cur().uno(QStringLiteral("SELECT valor FROM config WHERE clave = ?"),
                                   {CLAVE_CONFIG_CATEGORIAS});
@@ -710,8 +722,14 @@ QString Database::agregar_categoria_propia(const QString &nombre, const QStringL
         categorias_de_texto(fila ? fila->texto(QStringLiteral("valor"), VACIO) : VACIO);
     const QString clave = clave_sin_acentos(n);
     for (const QString &ya : existentes + propias)
-        if (clave_sin_acentos(ya) == clave)
-            throw ErrorValidacion(QStringLiteral("La categoría «%1» ya existe.").arg(ya));
+        if (clave_sin_acentos(ya) == clave) {
+            if (!tomar_la_existente)
+                throw ErrorValidacion(QStringLiteral("La categoría «%1» ya existe.").arg(ya));
+            // Nothing to write; ending the unit normally leaves a caller's open transaction
+            // (a phone operation) as it was, where a refusal would have rolled it back.
+            w.commit();
+            return ya;
+        }
 
     propias << n;
     Registro lista = Registro::array();

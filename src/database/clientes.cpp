@@ -199,7 +199,9 @@ void Database::editar_cliente(qint64 cliente_id, const QString &nombre, const QS
     const QString n = nombre.trimmed();
     const QString tel = telefono.trimmed();
     const QString tarjeta = numero_tarjeta.trimmed();
-    const bool con_pais = !telefono_pais.trimmed().isEmpty();
+    // Only a country left out (null) keeps the stored one; a given one, blanks included, is
+    // tested as when adding.
+    const bool con_pais = !telefono_pais.isNull();
     const QString pais = validar_cliente(n, tel, con_pais ? &telefono_pais : nullptr, tiene_tarjeta,
                                          tarjeta, limite_credito);
 

@@ -1,6 +1,8 @@
 // Opening and closing the store, the two write scopes and the local clock.
 #include "database/database.h"
 
+#include "database/buscador_variantes.h"
+
 #include <QDateTime>
 #include <exception>
 
@@ -33,6 +35,9 @@ void Database::reabrir()
 {
     close();
     abrir();
+    // Another file may stand under the name now: the search copy reads it again from the start.
+    if (_buscador_variantes)
+        _buscador_variantes->olvidar();
 }
 
 Database::~Database()

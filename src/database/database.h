@@ -211,6 +211,12 @@ public:
     QStringList listar_categorias_propias();
     QString agregar_categoria_propia(const QString &nombre,
                                      const QStringList &existentes = QStringList());
+    // The same, but a category already there (in `existentes` or registered meanwhile by another
+    // device) is no refusal: its spelling is returned and nothing is written.
+    QString registrar_categoria_propia(const QString &nombre,
+                                       const QStringList &existentes = QStringList());
+    QString _guardar_categoria_propia(const QString &nombre, const QStringList &existentes,
+                                      bool tomar_la_existente);
 
     // ---- Expiry dates -------------------------------------------------------------------
     static constexpr int DIAS_AVISO_CADUCIDAD = 7;
@@ -707,6 +713,9 @@ public:
     Filas sync_operaciones_procesadas(const QVariantList &uuids);
     Filas sync_operaciones_procesadas(const QStringList &uuids);
     std::optional<qint64> sync_deuda_de_la_captura(const QString &uuid);
+    // The sales of the last `dias` local days (1: today) by register mark: `donde` (the trimmed
+    // mark, "Esta computadora" when blank), `cuantas`, `dinero`; most money first.
+    Filas ventas_por_terminal(int dias = 1);
     // Join condition (operation `s`, debt `d`) that holds while debt `d` is still the one that
     // operation `s` captured: debt numbers start again from 1 after the history is erased, so
     // the debt must have been captured no later than the operation was applied.

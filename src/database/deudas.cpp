@@ -292,7 +292,7 @@ std::pair<double, double> Database::_aplicar_abono_deuda(Conexion &cur, qint64 d
     const double saldo = deuda->numero(QStringLiteral("saldo_pendiente"));
     if (!(saldo > 0.005))
         throw ErrorValidacion(QStringLiteral("Esa deuda ya está saldada."));
-    if (!monto || !(*monto > 0))
+    if (!monto || !std::isfinite(*monto) || !(*monto > 0))
         throw ErrorValidacion(QStringLiteral("El monto del abono debe ser mayor a cero."));
     if (*monto > saldo + 0.01)
         throw ErrorValidacion(

@@ -48,8 +48,9 @@ std::optional<double> Database::_precio_especial(const QVariant &precio_especial
 {
     if (!precio_especial.isValid() || precio_especial.isNull())
         return std::nullopt;
-    if (precio_especial.typeId() == QMetaType::QString &&
-        precio_especial.toString().trimmed().isEmpty())
+    // Only the empty text means "no special price" besides null; blanks are a price not typed
+    // right, and are refused with the same sentence as any other text that is no number.
+    if (precio_especial.typeId() == QMetaType::QString && precio_especial.toString().isEmpty())
         return std::nullopt;
     const std::optional<double> leido = a_numero(precio_especial);
     if (!leido || !std::isfinite(*leido))

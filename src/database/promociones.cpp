@@ -297,6 +297,9 @@ qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje,
     else if (dia_semana)
         lista_dias = {*dia_semana};
     const QString dias = dias_a_texto(lista_dias);
+    // The single day is kept only when it is all the caller gave: beside a given list (even the
+    // empty one, every day) it would read to the opening's migration as an old one-day row.
+    const QVariant dia_guardado = (dia_semana && !dias_semana) ? QVariant(*dia_semana) : QVariant();
 
     const bool por_categoria = alcance == QLatin1String("CATEGORIA");
     const bool por_producto = alcance == QLatin1String("PRODUCTO");
@@ -325,7 +328,7 @@ qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje,
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
         {tipo, opcional(producto), texto_o_nulo(nombre_producto),
          es_porcentaje ? QVariant(*porcentaje) : QVariant(),
-         dia_semana ? QVariant(*dia_semana) : QVariant(), texto_o_nulo(dias), alcance,
+         dia_guardado, texto_o_nulo(dias), alcance,
          texto_o_nulo(categoria), texto_o_nulo(fecha_fin)});
     const qint64 id = u.cur().ultimo_id();
 

@@ -2,6 +2,7 @@
 // operation did, kept by the device's identifier so that a resend is answered from the log.
 #include "database/database.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -134,4 +135,16 @@ std::optional<qint64> Database::sync_deuda_de_la_captura(const QString &uuid)
     if (!id.isValid() || id.isNull())
         return std::nullopt;
     return id.toLongLong();
+}
+
+Filas Database::ventas_por_terminal(int dias)
+{
+    const QString desde =
+        QDate::currentDate().addDays(-std::max(0, dias - 1)).toString(QStringLiteral("yyyy-MM-dd"));
+    return conn->consultar(
+        QStringLiteral("SELECT CASE WHEN TRIM(COALESCE(terminal, '')) = '' THEN 'Esta computadora'"
+                       " ELSE TRIM(terminal) END AS donde, COUNT(*) AS cuantas,"
+                       " COALESCE(SUM(total), 0.0) AS dinero FROM ventas"
+                       " WHERE substr(fecha, 1, 10) >= ? GROUP BY donde ORDER BY dinero DESC"),
+        {desde});
 }

@@ -10,8 +10,13 @@ class ErrorValidacion : public std::runtime_error
 public:
     explicit ErrorValidacion(const QString &mensaje)
         : std::runtime_error(mensaje.toStdString())
+        , mensaje_(mensaje)
     {}
-    QString mensaje() const { return QString::fromUtf8(what()); }
+    // The sentence as given: `what()` is a C string and would stop at a NUL inside a value.
+    QString mensaje() const { return mensaje_; }
+
+private:
+    QString mensaje_;
 };
 
 // A debt changed while someone had it open for correction.

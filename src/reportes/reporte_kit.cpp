@@ -227,6 +227,7 @@ HojaReporte dibujar_lista(const QString &nombre_negocio, const ListaReporte &lis
 
     const QFont f_cab = _fuente(13, true);
     const QFont f_fila = _fuente(13);
+    const QFontMetrics metricas(f_fila);
     QList<int> xs;
     int x = x_izq + 10;
     for (const Columna &c : lista.columnas) {
@@ -251,10 +252,16 @@ HojaReporte dibujar_lista(const QString &nombre_negocio, const ListaReporte &lis
         const QStringList &celdas = lista.celdas[r];
         for (int c = 0; c < lista.columnas.size() && c < celdas.size(); ++c) {
             const Columna &col = lista.columnas[c];
-            if (col.derecha)
+            if (col.derecha) {
                 _texto_der(hoja, celdas[c], xs[c] + col.ancho - 10, y, f_fila);
-            else
-                hoja.texto(xs[c], y, celdas[c], f_fila);
+            } else {
+                // The substitute faces are wider than the shop's: a text that would run into
+                // the next column is shortened to what fits instead of printing over it.
+                const QString texto = metricas.horizontalAdvance(celdas[c]) > col.ancho - 6
+                                          ? metricas.elidedText(celdas[c], Qt::ElideRight, col.ancho - 6)
+                                          : celdas[c];
+                hoja.texto(xs[c], y, texto, f_fila);
+            }
         }
         y += lista.alto_renglon;
     }

@@ -1,5 +1,7 @@
 #include "reportes/salida_reporte.h"
 
+#include "caja/impresora.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QPageSize>
@@ -79,9 +81,21 @@ Resultado<QString> guardar_pdf_en(const HojaReporte &hoja, const QString &ruta)
 
 Resultado<bool> imprimir_reporte(const HojaReporte &hoja, const QString &nombre_impresora)
 {
-    // The counter's image printer is not in this build yet.
-    Q_UNUSED(hoja);
-    Q_UNUSED(nombre_impresora);
-    return Resultado<bool>::fallo(
-        QStringLiteral("La impresión de reportes todavía no está disponible en este equipo."));
+    // One job per page, each page drawn only while it is sent.
+    const QList<int> cortes = paginas_del_reporte(hoja);
+    const int paginas = int(cortes.size()) - 1;
+    for (int i = 0; i < paginas; ++i) {
+        const QImage pagina = hoja.franja(cortes[i], cortes[i + 1] - cortes[i]);
+        const Resultado<bool> r = imprimir_imagen(pagina, nombre_impresora);
+        if (!r.ok) {
+            if (i == 0)
+                return r;
+            return Resultado<bool>::fallo(
+                QStringLiteral("Se imprimieron %1 de %2 páginas. %3").arg(i).arg(paginas).arg(r.mensaje));
+        }
+    }
+    return Resultado<bool>::exito(true, paginas == 1
+                                            ? QStringLiteral("Reporte enviado a la impresora.")
+                                            : QStringLiteral("Reporte enviado a la impresora (%1 páginas).")
+                                                  .arg(paginas));
 }

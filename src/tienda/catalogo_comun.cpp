@@ -183,14 +183,10 @@ QString categoria_de_la_tienda(Database &db, const QString &nombre)
     };
     if (const QString c = conocida(); !c.isNull())
         return c;
-    try {
-        return db.agregar_categoria_propia(n, OPCIONES_CATEGORIA);
-    } catch (const ErrorValidacion &) {
-        // Another device may have registered the same category a moment ago: take its form.
-        if (const QString c = conocida(); !c.isNull())
-            return c;
-        throw;
-    }
+    // Another device may register the same category a moment from now: the store decides under
+    // its write lock and hands back the spelling that got there first, without a refusal that
+    // would undo the caller's open transaction.
+    return db.registrar_categoria_propia(n, OPCIONES_CATEGORIA);
 }
 
 } // namespace catalogo_comun

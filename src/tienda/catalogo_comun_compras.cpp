@@ -39,22 +39,52 @@ Filas bajo_de_stock_primero(Filas filas)
     {
         bool bajo;
         QString nombre;
+        qsizetype i;
     };
-    QList<std::pair<Llave, qsizetype>> llaves;
+    // Rows of one query share their columns: find the five positions once, not per row (a
+    // lookup by name per field and row costs more than the rest of a keystroke).
+    QStringList nombres = {QStringLiteral("controla_stock"), QStringLiteral("alerta_stock"),
+                           QStringLiteral("stock_minimo"), QStringLiteral("stock"),
+                           QStringLiteral("nombre_producto")};
+    const QStringList *columnas = filas.isEmpty() ? nullptr : &filas.first().columnas();
+    int pos[5] = {-1, -1, -1, -1, -1};
+    if (columnas)
+        for (int k = 0; k < 5; ++k)
+            pos[k] = int(columnas->indexOf(nombres[k]));
+    const auto numero = [](const QVariant &v, double por_omision) {
+        if (v.typeId() == QMetaType::LongLong)
+            return double(v.toLongLong());
+        if (v.typeId() == QMetaType::Double)
+            return v.toDouble();
+        return a_numero(v).value_or(por_omision);
+    };
+    QList<Llave> llaves;
     llaves.reserve(filas.size());
-    for (qsizetype i = 0; i < filas.size(); ++i)
-        llaves.append({{esta_bajo_de_stock(filas[i]),
-                        filas[i].texto(QStringLiteral("nombre_producto")).toLower()},
-                       i});
-    std::stable_sort(llaves.begin(), llaves.end(), [](const auto &a, const auto &b) {
-        if (a.first.bajo != b.first.bajo)
-            return a.first.bajo;
-        return a.first.nombre < b.first.nombre;
+    for (qsizetype i = 0; i < filas.size(); ++i) {
+        const Fila &f = filas[i];
+        if (&f.columnas() != columnas || pos[4] < 0) {
+            llaves.append(
+                {esta_bajo_de_stock(f), f.texto(QStringLiteral("nombre_producto")).toLower(), i});
+            continue;
+        }
+        const auto valor = [&](int k) { return pos[k] < 0 ? QVariant() : f.valor(pos[k]); };
+        const bool controla = numero(valor(0), 1) != 0;
+        const bool alerta = numero(valor(1), 1) != 0;
+        const double minimo = numero(valor(2), 1);
+        const double stock = numero(valor(3), 0);
+        // The same test as esta_bajo_de_stock.
+        const bool bajo = controla && alerta && stock <= minimo;
+        llaves.append({bajo, f.valor(pos[4]).toString().toLower(), i});
+    }
+    std::stable_sort(llaves.begin(), llaves.end(), [](const Llave &a, const Llave &b) {
+        if (a.bajo != b.bajo)
+            return a.bajo;
+        return a.nombre < b.nombre;
     });
     Filas salida;
     salida.reserve(filas.size());
-    for (const auto &[llave, i] : llaves)
-        salida.append(filas[i]);
+    for (const Llave &k : llaves)
+        salida.append(filas[k.i]);
     return salida;
 }
 

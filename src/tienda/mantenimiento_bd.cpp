@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "nucleo/rutas.h"
+#include "tienda/respaldos.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,55 @@ QStringList tablas_del_archivo(const QString &ruta)
     return tablas;
 }
 
+QString falla_de_integridad(const QString &ruta)
+{
+    try {
+        SoloLectura c;
+        const QByteArray nombre = QFile::encodeName(ruta);
+        int rc = sqlite3_open_v2(nombre.constData(), &c.db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            c.fallar(rc);
+        sqlite3_stmt *s = nullptr;
+        // A few findings are enough to tell the file is damaged; the full list can be long.
+        rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check(5)", -1, &s, nullptr);
+        if (rc != SQLITE_OK)
+            c.fallar(rc);
+        QStringList hallazgos;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            hallazgos.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            c.fallar(rc);
+        if (hallazgos == QStringList{QStringLiteral("ok")})
+            return QString();
+        return hallazgos.isEmpty() ? QStringLiteral("La revisión no dio resultado.")
+                                   : hallazgos.join(QLatin1Char('\n'));
+    } catch (const ErrorBaseDatos &e) {
+        return e.mensaje();
+    }
+}
+
+QString aviso_de_archivo_danado(const QString &falla, const QString &carpeta_respaldos)
+{
+    QStringList respaldos_;
+    try {
+        respaldos_ = respaldos::respaldos_ordenados(carpeta_respaldos);
+    } catch (...) {
+    }
+    const QString respaldo =
+        respaldos_.isEmpty()
+            ? QStringLiteral("No hay respaldos automáticos en la carpeta \"respaldos\"; si "
+                             "guardaste una copia en otro lugar, restáurala desde ahí.")
+            : QStringLiteral("El respaldo más reciente es:\n%1\n\nCierra el sistema, copia ese "
+                             "respaldo en lugar de la base de datos y vuelve a abrirlo.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(respaldos_.last()).absoluteFilePath()));
+    return QStringLiteral("La base de datos de la tienda está dañada y no se va a usar, para no "
+                          "perder ni estropear más información.\n\nSQLite encontró:\n%1\n\n%2")
+        .arg(falla, respaldo);
+}
+
 bool es_de_este_sistema(const QStringList &tablas)
 {
     for (const QString &t : TABLAS_ESPERADAS()) {
@@ -183,6 +233,12 @@ QString ruta_de_importacion(const QString &ruta_bd)
 
 void reemplazar_bd(Database &db, const QString &temporal, const QString &destino)
 {
+    // Nothing damaged is swapped in: the check runs on the very copy that would take its place.
+    if (const QString falla = falla_de_integridad(temporal); !falla.isEmpty()) {
+        QFile::remove(temporal);
+        throw std::runtime_error(
+            QStringLiteral("El archivo elegido está dañado:\n%1").arg(falla).toStdString());
+    }
     db.close();
     auto fallar = [&](const QString &motivo) {
         QFile::remove(temporal);

@@ -40,6 +40,16 @@ QStringList tablas_del_archivo(const QString &ruta);
 // True when `tablas` holds every one of TABLAS_ESPERADAS.
 bool es_de_este_sistema(const QStringList &tablas);
 
+// What SQLite's quick check finds wrong in the file, read on a read-only connection (the file is
+// never written): its first findings, one per line, or its reason when it cannot read the file at
+// all. Empty when the file is sound.
+QString falla_de_integridad(const QString &ruta);
+
+// The sentence shown at the start when the shop's file is damaged: what was found and the newest
+// automatic backup in the folder "respaldos" (`carpeta_respaldos`; the program's own when empty)
+// to restore from, or that there is none.
+QString aviso_de_archivo_danado(const QString &falla, const QString &carpeta_respaldos = QString());
+
 // Copies `origen` byte for byte over `destino` (created or truncated) and forces it to disk.
 // Throws std::runtime_error with the reason; a partial `destino` is deleted.
 void copiar_archivo(const QString &origen, const QString &destino);
@@ -47,8 +57,9 @@ void copiar_archivo(const QString &origen, const QString &destino);
 // The temporary name an import copies the chosen file to: the database path plus ".importando".
 QString ruta_de_importacion(const QString &ruta_bd);
 
-// Puts the file `temporal` in place of the database file `destino` and reopens `db` on it. The
-// connection is closed first and the file replaced by one rename. When the swap cannot be done
+// Puts the file `temporal` in place of the database file `destino` and reopens `db` on it. A
+// damaged `temporal` is refused first (deleted, `db` left open on its file, std::runtime_error).
+// The connection is closed first and the file replaced by one rename. When the swap cannot be done
 // the temporary file is deleted, `db` is opened again on the untouched old file, and
 // std::runtime_error tells why. A failure to reopen after a good swap leaves `db` closed and is
 // not an error: the file was replaced.

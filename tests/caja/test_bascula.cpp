@@ -225,6 +225,14 @@ TEST_F(BasculaEnPty, ModoContinuoDescartaLoViejoYLeeLineas)
     ASSERT_TRUE(l);
     EXPECT_DOUBLE_EQ(l->kg, 1.3);
     EXPECT_FALSE(l->estable);
+    // Units as the scale writes them, converted to kilograms.
+    pty.enviar("+ 500 g\r\n+ 2.5 lb\r\n+ 16 oz\r\n");
+    const double kilos[] = {0.5, 2.5 * 0.45359237, 16 * 0.028349523};
+    for (double kg : kilos) {
+        const auto lu = b.leer();
+        ASSERT_TRUE(lu);
+        EXPECT_DOUBLE_EQ(lu->kg, kg);
+    }
     // Silence: an empty line after the 0.4 s bound.
     QElapsedTimer t;
     t.start();

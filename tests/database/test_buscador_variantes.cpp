@@ -4,10 +4,13 @@
 #include "comun/comun_catalogo.h"
 #include "database/buscador_variantes.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QRandomGenerator>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -189,7 +192,7 @@ TEST_F(CopiaCompartida, UnCambioQueLaConexionNoPudoSeguirSeRepasaEnSegundoPlano)
 
 TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
 {
-    // Twenty notebooks; a writer renames one of them back and forth and changes stocks, while
+    // Twenty notebooks; a writer renames one of them back and forth and changes stocks while
     // three threads with their own Database search: every answer holds 19 or 20 notebooks,
     // never a row half changed.
     QList<qint64> cuadernos;
@@ -220,9 +223,15 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
                     ++malas;
             }
         });
+    // The writer starts once every reader has had an answer, and goes on until the readers
+    // have had many more (at most ten seconds).
+    QElapsedTimer reloj;
+    reloj.start();
+    while (respuestas < 3 && reloj.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {
         Database escritor(ruta);
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; (i < 60 || respuestas < 600) && reloj.elapsed() < 10000; ++i) {
             escritor.conn->ejecutar("UPDATE productos SET nombre = ? WHERE id = ?",
                                     {i % 2 ? "Cuaderno 7" : "Libreta 7", cambiante});
             escritor.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = ?",
@@ -236,7 +245,28 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
     for (auto &t : lectores)
         t.join();
     EXPECT_EQ(malas, 0);
-    EXPECT_GT(respuestas, 0);
+    EXPECT_GE(respuestas, 600);
     ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
     igual_que_la_sentencia("cuaderno", true, "todo", "al final");
+}
+
+TEST_F(CopiaCompartida, OtroArchivoBajoElMismoNombreSeLeeDeNuevo)
+{
+    articulo("Cuaderno");
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
+    // Another shop file put in place of this one, as an import does it.
+    const QString otro = carpeta.filePath(QStringLiteral("otro.db"));
+    {
+        Database importada(otro);
+        importada.agregar_producto_con_variantes("Tijeras", QString(), "Escritura", 5, 10,
+                                                 QString(), {Registro::object()});
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(otro).constData(),
+                          QFile::encodeName(ruta).constData()),
+              0);
+    db->reabrir();
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
+    igual_que_la_sentencia("", false, "todo", "tras la importación");
+    EXPECT_EQ(copia().buscar(*db->conn, "tijeras", true, std::nullopt, false)->size(), 1);
+    EXPECT_TRUE(copia().buscar(*db->conn, "cuaderno", true, std::nullopt, false)->isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "comun/comun_catalogo.h"
+#include "comun/conexion_diferida.h"
 
 #include <future>
 #include <sqlite3.h>
@@ -814,6 +815,27 @@ TEST_F(BusquedaRapida, VeCadaCambioVengaDeDondeVenga)
     db->conn->commit();
     EXPECT_EQ(db->buscar_variantes("morado").size(), 1);
     igual_que_la_sentencia("");
+}
+
+// Inside a phone operation another device registers the same category first: the store gives
+// back that spelling without a refusal, so the phone's transaction is not undone.
+TEST_F(Catalogo, CategoriaRegistradaPorOtroDispositivoNoDeshaceLaOperacion)
+{
+    auto real = db->conn;
+    auto envoltura = std::make_shared<ConexionDiferida>(*real);
+    db->conn = envoltura;
+    {
+        Database otro(ruta);
+        otro.agregar_categoria_propia("Manualidades");
+    }
+    EXPECT_EQ(db->registrar_categoria_propia(" manualidades ", {"Joyería"}), "Manualidades");
+    EXPECT_EQ(db->registrar_categoria_propia("joyeria", {"Joyería"}), "Joyería");
+    EXPECT_FALSE(envoltura->deshecha);
+    EXPECT_EQ(db->registrar_categoria_propia("Cómputo", {"Joyería"}), "Cómputo");
+    EXPECT_FALSE(envoltura->deshecha);
+    db->conn = real;
+    real->commit();
+    EXPECT_EQ(db->listar_categorias_propias(), (QStringList{"Manualidades", "Cómputo"}));
 }
 
 TEST_F(Catalogo, ComodinesDeLaBusquedaSeBuscanTalCual)

@@ -217,6 +217,17 @@ TEST_F(ConClientes, EditarSoloPruebaLoQueCambio)
     EXPECT_RECHAZO(editar(otro, "Sol", "553333333"), DIEZ_DIGITOS);
     EXPECT_RECHAZO(editar(otro, "Sol", "5533333333", "", "CA"),
                    "No se conoce el país del teléfono: 'CA'.");
+    // A blank country that is given is refused as when adding; only a null one keeps it.
+    for (const char *blanco : {"", " "}) {
+        SCOPED_TRACE(blanco);
+        EXPECT_RECHAZO(editar(otro, "Sol", "5533333333", "", QString::fromLatin1(blanco)),
+                       QStringLiteral("No se conoce el país del teléfono: '%1'.")
+                           .arg(QString::fromLatin1(blanco)));
+        EXPECT_RECHAZO(db->agregar_cliente("Luna", "5512345678", "", "", 0, false, "", false, "",
+                                           "", "", "", 0, QString::fromLatin1(blanco)),
+                       QStringLiteral("No se conoce el país del teléfono: '%1'.")
+                           .arg(QString::fromLatin1(blanco)));
+    }
     EXPECT_RECHAZO(editar(viejo, "", "5511111111"), "El nombre del cliente es obligatorio.");
     EXPECT_RECHAZO(
         db->editar_cliente(999, "Nadie", "5599999999", "", "", 0, false, "", "", "", "", "", 0),
@@ -408,4 +419,18 @@ TEST_F(ConClientes, BuscarPorNombreTelefonoOCorreo)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(nombres(db->buscar_clientes(c.texto)), c.esperado) << c.texto;
+}
+
+// A value holding a NUL byte goes into the sentence whole.
+TEST_F(ConClientes, LaFraseConservaUnValorConNUL)
+{
+    const QString pais = QStringLiteral("C") + QChar(0) + QStringLiteral("A");
+    try {
+        db->agregar_cliente("Luna", "5512345678", "", "", 0, false, "", false, "", "", "", "", 0,
+                            pais);
+        ADD_FAILURE() << "aceptó un país desconocido";
+    } catch (const ErrorValidacion &e) {
+        EXPECT_EQ(e.mensaje(), QStringLiteral("No se conoce el país del teléfono: '%1'.").arg(pais));
+        EXPECT_TRUE(e.mensaje().endsWith(QStringLiteral("A'.")));
+    }
 }

@@ -71,7 +71,7 @@ TEST_F(Paquetes, PrecioEspecialRedondeadoACentavos)
     EXPECT_TRUE(db->conn->escalar("SELECT codigo FROM paquetes WHERE id = ?", {id}).isNull());
     EXPECT_EQ(auditoria("AGREGAR_PAQUETE")[0].texto("detalle"),
               QStringLiteral("Armó el paquete 'Lista 2' (1 artículo(s), a $1,200.00)"));
-    EXPECT_EQ(Database::_precio_especial(QStringLiteral("  ")), std::nullopt);
+    EXPECT_EQ(Database::_precio_especial(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(Database::_precio_especial(QVariant()), std::nullopt);
     EXPECT_EQ(Database::_precio_especial(80), std::optional<double>(80.0));
 }
@@ -91,6 +91,9 @@ TEST_F(Paquetes, RechazosNoEscribenNada)
     const C casos[] = {
         {"  ", {{lapiz, 1}}, {}, {}, "El nombre del paquete es obligatorio."},
         {"P", {{lapiz, 1}}, {}, "barato", "El precio del paquete tiene que ser un número."},
+        {"P", {{lapiz, 1}}, {}, "   ", "El precio del paquete tiene que ser un número."},
+        {"P", {{lapiz, 1}}, {}, "inf", "El precio del paquete tiene que ser un número."},
+        {"P", {{lapiz, 1}}, {}, "12,50", "El precio del paquete tiene que ser un número."},
         {"P", {{lapiz, 1}}, {}, 0.004, "El precio del paquete debe ser mayor a cero."},
         {"P", {{lapiz, 1}}, {}, -5, "El precio del paquete debe ser mayor a cero."},
         {"P", {{lapiz, "dos"}}, {}, {}, "La cantidad de cada artículo tiene que ser un número."},

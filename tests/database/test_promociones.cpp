@@ -305,7 +305,8 @@ TEST_F(Promociones, FilaYDetalleDePromocionDelDia)
         EXPECT_EQ(f->texto("nombre_producto"),
                   c.con_producto ? QStringLiteral("Cuaderno") : QString());
         EXPECT_EQ(f->es_nulo("porcentaje"), c.tipo != "PORCENTAJE_DIA");
-        EXPECT_EQ(f->es_nulo("dia_semana"), !c.dia);
+        // The single day is stored only when no list of days was given.
+        EXPECT_EQ(f->es_nulo("dia_semana"), !c.dia || c.dias.has_value());
         const auto a = db->conn->uno("SELECT detalle FROM auditoria WHERE entidad_id = ?", {id});
         ASSERT_TRUE(a);
         EXPECT_EQ(a->texto("detalle"), c.detalle);
@@ -473,4 +474,29 @@ TEST_F(Promociones, SinSuAuditoriaNoQuedaNada)
     EXPECT_FALSE(db->conn->en_transaccion());
     EXPECT_EQ(contar("promociones"), 1);
     EXPECT_EQ(contar("auditoria"), 1);
+}
+
+// A list of days given beside the single day wins, and the next opening leaves the row alone.
+TEST_F(Promociones, LaListaDeDiasDadaNoDejaUnDiaSueltoParaLaMigracion)
+{
+    struct Caso
+    {
+        std::optional<QList<int>> dias;
+        QString guardado;
+    };
+    const Caso casos[] = {{QList<int>{}, QString()}, {QList<int>{1, 3}, QStringLiteral("1,3")}};
+    for (const Caso &c : casos) {
+        const qint64 id = db->agregar_promocion_dia(10, 4, "TODOS", {}, "ana", c.dias);
+        const qint64 auditorias = contar("auditoria");
+        db.reset();
+        db = std::make_unique<Database>(ruta);
+        const Fila p = *db->conn->uno("SELECT * FROM promociones WHERE id = ?", {id});
+        EXPECT_TRUE(p.es_nulo("dia_semana"));
+        EXPECT_EQ(p.texto("dias_semana"), c.guardado);
+        EXPECT_EQ(contar("auditoria"), auditorias);
+    }
+    // The single day alone is still a one-day promotion.
+    const qint64 id = db->agregar_promocion_dia(10, 4);
+    EXPECT_EQ(db->conn->escalar("SELECT dias_semana FROM promociones WHERE id = ?", {id}),
+              QVariant(QStringLiteral("4")));
 }

@@ -78,7 +78,7 @@ TEST_F(Reporte, CortesCuentanCaracteresNoUnidadesUtf16)
 TEST_F(Reporte, InventarioTamanoTextosYBandaDeStockBajo)
 {
     const FilasReporte filas{producto("Cuaderno", 2, 5), producto("Lápiz", 10, 5),
-                             producto(QString(34, QLatin1Char('x')), 1, 0)};
+                             producto(QString(34, QLatin1Char('i')), 1, 0)};
     const HojaReporte hoja = generar_inventario_imagen("Papelería Sol", "Todo el inventario", filas);
     const QImage img = hoja.imagen_completa();
     EXPECT_EQ(img.width(), 1150);
@@ -110,8 +110,23 @@ TEST_F(Reporte, InventarioTamanoTextosYBandaDeStockBajo)
     const QString venta = "$1,234.50";
     EXPECT_TRUE(texto_en(img, venta, 710 + 90 + 90 - 10 - QFontMetrics(fila).horizontalAdvance(venta),
                          204, fila));
-    EXPECT_TRUE(texto_en(img, QString(30, QLatin1Char('x')) + "...", 170, 230, fila));
+    EXPECT_TRUE(texto_en(img, QString(30, QLatin1Char('i')) + "...", 170, 230, fila));
     EXPECT_TRUE(texto_en(img, "Total de productos listados: 3", 40, 178 + 3 * 26 + 8, sub));
+}
+
+TEST_F(Reporte, UnTextoAnchoNoInvadeLaColumnaSiguiente)
+{
+    FilaReporte p = producto("Cuaderno", 10, 1);
+    p["categoria"] = "Cuadernos y libretas de todo tipo";
+    const QImage img = generar_inventario_imagen("T", "x", {p}).imagen_completa();
+    // "Categoría" spans x 510 .. 629; "Tipo" starts at 630 with "simple".
+    const QFont f = _fuente(13);
+    EXPECT_TRUE(texto_en(img, "simple", 630, 178, f));
+    bool tinta_en_el_hueco = false;
+    for (int y = 178; y < 196; ++y)
+        for (int x = 625; x < 630; ++x)
+            tinta_en_el_hueco |= qGray(img.pixel(x, y)) < 250;
+    EXPECT_FALSE(tinta_en_el_hueco);
 }
 
 TEST_F(Reporte, ListaVaciaMuestraSuMensajeEnGris)

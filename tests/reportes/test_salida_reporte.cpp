@@ -2,6 +2,7 @@
 #include "app_grafica.h"
 #include "reportes/reporte.h"
 #include "reportes/salida_reporte.h"
+#include "comun/cups_falso.h"
 #include "servidores_prueba.h"
 
 #include <QDir>
@@ -87,4 +88,37 @@ TEST_F(SalidaReporte, UnaCarpetaQueNoSePuedeEscribirEsUnaFalla)
     const Resultado<QString> r = guardar_pdf_en(hoja, "/no/existe/r.pdf");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.mensaje.isEmpty());
+}
+
+TEST_F(SalidaReporte, ImprimeCadaPaginaEnLaImpresoraElegida)
+{
+    CupsFalso cups;
+    cups.guion("lp", "request id is Laser-3 (1 file(s))\n");
+    const HojaReporte corta = reporte::generar_recargas_imagen("T", "Todo", {});
+    Resultado<bool> r = imprimir_reporte(corta, "Laser");
+    EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
+    EXPECT_EQ(r.mensaje, "Reporte enviado a la impresora.");
+    EXPECT_TRUE(cups.argumentos("lp").contains("Laser")) << cups.argumentos("lp").join(' ').toStdString();
+
+    FilasReporte filas;
+    for (int i = 0; i < 300; ++i)
+        filas.append({{"codigo", "C"}, {"nombre_producto", QStringLiteral("P%1").arg(i)},
+                      {"color", ""}, {"categoria", ""}, {"tipo_producto", ""},
+                      {"precio_costo_efectivo", 1.0}, {"precio_venta_efectivo", 2.0},
+                      {"stock", 5}, {"stock_minimo", 1}});
+    const HojaReporte larga = reporte::generar_inventario_imagen("T", "Todo", filas);
+    const int paginas = int(paginas_del_reporte(larga).size()) - 1;
+    ASSERT_GT(paginas, 1);
+    r = imprimir_reporte(larga, QString());
+    EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
+    EXPECT_EQ(r.mensaje, QStringLiteral("Reporte enviado a la impresora (%1 páginas).").arg(paginas));
+    // Each job carries one page: never taller than a letter page of the report's width.
+    const QImage ultima(QDir(cups.bin).filePath("lp.archivo"), "PNG");
+    EXPECT_EQ(ultima.width(), 1150);
+    EXPECT_LE(ultima.height(), alto_maximo_de_pagina(1150));
+
+    cups.guion("lp", "", "lp: The printer or class does not exist.\n", 1);
+    r = imprimir_reporte(corta, "Nadie");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mensaje.contains("does not exist")) << r.mensaje.toStdString();
 }

@@ -307,3 +307,62 @@ TEST_F(ConBaseDatos, VaciarCarpetas)
     EXPECT_EQ(mantenimiento::vaciar_carpetas(*db, {respaldos, tickets, reportes}, "admin"), 0);
     EXPECT_EQ(db->contar_auditoria(), auditoria_antes + 1);
 }
+
+// A file cut short or with a page of zeros is found damaged, never swapped in, and the start's
+// sentence names the newest backup to restore from.
+TEST_F(ConTienda, UnArchivoDanadoSeRechazaAlArrancarYAlImportar)
+{
+    const QString sana = carpeta.filePath("sana.db");
+    db->respaldar_a(sana);
+    EXPECT_EQ(mantenimiento::falla_de_integridad(sana), QString());
+    QFile f(sana);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const int pagina = 4096;
+    ASSERT_GT(bytes.size(), 8 * pagina);
+
+    QByteArray en_ceros = bytes;
+    const int media = int(bytes.size() / pagina / 2) * pagina;
+    std::fill(en_ceros.begin() + media, en_ceros.begin() + media + pagina, '\0');
+    struct Caso
+    {
+        const char *nombre;
+        QByteArray contenido;
+    };
+    const Caso casos[] = {
+        {"truncado a la mitad", bytes.left(media)},
+        {"truncado a media página", bytes.left(media + 1000)},
+        {"una página en ceros", en_ceros},
+    };
+    const QString respaldos_ = carpeta.filePath("respaldos");
+    QDir().mkpath(respaldos_);
+    escribir(respaldos_ + "/velostra_respaldo_20260101_080000.db", bytes);
+    escribir(respaldos_ + "/velostra_respaldo_20260102_080000.db", bytes);
+    const QStringList antes = volcado(*db);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString danada = carpeta.filePath("danada.db");
+        escribir(danada, c.contenido);
+        const QString falla = mantenimiento::falla_de_integridad(danada);
+        EXPECT_FALSE(falla.isEmpty());
+        const QString aviso = mantenimiento::aviso_de_archivo_danado(falla, respaldos_);
+        EXPECT_TRUE(aviso.startsWith("La base de datos de la tienda está dañada")) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains("velostra_respaldo_20260102_080000.db")) << aviso.toStdString();
+        EXPECT_FALSE(aviso.contains("20260101")) << aviso.toStdString();
+
+        const QString temporal = mantenimiento::ruta_de_importacion(ruta);
+        mantenimiento::copiar_archivo(danada, temporal);
+        try {
+            mantenimiento::reemplazar_bd(*db, temporal, ruta);
+            ADD_FAILURE() << "se importó un archivo dañado";
+        } catch (const std::runtime_error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("El archivo elegido está dañado"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(temporal));
+        EXPECT_EQ(volcado(*db), antes);
+    }
+    const QString vacia = carpeta.filePath("sin_respaldos");
+    EXPECT_TRUE(mantenimiento::aviso_de_archivo_danado("x", vacia)
+                    .contains("No hay respaldos automáticos"));
+}

@@ -1,6 +1,7 @@
 #include "qt_ui/caja/bascula_qt.h"
 
 #include "database/database.h"
+#include "nucleo/fuentes.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -139,28 +140,32 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
                        "«siempre hacia arriba» cobra 2.4."),
         QStringLiteral("ayuda"), interior));
 
-    cuerpo->addWidget(regla(interior));
+    marco->addWidget(area_con_barras(interior, false), 1);
+
+    // The live test stays in sight below the settings, which scroll on a short screen.
+    marco->addWidget(regla(this));
     auto *prueba = new QHBoxLayout();
-    boton_probar = boton_de_dialogo(QStringLiteral("▶ Probar la báscula"), PRIMARIO(), QStringLiteral("white"), 34, interior);
-    peso = new QLabel(QStringLiteral("—"), interior);
+    prueba->setContentsMargins(0, 6, 0, 0);
+    boton_probar = boton_de_dialogo(QStringLiteral("▶ Probar la báscula"), PRIMARIO(), QStringLiteral("white"), 34, this);
+    peso = new QLabel(QStringLiteral("—"), this);
     peso->setObjectName(QStringLiteral("peso"));
     prueba->addWidget(boton_probar);
     prueba->addWidget(peso, 1);
-    cuerpo->addLayout(prueba);
-    pintar_peso(QStringLiteral("—"), QString(TEXTO));
-    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), interior));
-    crudo = new QPlainTextEdit(interior);
+    marco->addLayout(prueba);
+    pintar_peso(QStringLiteral("—"), QString()); // the theme's own text colour
+    marco->addWidget(texto_con_rol(QStringLiteral("Lo que manda la báscula, tal cual:"), QStringLiteral("ayuda"), this, false));
+    crudo = new QPlainTextEdit(this);
     crudo->setReadOnly(true);
-    QFont mono(QStringLiteral("Consolas"));
+    QFont mono(familia_instalada(QStringLiteral("Consolas")));
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(9);
     crudo->setFont(mono);
     crudo->setFixedHeight(120);
-    cuerpo->addWidget(crudo);
-    marco->addWidget(area_con_barras(interior, false), 1);
+    marco->addWidget(crudo);
 
     auto *pie = new QHBoxLayout();
     pie->setContentsMargins(0, 12, 0, 0);
+    pie->setSpacing(8);
     pie->addStretch(1);
     boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), 34, this);
     boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, this);
@@ -177,6 +182,18 @@ DialogoBascula::DialogoBascula(QWidget *padre, Database &db_)
 
     buscar_puertos();
     pintar_habilitados();
+
+    // The row captions share one width: 170 pixels, or what the longest needs in this sheet.
+    int ancho_etiqueta = 170;
+    for (QLabel *l : etiquetas_de_fila_) {
+        l->ensurePolished();
+        ancho_etiqueta = std::max(ancho_etiqueta, l->sizeHint().width());
+    }
+    for (QLabel *l : etiquetas_de_fila_)
+        l->setFixedWidth(ancho_etiqueta);
+    // Its height as asked (Qt alone would stop at two thirds of the screen), at a width where the
+    // help paragraphs wrap; the first showing fits it into the screen.
+    resize(std::max(minimumWidth(), 700), sizeHint().height());
 }
 
 DialogoBascula::~DialogoBascula() { detener_prueba(); }
@@ -188,6 +205,7 @@ QHBoxLayout *DialogoBascula::_fila(QLayout *donde, const QString &etiqueta)
     auto *l = new QLabel(etiqueta);
     l->setObjectName(QStringLiteral("etiqueta"));
     l->setFixedWidth(170);
+    etiquetas_de_fila_ << l;
     fila->addWidget(l);
     if (auto *caja = qobject_cast<QBoxLayout *>(donde))
         caja->addLayout(fila);
@@ -197,8 +215,10 @@ QHBoxLayout *DialogoBascula::_fila(QLayout *donde, const QString &etiqueta)
 void DialogoBascula::pintar_peso(const QString &texto, const QString &color)
 {
     peso->setText(texto);
-    peso->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: %1pt; color: %2;").arg(PT_MEDIANA).arg(color));
+    QString estilo = QStringLiteral("font-weight: bold; font-size: %1pt;").arg(PT_MEDIANA);
+    if (!color.isEmpty())
+        estilo += QStringLiteral(" color: %1;").arg(color);
+    peso->setStyleSheet(estilo);
 }
 
 void DialogoBascula::pintar_habilitados()

@@ -5,6 +5,8 @@
 #include "caja/bascula.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
+#include <QList>
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -80,4 +82,5 @@ private:
     std::unique_ptr<bascula::LectorContinuo> lector_;
     QTimer *reloj_ = nullptr;
     std::optional<QString> ultima_cruda_;
+    QList<QLabel *> etiquetas_de_fila_;
 };

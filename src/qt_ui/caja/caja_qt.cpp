@@ -8,12 +8,15 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/devolucion_qt.h"
+#include "qt_ui/caja/dialogo_cantidad_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
 #include "qt_ui/caja/servicio_qt.h"
+#include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/catalogo/elegir_paquete_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 
 #include <QDateTime>
@@ -42,7 +45,9 @@ QPushButton *boton(const QString &texto, const QString &fondo, QWidget *padre,
     auto *b = new QPushButton(texto, padre);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(34);
-    b->setStyleSheet(estilo_boton(fondo, color_texto));
+    // Narrower sides than the common recipe, so the strip fits beside the menu on 1024 pixels.
+    b->setStyleSheet(estilo_boton(fondo, color_texto) +
+                     QStringLiteral("QPushButton { padding: 8px 10px; }"));
     b->setAutoDefault(false);
     return b;
 }
@@ -147,14 +152,28 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     encabezado->setObjectName(QStringLiteral("encabezado"));
     capa->addWidget(encabezado);
 
-    auto *fila_busqueda = new QHBoxLayout();
+    // On a 1024-pixel screen beside the menu the caption, the branch line, the box and the clock
+    // do not fit one row: the caption and the branch line go above the box and the clock.
+    auto *fila_titulo = new QHBoxLayout();
     auto *etiqueta = new QLabel(QStringLiteral("BUSCAR PRODUCTO (Nombre o Código)"), this);
     etiqueta->setObjectName(QStringLiteral("etiqueta"));
-    fila_busqueda->addWidget(etiqueta);
+    fila_titulo->addWidget(etiqueta);
+    fila_titulo->addSpacing(16);
+    sucursal = new EtiquetaQueSeEncoge(QString(), this);
+    sucursal->setObjectName(QStringLiteral("etiqueta"));
+    sucursal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fila_titulo->addWidget(sucursal, 1);
+    capa->addLayout(fila_titulo);
+
+    auto *fila_busqueda = new QHBoxLayout();
     busqueda = new QLineEdit(this);
     busqueda->setMinimumWidth(420);
     fila_busqueda->addWidget(busqueda, 1);
-    fila_busqueda->addStretch();
+    reloj = new QLabel(this);
+    reloj->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: 14pt; background: transparent;"));
+    fila_busqueda->addSpacing(12);
+    fila_busqueda->addWidget(reloj);
     capa->addLayout(fila_busqueda);
 
     aviso = new QLabel(this);
@@ -171,13 +190,6 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     capa->addWidget(tabla_resultados, 1);
 
     auto *tira = new QHBoxLayout();
-    reloj = new QLabel(this);
-    reloj->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: 14pt; background: transparent;"));
-    tira->addWidget(reloj);
-    sucursal = new QLabel(this);
-    sucursal->setObjectName(QStringLiteral("etiqueta"));
-    tira->addWidget(sucursal);
     tira->addStretch();
     boton_servicio = boton(QStringLiteral("✨ Servicio"), QString(VIOLETA), this);
     boton_paquete = boton(QStringLiteral("📚 Paquete"), QString(VIOLETA), this);
@@ -216,10 +228,10 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
         color_caja = QString(COLOR_VENTAS);
     }
     boton_finalizar = boton(QStringLiteral("Finalizar venta"), color_caja, this, QString(TEXTO_VENTAS));
-    boton_finalizar->setMinimumHeight(52);
-    boton_finalizar->setMinimumWidth(200);
+    boton_finalizar->setMinimumHeight(48);
     boton_finalizar->setStyleSheet(estilo_boton(color_caja, QString(TEXTO_VENTAS)) +
-                                   QStringLiteral("QPushButton { font-size: 16pt; font-weight: bold; }"));
+                                   QStringLiteral("QPushButton { font-size: 14pt; font-weight: bold; "
+                                                  "padding: 8px 14px; }"));
     pie->addWidget(boton_finalizar);
     capa->addLayout(pie);
 
@@ -241,6 +253,18 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
         atajo->setContext(Qt::WidgetShortcut);
         connect(atajo, &QShortcut::activated, this, &TabVentas::agregar_elegido);
     }
+
+    pedir_cantidad = [this](QWidget *padre, const QString &nombre, const QString &unidad,
+                            std::optional<double> disponible) {
+        return DialogoCantidad::pedir(padre, nombre, unidad, disponible, &this->db);
+    };
+    mostrar_ticket = [this](QWidget *padre, qint64 venta_id) {
+        const VentaConDetalle v = this->db.obtener_venta(venta_id);
+        if (!v.venta)
+            return;
+        DialogoTicket ticket(padre, this->db, *v.venta, v.detalle);
+        ticket.exec();
+    };
 
     setStyleSheet(hoja(oscuro));
     refrescar_sucursal();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class EtiquetaQueSeEncoge;
 class ModeloTabla;
 class QLabel;
 class QLineEdit;
@@ -25,7 +26,8 @@ class TabVentas : public PantallaBase, public CajaInterfaz
     Q_OBJECT
 public:
     using AlVender = std::function<void(std::optional<qint64>)>;
-    // How much of a measured article enters (nothing: cancelled), and the ticket of a sale.
+    // How much of a measured article enters (nothing: cancelled; the quantity dialog with the
+    // scale by default), and the ticket of a sale (the ticket dialog by default).
     using PedirCantidad = std::function<std::optional<double>(
         QWidget *padre, const QString &nombre, const QString &unidad,
         std::optional<double> disponible)>;
@@ -76,7 +78,7 @@ public:
     QTableView *tabla_resultados = nullptr;
     OrdenNatural *proxy_resultados = nullptr;
     QLabel *reloj = nullptr;
-    QLabel *sucursal = nullptr;
+    EtiquetaQueSeEncoge *sucursal = nullptr;
     QPushButton *boton_servicio = nullptr;
     QPushButton *boton_paquete = nullptr;
     QPushButton *boton_en_espera = nullptr;

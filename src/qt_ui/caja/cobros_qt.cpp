@@ -203,7 +203,20 @@ CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, d
         fin.estado = QString::fromLatin1(cobros_comun::ESTADO_ERROR);
         return fin;
     }
-    fin.cobro_id = cobrador.anotar_pendiente(total, inicio->first, inicio->second);
+    try {
+        fin.cobro_id = cobrador.anotar_pendiente(total, inicio->first, inicio->second);
+    } catch (const std::exception &e) {
+        // A charge the log does not hold must not be paid: it is taken back from the terminal.
+        const bool cancelado = cobrador.cancelar_en_terminal(inicio->first);
+        fin.error = QStringLiteral("No se pudo anotar el cobro en el registro: ") + QString::fromUtf8(e.what())
+                    + (cancelado ? QStringLiteral("\nEl cobro se canceló en la terminal; no se cobró nada.")
+                                 : QStringLiteral("\nTampoco se pudo cancelar en la terminal: verifica el "
+                                                  "estado real en tu cuenta de Mercado Pago/Stripe antes "
+                                                  "de volver a cobrar."));
+        fin.estado = QString::fromLatin1(cancelado ? cobros_comun::ESTADO_CANCELADO
+                                                   : cobros_comun::ESTADO_CANCELACION_INCIERTA);
+        return fin;
+    }
     const auto [credencial, seguido] = cobrador.credencial_y_seguimiento(inicio->first);
     DialogoEsperandoCobro espera(padre, cobrador.proveedor(), credencial, seguido, total,
                                  cobrador.enlace());

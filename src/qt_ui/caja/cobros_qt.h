@@ -74,13 +74,16 @@ struct CobroEnTerminal
     bool pagado = false;
     qint64 cobro_id = 0; // the log row; 0 when the charge could not start
     QString estado;      // the final word of the row
-    QString error;       // why it could not start (already logged)
+    QString error;       // why it could not start (logged), or why its row could not be written
+                         // (then the charge was cancelled on the terminal, see `estado`)
 };
 
 // One charge of `total` for a cart of `lineas` lines: start, the `pendiente` row, the wait, the
 // final word. `padre` is disabled while the charge is being started. When `pagado`, the caller
 // records the sale and then calls cobrador.anotar_venta(cobro_id, sale); on `cancelacion_incierta`
-// it tells the cashier to check the provider's account before charging again.
+// it tells the cashier to check the provider's account before charging again. When the
+// `pendiente` row cannot be written, no wait opens: the charge is cancelled on the terminal and
+// `error` says so (cobro_id stays 0).
 // `antes_de_esperar` (tests) receives the wait dialog before it opens.
 CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, double total,
                                    int lineas,

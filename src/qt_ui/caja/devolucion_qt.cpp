@@ -49,13 +49,6 @@ std::optional<qint64> variante_de(const Fila &f)
     return f.entero(QStringLiteral("variante_id"));
 }
 
-std::optional<qint64> variante_de(const Registro &r)
-{
-    if (es_nulo_en(r, "variante_id"))
-        return std::nullopt;
-    return entero_de(r, "variante_id");
-}
-
 } // namespace
 
 DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGetter empleado_getter)
@@ -131,15 +124,16 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
     proxy_items = ti.proxy;
     cuerpo->addWidget(tabla_items, 1);
 
-    auto *pie = new QHBoxLayout();
     total = new QLabel(QStringLiteral("A REEMBOLSAR: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold; background: transparent;"));
-    pie->addWidget(total, 1);
+    // The refund on its own line: with the reason and the buttons it would not fit 1024 pixels.
+    cuerpo->addWidget(total);
+    auto *pie = new QHBoxLayout();
     pie->addWidget(texto_con_rol(QStringLiteral("Motivo *"), QStringLiteral("etiqueta"), this, false));
     motivo = new QLineEdit(this);
     motivo->setMinimumWidth(260);
     motivo->setPlaceholderText(QStringLiteral("Por qué se devuelve"));
-    pie->addWidget(motivo);
+    pie->addWidget(motivo, 1);
     boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(FONDO_ALT),
                                     QString(TEXTO_BOTON_NEUTRO), 34, this);
     boton_registrar = boton_de_dialogo(QStringLiteral("Registrar devolución"), QString(PELIGRO),
@@ -185,10 +179,11 @@ void DialogoDevolucion::buscar()
     }
     venta = v.venta;
     items.clear();
-    const CantidadesPorVariante devueltas = db_.cantidades_devueltas(numero);
+    // Each sale line keeps its own returned count, as the store counts them.
+    const std::map<qint64, double> devueltas = db_.cantidades_devueltas_por_renglon(numero);
     renglones.clear();
     for (Fila f : v.detalle) {
-        const std::optional<qint64> clave = variante_de(f);
+        const qint64 clave = f.entero(QStringLiteral("id"));
         const double ya = devueltas.count(clave) ? devueltas.at(clave) : 0.0;
         f.poner(QStringLiteral("devuelto"), ya);
         f.poner(QStringLiteral("disponible"), f.numero(QStringLiteral("cantidad")) - ya);
@@ -218,11 +213,11 @@ void DialogoDevolucion::agregar()
         showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige un producto de la venta."), this);
         return;
     }
-    const std::optional<qint64> clave = variante_de(*fila);
+    const qint64 renglon = fila->entero(QStringLiteral("id"));
     double ya = 0.0;
     int existente = -1;
     for (int i = 0; i < items.size(); ++i)
-        if (variante_de(items[i]) == clave) {
+        if (entero_de(items[i], "venta_detalle_id") == renglon) {
             ya += numero_de(items[i], "cantidad");
             if (existente < 0)
                 existente = i;
@@ -244,8 +239,10 @@ void DialogoDevolucion::agregar()
     if (existente >= 0) {
         items[existente]["cantidad"] = numero_de(items[existente], "cantidad") + pedida;
     } else {
+        const std::optional<qint64> variante = variante_de(*fila);
         Registro r = Registro::object();
-        r["variante_id"] = clave ? Registro(*clave) : Registro(nullptr);
+        r["venta_detalle_id"] = renglon;
+        r["variante_id"] = variante ? Registro(*variante) : Registro(nullptr);
         r["nombre_producto"] = a_std(fila->texto(QStringLiteral("nombre_producto")));
         r["variante_desc"] = a_std(fila->texto(QStringLiteral("variante_desc")));
         r["precio_unitario"] = fila->numero(QStringLiteral("precio_unitario"));

@@ -151,8 +151,7 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     const TablaArmada armada = armar_tabla(modelo_, {}, {}, true, grupo);
     tabla = armada.tabla;
     orden_ = armada.proxy;
-    // Two lines in view; more scroll inside the table.
-    tabla->setMaximumHeight(84);
+    tabla->setMaximumHeight(140);
     capa_grupo->addWidget(tabla);
     auto *entrada = new QHBoxLayout();
     campo_texto = new QLineEdit(grupo);
@@ -192,6 +191,7 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     derecha->addWidget(grupo_previa, 1);
     derecha->addSpacing(12);
     auto *pie = new QHBoxLayout();
+    pie->setSpacing(8);
     pie->addStretch(1);
     boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), 34, this);
     boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, this);
@@ -213,6 +213,9 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget *padre, Database &db_, const QS
     connect(boton_guardar, &QPushButton::clicked, this, &DialogoConfigTicket::guardar);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     previa();
+    // The size it asks for (Qt alone would stop at two thirds of the screen); the first showing
+    // fits it into the screen.
+    resize(sizeHint());
 }
 
 void DialogoConfigTicket::poner_campos(const Registro &campos)
@@ -305,4 +308,13 @@ void DialogoConfigTicket::guardar()
     }
     guardado = true;
     accept();
+}
+
+void DialogoConfigTicket::resizeEvent(QResizeEvent *evento)
+{
+    // Four lines of the table in view; two in a short window (a 1024 × 600 counter), so the rest
+    // of the left column stays in sight. More lines scroll inside the table.
+    if (tabla)
+        tabla->setMaximumHeight(height() < 680 ? 84 : 140);
+    DialogoConMarco::resizeEvent(evento);
 }

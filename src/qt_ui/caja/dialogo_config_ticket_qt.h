@@ -52,6 +52,9 @@ public:
     // How long the last preview took to draw, in milliseconds.
     double ms_ultima_previa = 0;
 
+protected:
+    void resizeEvent(QResizeEvent *evento) override;
+
 private:
     void poner_campos(const Registro &campos);
 

@@ -56,6 +56,7 @@ DialogoImpresoras::DialogoImpresoras(QWidget *padre, Database &db_)
     cuerpo->addWidget(tabla, 1);
 
     auto *pie = new QHBoxLayout();
+    pie->setSpacing(8);
     boton_predeterminada = boton_de_dialogo(QStringLiteral("Usar como predeterminada"), QString(FONDO_ALT),
                                             QString(TEXTO_BOTON_NEUTRO), 34, this);
     boton_eliminar = boton_de_dialogo(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"), 34, this);

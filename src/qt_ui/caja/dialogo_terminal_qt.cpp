@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 const QList<QPair<QString, QString>> &PROVEEDORES_TERMINAL()
@@ -42,6 +44,37 @@ QLineEdit *campo(QWidget *padre, const Registro &config, const char *clave, bool
 
 } // namespace
 
+namespace {
+
+// A scroll area that asks for its whole content: on a tall screen nothing scrolls, on a short one
+// the fields scroll and the buttons below stay in sight.
+class AreaDeAjustes : public QScrollArea
+{
+public:
+    explicit AreaDeAjustes(QWidget *interior)
+    {
+        setWidget(interior);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    }
+    QSize sizeHint() const override
+    {
+        const QSize interior = widget()->sizeHint();
+        return {interior.width() + verticalScrollBar()->sizeHint().width(), interior.height()};
+    }
+};
+
+} // namespace
+
+QLabel *DialogoTerminal::titulo(const char *texto)
+{
+    // On one line: a wrapped caption in a grid gets less height than its lines need.
+    return texto_con_rol(QString::fromUtf8(texto), QStringLiteral("etiqueta"), cuerpo, false);
+}
+
 DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enlace)
     : DialogoBase(padre, QStringLiteral("Terminal de cobro"), QStringLiteral("💳")), db_(db),
       enlace_(std::move(enlace))
@@ -55,6 +88,11 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
         config = Registro::object();
     }
 
+    auto *contenido = new QWidget(cuerpo);
+    auto *c = new QVBoxLayout(contenido);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(6);
+
     auto *fila_proveedor = new QHBoxLayout();
     fila_proveedor->addWidget(etiqueta(QStringLiteral("Proveedor:")));
     proveedor = new QComboBox(cuerpo);
@@ -63,35 +101,39 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
     const int elegido = proveedor->findData(texto_de(config, "proveedor", QStringLiteral("mercadopago")));
     proveedor->setCurrentIndex(elegido >= 0 ? elegido : 0);
     fila_proveedor->addWidget(proveedor, 1);
-    v->addLayout(fila_proveedor);
+    c->addLayout(fila_proveedor);
 
     grupo_mp = new QGroupBox(QStringLiteral("Mercado Pago Point"), cuerpo);
     auto *g = new QGridLayout(grupo_mp);
+    g->setVerticalSpacing(4);
+    g->setContentsMargins(10, 8, 10, 8);
     mp_token = campo(grupo_mp, config, "mp_access_token", true);
     mp_terminal = campo(grupo_mp, config, "mp_terminal_id");
     mp_store = campo(grupo_mp, config, "mp_store_id");
     mp_pos = campo(grupo_mp, config, "mp_pos_id");
-    g->addWidget(etiqueta(QStringLiteral("Access Token *")), 0, 0);
+    g->addWidget(titulo("Access Token *"), 0, 0);
     g->addWidget(mp_token, 0, 1);
     g->addWidget(etiqueta(QStringLiteral("Empieza con «APP_USR-». Está en el panel de Mercado Pago, en "
                                          "«Credenciales de producción»."),
                           true),
                  1, 1);
-    g->addWidget(etiqueta(QStringLiteral("Terminal a usar *")), 2, 0);
+    g->addWidget(titulo("Terminal a usar *"), 2, 0);
     g->addWidget(mp_terminal, 2, 1);
-    g->addWidget(etiqueta(QStringLiteral("Store ID (opcional)")), 3, 0);
+    g->addWidget(titulo("Store ID (opcional)"), 3, 0);
     g->addWidget(mp_store, 3, 1);
-    g->addWidget(etiqueta(QStringLiteral("POS ID (opcional)")), 4, 0);
+    g->addWidget(titulo("POS ID (opcional)"), 4, 0);
     g->addWidget(mp_pos, 4, 1);
     g->addWidget(etiqueta(QStringLiteral("Solo si tienes varias sucursales o cajas dadas de alta en "
                                          "Mercado Pago."),
                           true),
                  5, 1);
     g->setColumnStretch(1, 1);
-    v->addWidget(grupo_mp);
+    c->addWidget(grupo_mp);
 
     grupo_stripe = new QGroupBox(QStringLiteral("Stripe Terminal"), cuerpo);
     auto *s = new QGridLayout(grupo_stripe);
+    s->setVerticalSpacing(4);
+    s->setContentsMargins(10, 8, 10, 8);
     stripe_key = campo(grupo_stripe, config, "stripe_secret_key", true);
     stripe_location = campo(grupo_stripe, config, "stripe_location_id");
     stripe_reader = campo(grupo_stripe, config, "stripe_reader_id");
@@ -99,16 +141,16 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
                                             QString(TEXTO_BOTON_NEUTRO), 30, grupo_stripe);
     boton_registrar = boton_de_dialogo(QStringLiteral("Registrar…"), QString(FONDO_ALT),
                                        QString(TEXTO_BOTON_NEUTRO), 30, grupo_stripe);
-    s->addWidget(etiqueta(QStringLiteral("Secret Key *")), 0, 0);
+    s->addWidget(titulo("Secret Key *"), 0, 0);
     s->addWidget(stripe_key, 0, 1, 1, 2);
     s->addWidget(etiqueta(QStringLiteral("Empieza con «sk_live_» (o «sk_test_» en modo de prueba), nunca "
                                          "con «pk_»: la clave publicable no puede cobrar."),
                           true),
                  1, 1, 1, 2);
-    s->addWidget(etiqueta(QStringLiteral("Location ID *")), 2, 0);
+    s->addWidget(titulo("Location ID *"), 2, 0);
     s->addWidget(stripe_location, 2, 1);
     s->addWidget(boton_crear_location, 2, 2);
-    s->addWidget(etiqueta(QStringLiteral("Reader ID (el lector) *")), 3, 0);
+    s->addWidget(titulo("Reader ID (el lector) *"), 3, 0);
     s->addWidget(stripe_reader, 3, 1);
     s->addWidget(boton_registrar, 3, 2);
     s->addWidget(etiqueta(QStringLiteral("«Registrar…» pide el código que viene pegado en el lector físico. "
@@ -116,12 +158,12 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
                           true),
                  4, 1, 1, 2);
     s->setColumnStretch(1, 1);
-    v->addWidget(grupo_stripe);
+    c->addWidget(grupo_stripe);
 
-    v->addWidget(etiqueta(QStringLiteral("El token y la clave se guardan cifrados en la base, igual que "
+    c->addWidget(etiqueta(QStringLiteral("El token y la clave se guardan cifrados en la base, igual que "
                                          "la contraseña del correo."),
                           true));
-    v->addSpacing(10);
+    c->addSpacing(10);
     auto *acciones = new QHBoxLayout();
     boton_probar_conexion = boton_de_dialogo(QStringLiteral("Probar conexión"), QString(FONDO_ALT),
                                              QString(TEXTO_BOTON_NEUTRO), 34, cuerpo);
@@ -129,9 +171,11 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
     acciones->addWidget(boton_probar_conexion);
     acciones->addWidget(boton_buscar);
     acciones->addStretch();
-    v->addLayout(acciones);
+    c->addLayout(acciones);
     estado = etiqueta(QString(), true);
-    v->addWidget(estado);
+    c->addWidget(estado);
+    c->addStretch();
+    v->addWidget(new AreaDeAjustes(contenido), 1);
     botonera(false);
 
     connect(proveedor, &QComboBox::currentIndexChanged, this, &DialogoTerminal::mostrar_grupo);
@@ -151,6 +195,35 @@ void DialogoTerminal::mostrar_grupo()
 {
     grupo_mp->setVisible(!es_stripe());
     grupo_stripe->setVisible(es_stripe());
+    if (isVisible())
+        crecer();
+}
+
+void DialogoTerminal::crecer()
+{
+    // Qt opens a window at most two thirds of the screen high, and the other provider's group
+    // may need other lines: grow to show everything where the screen has room, inside it.
+    if (!layout())
+        return;
+    layout()->activate();
+    const int alto = std::min(sizeHint().height(), maximumHeight());
+    if (alto <= height())
+        return;
+    resize(width(), alto);
+    if (const auto area = area_disponible(this)) {
+        QRect marco = frameGeometry();
+        if (marco.bottom() > area->bottom())
+            marco.moveBottom(area->bottom());
+        if (marco.top() < area->top())
+            marco.moveTop(area->top());
+        move(marco.topLeft());
+    }
+}
+
+void DialogoTerminal::showEvent(QShowEvent *evento)
+{
+    DialogoBase::showEvent(evento);
+    crecer();
 }
 
 Registro DialogoTerminal::config_actual() const

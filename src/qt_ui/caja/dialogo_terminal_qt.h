@@ -53,11 +53,14 @@ public:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent *evento) override;
     void probar() override;
     void guardar() override;
 
 private:
     void mostrar_grupo();
+    QLabel *titulo(const char *texto);
+    void crecer();
     // The trimmed credential of the chosen provider, or nothing after telling what is missing.
     std::optional<QString> credencial();
     void ocupar(bool ocupado);

@@ -1,5 +1,6 @@
 #include "qt_ui/caja/finalizar_venta_qt.h"
 
+#include "caja/cobros_comun.h"
 #include "caja/pago_comun.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
@@ -97,6 +98,18 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
     pie->addStretch();
     cuerpo->addLayout(pie);
 
+    try {
+        const Registro config = cobros_comun::cargar_config_terminal(db_);
+        if (cobros_comun::terminal_configurada(config)) {
+            cobrador = std::make_unique<CobradorTerminal>(db_, config, empleado_getter_);
+            cobrar = [this](DialogoFinalizarVenta *d, double monto, int renglones) {
+                return ::cobrar_en_terminal(d, *cobrador, monto, renglones);
+            };
+        }
+    } catch (...) {
+        cobrador.reset(); // unreadable settings: no terminal button
+    }
+
     cargar_clientes();
     connect(caja_cliente, &QComboBox::editTextChanged, this, [this] { recalcular(); });
     connect(caja_metodo, &QComboBox::currentTextChanged, this, [this] { al_cambiar_metodo(); });
@@ -111,6 +124,17 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
     // Sized by the main window's width, as the other counter dialogs.
     if (QWidget *principal = padre ? padre->window() : nullptr)
         resize(std::max(minimumWidth(), int(principal->width() * 0.62)), sizeHint().height());
+    // The captions change with the method: room for the longest of each, so none is cut.
+    ensurePolished();
+    for (QLabel *l : {etiqueta_cliente, etiqueta_metodo, etiqueta_monto}) {
+        l->ensurePolished();
+        int ancho = 260;
+        for (const QString &t : {pago_comun::etiqueta_cliente(QStringLiteral("Abonos")),
+                                 pago_comun::etiqueta_monto(QStringLiteral("Efectivo")),
+                                 pago_comun::etiqueta_monto(QStringLiteral("Apartado"))})
+            ancho = std::max(ancho, l->fontMetrics().horizontalAdvance(t) + 12);
+        l->setMinimumWidth(ancho);
+    }
     al_cambiar_metodo();
     monto->setFocus();
 }
@@ -255,11 +279,22 @@ void DialogoFinalizarVenta::cobrar_en_terminal()
     boton_terminal->setEnabled(false);
     poner_estado(QStringLiteral("Enviando a la terminal…"), QStringLiteral("#555555"));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const std::optional<CobroTerminal> r = cobrar(this, total, int(carrito.size()));
-    if (r)
-        cobro_aprobado(r->cobro_id, r->monto);
+    const double cobrado = total;
+    const CobroEnTerminal r = cobrar(this, cobrado, int(carrito.size()));
+    if (r.pagado) {
+        cobro_aprobado(r.cobro_id, cobrado);
+        return;
+    }
+    boton_terminal->setEnabled(true);
+    if (r.cobro_id == 0)
+        poner_estado(QStringLiteral("✗ %1").arg(r.error), QString(PELIGRO));
+    else if (r.estado == QLatin1String(cobros_comun::ESTADO_CANCELACION_INCIERTA))
+        poner_estado(QStringLiteral("⚠ No se pudo confirmar la cancelación — revísalo con el "
+                                    "proveedor antes de volver a cobrar."),
+                     QString(PELIGRO));
     else
-        boton_terminal->setEnabled(true);
+        poner_estado(QStringLiteral("✗ No se completó el pago (cancelado, rechazado o expiró)."),
+                     QString(PELIGRO));
 }
 
 void DialogoFinalizarVenta::confirmar()

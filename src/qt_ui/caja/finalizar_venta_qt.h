@@ -4,10 +4,13 @@
 
 #include "caja/carrito.h"
 #include "database/fila.h"
+#include "caja/cobrador_terminal.h"
+#include "qt_ui/caja/cobros_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/kit/pantalla_base_qt.h"
 
 #include <QMap>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -20,15 +23,9 @@ class DialogoFinalizarVenta : public DialogoConMarco
 {
     Q_OBJECT
 public:
-    // Starts a terminal charge for the total; true once it is approved, with the charge log's
-    // row number and the amount charged.
-    struct CobroTerminal
-    {
-        qint64 cobro_id = 0;
-        double monto = 0.0;
-    };
-    using Cobrar = std::function<std::optional<CobroTerminal>(DialogoFinalizarVenta *dialogo,
-                                                              double total, int renglones)>;
+    // One charge of the total on the terminal, with its outcome (the charge flow by default).
+    using Cobrar =
+        std::function<CobroEnTerminal(DialogoFinalizarVenta *dialogo, double total, int renglones)>;
 
     DialogoFinalizarVenta(QWidget *padre, Database &db, const Carrito &carrito,
                           EmpleadoGetter empleado_getter = {});
@@ -56,6 +53,7 @@ public:
     std::optional<double> monto_cobrado_terminal;
     // The charge flow of the configured terminal; empty when there is none.
     Cobrar cobrar;
+    std::unique_ptr<CobradorTerminal> cobrador;
 
     QLabel *linea_total = nullptr;
     QLabel *linea_ahorro = nullptr;

@@ -135,6 +135,7 @@ void DialogoDePapel::armar(const QString &titulo, const QString &emoji)
 
     cuerpo->addSpacing(14);
     auto *pie = new QHBoxLayout();
+    pie->setSpacing(8);
     pie->addStretch(1);
     boton_imprimir = boton_de_dialogo(QStringLiteral("🖨 Imprimir"), PRIMARIO(), QStringLiteral("white"), 34, this);
     boton_guardar = boton_de_dialogo(QStringLiteral("💾 Guardar…"), QString(FONDO_ALT),
@@ -148,6 +149,9 @@ void DialogoDePapel::armar(const QString &titulo, const QString &emoji)
     connect(boton_imprimir, &QPushButton::clicked, this, &DialogoDePapel::imprimir);
     connect(boton_guardar, &QPushButton::clicked, this, &DialogoDePapel::guardar);
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::accept);
+    // The size it asks for (Qt alone would stop at two thirds of the screen); the first showing
+    // fits it into the screen.
+    resize(sizeHint());
 }
 
 void DialogoDePapel::imprimir()

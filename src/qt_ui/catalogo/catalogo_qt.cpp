@@ -124,10 +124,11 @@ QList<Columna> TabInventario::columnas()
                     return texto_de_fecha(f[QStringLiteral("caducidad")]);
                 },
                 .ancho = 110,
-                // Dated rows first, by date; undated ones after them.
+                // Dated rows first, by date; undated ones after them. One text per row keeps
+                // the sort of 10,000 rows quick.
                 .ordenar = [](const Fila &f) -> QVariant {
                     const QString fecha = f.texto(QStringLiteral("caducidad"));
-                    return QVariantList{fecha.isEmpty() ? 1 : 0, fecha};
+                    return fecha.isEmpty() ? QStringLiteral("1") : QStringLiteral("0") + fecha;
                 },
                 .centrada = true,
                 .color =
@@ -178,11 +179,9 @@ void TabInventario::poner_botones(QHBoxLayout *barra_)
         boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     connect(boton_editar, &QPushButton::clicked, this, &TabInventario::editar);
     barra_->addWidget(boton_editar);
-    if (hay_reportes()) {
-        boton_imprimir = boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO());
-        connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
-        barra_->addWidget(boton_imprimir);
-    }
+    boton_imprimir = boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO());
+    connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
+    barra_->addWidget(boton_imprimir);
     if (puede_eliminar_producto) {
         boton_eliminar = boton(QStringLiteral("Eliminar producto"), QString(PELIGRO));
         connect(boton_eliminar, &QPushButton::clicked, this, &TabInventario::eliminar);

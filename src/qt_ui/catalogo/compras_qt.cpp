@@ -251,11 +251,8 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
     filtro = new QComboBox(grupo);
     filtro->setMinimumWidth(240);
     fila_h->addWidget(filtro);
-    QPushButton *exportar_b = nullptr;
-    if (hay_reportes()) {
-        exportar_b = boton_kit(grupo, QStringLiteral("📄 Exportar"), PRIMARIO());
-        fila_h->addWidget(exportar_b);
-    }
+    auto *exportar_b = boton_kit(grupo, QStringLiteral("📄 Exportar"), PRIMARIO());
+    fila_h->addWidget(exportar_b);
     auto *listas_b = boton_kit(grupo, QStringLiteral("📝 Listas de compra"), QString(FONDO_ALT),
                                QStringLiteral("#333333"));
     fila_h->addWidget(listas_b);
@@ -316,8 +313,7 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
     connect(quitar_b, &QPushButton::clicked, this, &TabCompras::quitar);
     connect(vaciar_b, &QPushButton::clicked, this, &TabCompras::vaciar);
     connect(registrar_b, &QPushButton::clicked, this, &TabCompras::registrar);
-    if (exportar_b)
-        connect(exportar_b, &QPushButton::clicked, this, &TabCompras::exportar);
+    connect(exportar_b, &QPushButton::clicked, this, &TabCompras::exportar);
     connect(listas_b, &QPushButton::clicked, this, &TabCompras::listas);
     connect(filtro, &QComboBox::currentIndexChanged, this, &TabCompras::cargar_historial);
     refrescar();

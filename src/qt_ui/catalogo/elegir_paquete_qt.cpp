@@ -31,40 +31,47 @@ QString texto_hay(const Fila &a)
         return QStringLiteral("ya no se vende");
     if (a.entero(QStringLiteral("controla_stock"), 1) == 0)
         return QStringLiteral("—");
-    const QString stock =
-        unidades::formatear(a.numero(QStringLiteral("stock")), a.texto(QStringLiteral("unidad_venta")));
+    const QString stock = unidades::formatear(a.numero(QStringLiteral("stock")),
+                                              a.texto(QStringLiteral("unidad_venta")));
     return alcanza_articulo(a) ? stock : QStringLiteral("%1 ⚠ no alcanza").arg(stock);
 }
 
 DialogoElegirPaquete::DialogoElegirPaquete(QWidget *padre, Database &db)
     : DialogoConMarco(padre), db_(db)
 {
-    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("📚"), QStringLiteral("Vender un paquete"), 720);
+    QVBoxLayout *cuerpo =
+        armar_marco(QStringLiteral("📚"), QStringLiteral("Vender un paquete"), 720);
     cuerpo->setContentsMargins(24, 18, 24, 20);
     cuerpo->setSpacing(8);
     busqueda = new QLineEdit(this);
     busqueda->setPlaceholderText(QStringLiteral("Buscar paquete por nombre o código"));
     cuerpo->addWidget(busqueda);
 
-    modelo_paquetes = new ModeloTabla(
-        {Columna{.etiqueta = QStringLiteral("Paquete"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
-                 .ancho = 340,
-                 .ordenar = [](const Fila &f) -> QVariant {
-                     return f.texto(QStringLiteral("nombre")).toLower();
-                 }},
-         Columna{.etiqueta = QStringLiteral("Artículos"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.entero(QStringLiteral("articulos")); },
-                 .ancho = 100,
-                 .centrada = true},
-         Columna{.etiqueta = QStringLiteral("Precio"),
-                 .dibujar = [](const Fila &f) -> QVariant {
-                     return formato_dinero(f.numero(QStringLiteral("precio")));
-                 },
-                 .ancho = 130,
-                 .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("precio")); },
-                 .centrada = true}},
-        {}, {}, {}, this);
+    modelo_paquetes =
+        new ModeloTabla({Columna{.etiqueta = QStringLiteral("Paquete"),
+                                 .dibujar = [](const Fila &f) -> QVariant {
+                                     return f.texto(QStringLiteral("nombre"));
+                                 },
+                                 .ancho = 340,
+                                 .ordenar = [](const Fila &f) -> QVariant {
+                                     return f.texto(QStringLiteral("nombre")).toLower();
+                                 }},
+                         Columna{.etiqueta = QStringLiteral("Artículos"),
+                                 .dibujar = [](const Fila &f) -> QVariant {
+                                     return f.entero(QStringLiteral("articulos"));
+                                 },
+                                 .ancho = 100,
+                                 .centrada = true},
+                         Columna{.etiqueta = QStringLiteral("Precio"),
+                                 .dibujar = [](const Fila &f) -> QVariant {
+                                     return formato_dinero(f.numero(QStringLiteral("precio")));
+                                 },
+                                 .ancho = 130,
+                                 .ordenar = [](const Fila &f) -> QVariant {
+                                     return f.numero(QStringLiteral("precio"));
+                                 },
+                                 .centrada = true}},
+                        {}, {}, {}, this);
     const TablaArmada tp = armar_tabla(
         modelo_paquetes, [this] { confirmar(); },
         [this](const QItemSelection &, const QItemSelection &) { pintar_articulos(); }, true, this);
@@ -73,7 +80,8 @@ DialogoElegirPaquete::DialogoElegirPaquete(QWidget *padre, Database &db)
     tabla_paquetes->setMinimumHeight(150);
     cuerpo->addWidget(tabla_paquetes, 1);
 
-    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que lleva"), QStringLiteral("etiqueta"), this, false));
+    cuerpo->addWidget(
+        texto_con_rol(QStringLiteral("Lo que lleva"), QStringLiteral("etiqueta"), this, false));
     modelo_articulos = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Producto"),
                  .dibujar = [](const Fila &f) -> QVariant {
@@ -135,7 +143,8 @@ std::optional<Fila> DialogoElegirPaquete::elegido() const
 void DialogoElegirPaquete::pintar_articulos()
 {
     const auto p = elegido();
-    modelo_articulos->poner(p ? db_.articulos_de_paquete(p->entero(QStringLiteral("id"))) : Filas{});
+    modelo_articulos->poner(p ? db_.articulos_de_paquete(p->entero(QStringLiteral("id")))
+                              : Filas{});
 }
 
 void DialogoElegirPaquete::confirmar()

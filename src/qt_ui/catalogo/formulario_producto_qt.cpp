@@ -57,8 +57,7 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
     QVBoxLayout *cuerpo = armar_marco(QStringLiteral("📦"), titulo, 720);
     cuerpo->setContentsMargins(24, 18, 24, 20);
 
-    // The fields scroll on a short screen; the buttons stay in view below them.
-    auto *interior = new QWidget();
+    auto *interior = new QWidget(this);
     auto *rejilla = new QGridLayout(interior);
     rejilla->setContentsMargins(0, 0, 6, 0);
     rejilla->setHorizontalSpacing(16);
@@ -182,9 +181,8 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
         poner(QStringLiteral("Caducidad"), caducidad);
     }
 
-    auto *scroll = area_con_barras(interior, false);
-    scroll->setWidgetResizable(true);
-    cuerpo->addWidget(scroll, 1);
+    // On a short screen the kit's dialog puts the fields into a scroll area of its own.
+    cuerpo->addWidget(interior, 1);
     pista_stock = texto_con_rol(QString(), QStringLiteral("ayuda"), this);
     cuerpo->addWidget(pista_stock);
 
@@ -240,7 +238,6 @@ void FormularioProducto::al_cambiar_categoria()
     color->setEnabled(con_color);
     if (!con_color)
         color->clear();
-    QTimer::singleShot(0, this, [this] { adjustSize(); });
 }
 
 void FormularioProducto::crear_categoria()

@@ -76,11 +76,9 @@ DialogoListasCompra::DialogoListasCompra(QWidget *padre, Database &db,
     fila->addWidget(nueva_b);
     fila->addWidget(abrir_b);
     fila->addWidget(pasar_b);
-    if (hay_reportes()) {
-        auto *imprimir_b = boton(this, QStringLiteral("🖨 Imprimir / PDF"), PRIMARIO());
-        fila->addWidget(imprimir_b);
-        connect(imprimir_b, &QPushButton::clicked, this, &DialogoListasCompra::imprimir);
-    }
+    auto *imprimir_b = boton(this, QStringLiteral("🖨 Imprimir / PDF"), PRIMARIO());
+    fila->addWidget(imprimir_b);
+    connect(imprimir_b, &QPushButton::clicked, this, &DialogoListasCompra::imprimir);
     auto *eliminar_b = boton(this, QStringLiteral("Eliminar"), QString(PELIGRO));
     fila->addWidget(eliminar_b);
     fila->addStretch();

@@ -44,21 +44,22 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     : DialogoConMarco(padre), paquete(paquete_), db_(db),
       empleado_getter_(std::move(empleado_getter))
 {
-    const QString titulo = paquete ? QStringLiteral("Editar paquete") : QStringLiteral("Armar paquete");
+    const QString titulo =
+        paquete ? QStringLiteral("Editar paquete") : QStringLiteral("Armar paquete");
     QVBoxLayout *cuerpo = armar_marco(QStringLiteral("📚"), titulo, 820);
     cuerpo->setContentsMargins(24, 18, 24, 20);
     cuerpo->setSpacing(6);
 
     auto *fila1 = new QHBoxLayout();
     auto *col_nombre = new QVBoxLayout();
-    col_nombre->addWidget(
-        texto_con_rol(QStringLiteral("Nombre del paquete *"), QStringLiteral("etiqueta"), this, false));
+    col_nombre->addWidget(texto_con_rol(QStringLiteral("Nombre del paquete *"),
+                                        QStringLiteral("etiqueta"), this, false));
     nombre = new QLineEdit(paquete ? paquete->texto(QStringLiteral("nombre")) : QString(), this);
     nombre->setPlaceholderText(QStringLiteral("Lista de 3° de primaria"));
     col_nombre->addWidget(nombre);
     auto *col_codigo = new QVBoxLayout();
-    col_codigo->addWidget(
-        texto_con_rol(QStringLiteral("Código (opcional)"), QStringLiteral("etiqueta"), this, false));
+    col_codigo->addWidget(texto_con_rol(QStringLiteral("Código (opcional)"),
+                                        QStringLiteral("etiqueta"), this, false));
     codigo = new QLineEdit(paquete ? paquete->texto(QStringLiteral("codigo")) : QString(), this);
     codigo->setPlaceholderText(QStringLiteral("Para pasarlo por el lector"));
     col_codigo->addWidget(codigo);
@@ -67,11 +68,13 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     cuerpo->addLayout(fila1);
 
     auto *fila2 = new QHBoxLayout();
-    fila2->addWidget(texto_con_rol(QStringLiteral("Buscar producto"), QStringLiteral("etiqueta"), this, false));
+    fila2->addWidget(
+        texto_con_rol(QStringLiteral("Buscar producto"), QStringLiteral("etiqueta"), this, false));
     busqueda = new QLineEdit(this);
     busqueda->setPlaceholderText(QStringLiteral("Nombre, color o código"));
     fila2->addWidget(busqueda, 1);
-    fila2->addWidget(texto_con_rol(QStringLiteral("Cantidad"), QStringLiteral("etiqueta"), this, false));
+    fila2->addWidget(
+        texto_con_rol(QStringLiteral("Cantidad"), QStringLiteral("etiqueta"), this, false));
     cantidad = new QSpinBox(this);
     cantidad->setRange(1, 10000);
     cantidad->setValue(1);
@@ -90,39 +93,50 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
                  .ancho = 130,
                  .centrada = true},
          Columna{.etiqueta = QStringLiteral("Producto"),
-                 .dibujar = [](const Fila &f) -> QVariant { return paquetes_comun::nombre_de_articulo(f); },
+                 .dibujar = [](const Fila &f) -> QVariant {
+                     return paquetes_comun::nombre_de_articulo(f);
+                 },
                  .ancho = 330,
                  .ordenar = [](const Fila &f) -> QVariant {
                      return paquetes_comun::nombre_de_articulo(f).toLower();
                  }},
          Columna{.etiqueta = QStringLiteral("Precio"),
-                 .dibujar = [](const Fila &f) { return dinero(f.numero(QStringLiteral("precio_venta_efectivo"))); },
+                 .dibujar =
+                     [](const Fila &f) {
+                         return dinero(f.numero(QStringLiteral("precio_venta_efectivo")));
+                     },
                  .ancho = 110,
-                 .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("precio_venta_efectivo")); },
-                 .centrada = true},
-         Columna{.etiqueta = QStringLiteral("Stock"),
-                 .dibujar = [](const Fila &f) -> QVariant {
-                     if (f.entero(QStringLiteral("controla_stock"), 1) == 0)
-                         return QStringLiteral("—");
-                     return unidades::formatear(f.numero(QStringLiteral("stock")),
-                                                f.texto(QStringLiteral("unidad_venta")));
+                 .ordenar = [](const Fila &f) -> QVariant {
+                     return f.numero(QStringLiteral("precio_venta_efectivo"));
                  },
-                 .ancho = 100,
-                 .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("stock")); },
-                 .centrada = true}},
+                 .centrada = true},
+         Columna{
+             .etiqueta = QStringLiteral("Stock"),
+             .dibujar = [](const Fila &f) -> QVariant {
+                 if (f.entero(QStringLiteral("controla_stock"), 1) == 0)
+                     return QStringLiteral("—");
+                 return unidades::formatear(f.numero(QStringLiteral("stock")),
+                                            f.texto(QStringLiteral("unidad_venta")));
+             },
+             .ancho = 100,
+             .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("stock")); },
+             .centrada = true}},
         {}, {}, {}, this);
-    const TablaArmada tr = armar_tabla(modelo_resultados, [this] { agregar_articulo(); }, {}, true, this);
+    const TablaArmada tr = armar_tabla(
+        modelo_resultados, [this] { agregar_articulo(); }, {}, true, this);
     tabla_resultados = tr.tabla;
     proxy_resultados = tr.proxy;
     // Lower than the lists would like, so the whole form fits a 600-pixel screen.
     tabla_resultados->setMinimumHeight(90);
     cuerpo->addWidget(tabla_resultados, 1);
 
-    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que lleva el paquete"), QStringLiteral("etiqueta"),
-                                    this, false));
+    cuerpo->addWidget(texto_con_rol(QStringLiteral("Lo que lleva el paquete"),
+                                    QStringLiteral("etiqueta"), this, false));
     modelo_articulos = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Producto"),
-                 .dibujar = [](const Fila &f) -> QVariant { return paquetes_comun::nombre_de_articulo(f); },
+                 .dibujar = [](const Fila &f) -> QVariant {
+                     return paquetes_comun::nombre_de_articulo(f);
+                 },
                  .ancho = 360,
                  .ordenar = [](const Fila &f) -> QVariant {
                      return paquetes_comun::nombre_de_articulo(f).toLower();
@@ -130,17 +144,23 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
          Columna{.etiqueta = QStringLiteral("Cantidad"),
                  .dibujar = [](const Fila &f) -> QVariant { return cantidad_con_unidad(f); },
                  .ancho = 120,
-                 .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("cantidad")); },
+                 .ordenar = [](const Fila &f) -> QVariant {
+                     return f.numero(QStringLiteral("cantidad"));
+                 },
                  .centrada = true},
          Columna{.etiqueta = QStringLiteral("Precio"),
-                 .dibujar = [](const Fila &f) { return dinero(f.numero(QStringLiteral("precio_venta_efectivo"))); },
+                 .dibujar =
+                     [](const Fila &f) {
+                         return dinero(f.numero(QStringLiteral("precio_venta_efectivo")));
+                     },
                  .ancho = 110,
                  .centrada = true},
          Columna{.etiqueta = QStringLiteral("Subtotal"),
-                 .dibujar = [](const Fila &f) {
-                     return dinero(f.numero(QStringLiteral("cantidad")) *
-                                   f.numero(QStringLiteral("precio_venta_efectivo")));
-                 },
+                 .dibujar =
+                     [](const Fila &f) {
+                         return dinero(f.numero(QStringLiteral("cantidad")) *
+                                       f.numero(QStringLiteral("precio_venta_efectivo")));
+                     },
                  .ancho = 120,
                  .centrada = true}},
         {}, {}, {}, this);
@@ -151,9 +171,12 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     cuerpo->addWidget(tabla_articulos, 1);
 
     auto *fila_botones = new QHBoxLayout();
-    boton_mas = boton_de_dialogo(QStringLiteral("+1"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, this);
-    boton_menos = boton_de_dialogo(QStringLiteral("−1"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO), 34, this);
-    boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(PELIGRO), QStringLiteral("white"), 34, this);
+    boton_mas = boton_de_dialogo(QStringLiteral("+1"), QString(FONDO_ALT),
+                                 QString(TEXTO_BOTON_NEUTRO), 34, this);
+    boton_menos = boton_de_dialogo(QStringLiteral("−1"), QString(FONDO_ALT),
+                                   QString(TEXTO_BOTON_NEUTRO), 34, this);
+    boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(PELIGRO),
+                                    QStringLiteral("white"), 34, this);
     fila_botones->addWidget(boton_mas);
     fila_botones->addWidget(boton_menos);
     fila_botones->addWidget(boton_quitar);
@@ -172,7 +195,8 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
 
     auto *pie = new QHBoxLayout();
     pie->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), 34, this);
+    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
+                                     QStringLiteral("white"), 34, this);
     boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
                                       QString(TEXTO_BOTON_NEUTRO), 34, this);
     pie->addWidget(boton_guardar);
@@ -244,7 +268,8 @@ void FormularioPaquete::agregar_articulo()
     bool ya = false;
     for (Fila &a : articulos)
         if (a.entero(QStringLiteral("id")) == id) {
-            a.poner(QStringLiteral("cantidad"), a.numero(QStringLiteral("cantidad")) + cantidad->value());
+            a.poner(QStringLiteral("cantidad"),
+                    a.numero(QStringLiteral("cantidad")) + cantidad->value());
             ya = true;
         }
     if (!ya) {
@@ -278,7 +303,8 @@ void FormularioPaquete::sumar(int cuanto)
         articulos[i].poner(QStringLiteral("cantidad"), nueva);
     pintar();
     if (i < articulos.size())
-        tabla_articulos->selectRow(proxy_articulos->mapFromSource(modelo_articulos->index(i, 0)).row());
+        tabla_articulos->selectRow(
+            proxy_articulos->mapFromSource(modelo_articulos->index(i, 0)).row());
 }
 
 void FormularioPaquete::quitar()
@@ -306,10 +332,11 @@ void FormularioPaquete::guardar()
         p = especial->value();
     const double normal = precio_normal();
     if (paquetes_comun::mas_caro(normal, p) &&
-        !askyesno(QStringLiteral("¿Precio más alto?"),
-                  QStringLiteral("El paquete costaría %1 y sus artículos sueltos %2.\n\n¿Guardarlo así?")
-                      .arg(formato_dinero(*p), formato_dinero(normal)),
-                  this))
+        !askyesno(
+            QStringLiteral("¿Precio más alto?"),
+            QStringLiteral("El paquete costaría %1 y sus artículos sueltos %2.\n\n¿Guardarlo así?")
+                .arg(formato_dinero(*p), formato_dinero(normal)),
+            this))
         return;
     QList<ArticuloPaquete> pares;
     for (const Fila &a : articulos)
@@ -351,33 +378,43 @@ QString TabPaquetes::ayuda_busqueda() const
 QList<Columna> TabPaquetes::columnas()
 {
     return {
-        Columna{.etiqueta = QStringLiteral("Paquete"),
-                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
-                .ancho = 300,
-                .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")).toLower(); }},
-        Columna{.etiqueta = QStringLiteral("Código"),
-                .dibujar = [](const Fila &f) -> QVariant {
-                    const QString c = f.texto(QStringLiteral("codigo"));
-                    return c.isEmpty() ? QStringLiteral("—") : c;
-                },
-                .ancho = 150,
-                .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("codigo")); },
-                .centrada = true},
+        Columna{
+            .etiqueta = QStringLiteral("Paquete"),
+            .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
+            .ancho = 300,
+            .ordenar = [](const Fila &f) -> QVariant {
+                return f.texto(QStringLiteral("nombre")).toLower();
+            }},
+        Columna{
+            .etiqueta = QStringLiteral("Código"),
+            .dibujar = [](const Fila &f) -> QVariant {
+                const QString c = f.texto(QStringLiteral("codigo"));
+                return c.isEmpty() ? QStringLiteral("—") : c;
+            },
+            .ancho = 150,
+            .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("codigo")); },
+            .centrada = true},
         Columna{.etiqueta = QStringLiteral("Artículos"),
-                .dibujar = [](const Fila &f) -> QVariant { return f.entero(QStringLiteral("articulos")); },
+                .dibujar = [](const Fila &f) -> QVariant {
+                    return f.entero(QStringLiteral("articulos"));
+                },
                 .ancho = 100,
                 .centrada = true},
         // By the amount: as text "$1,000.00" would sort before "$200.00".
         Columna{.etiqueta = QStringLiteral("Sueltos"),
-                .dibujar = [](const Fila &f) { return dinero(f.numero(QStringLiteral("precio_normal"))); },
+                .dibujar =
+                    [](const Fila &f) { return dinero(f.numero(QStringLiteral("precio_normal"))); },
                 .ancho = 130,
-                .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("precio_normal")); },
+                .ordenar = [](const Fila &f) -> QVariant {
+                    return f.numero(QStringLiteral("precio_normal"));
+                },
                 .centrada = true},
-        Columna{.etiqueta = QStringLiteral("Precio del paquete"),
-                .dibujar = [](const Fila &f) { return dinero(f.numero(QStringLiteral("precio"))); },
-                .ancho = 160,
-                .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("precio")); },
-                .centrada = true},
+        Columna{
+            .etiqueta = QStringLiteral("Precio del paquete"),
+            .dibujar = [](const Fila &f) { return dinero(f.numero(QStringLiteral("precio"))); },
+            .ancho = 160,
+            .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("precio")); },
+            .centrada = true},
         Columna{.etiqueta = QStringLiteral("Ahorro"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     const double a = paquetes_comun::ahorro_de(f);
@@ -405,8 +442,8 @@ void TabPaquetes::poner_botones(QHBoxLayout *b)
 {
     boton_armar = boton(QStringLiteral("+ Armar paquete"), QString(EXITO), QStringLiteral("white"),
                         QString(), [this] { armar(); });
-    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO(), QString(),
-                         [this] { editar(); });
+    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO(),
+                         QString(), [this] { editar(); });
     boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"),
                            QString(), [this] { eliminar(); });
     b->addWidget(boton_armar);
@@ -416,6 +453,11 @@ void TabPaquetes::poner_botones(QHBoxLayout *b)
 
 void TabPaquetes::tras_preparar()
 {
+    // The long footer and hint wrap rather than widen the page past a 1024-pixel screen.
+    pie->setWordWrap(true);
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->text() == ayuda_busqueda())
+            l->setWordWrap(true);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { pintar_botones(); });
     pintar_botones();
@@ -470,14 +512,16 @@ void TabPaquetes::eliminar()
     const auto p = fila_elegida();
     if (!p)
         return;
-    if (!askyesno(QStringLiteral("Confirmar"),
-                  QStringLiteral("¿Eliminar el paquete '%1'?\n\nLas ventas que ya se hicieron con él "
-                                 "no cambian: guardan sus artículos.")
-                      .arg(p->texto(QStringLiteral("nombre"))),
-                  this))
+    if (!askyesno(
+            QStringLiteral("Confirmar"),
+            QStringLiteral("¿Eliminar el paquete '%1'?\n\nLas ventas que ya se hicieron con él "
+                           "no cambian: guardan sus artículos.")
+                .arg(p->texto(QStringLiteral("nombre"))),
+            this))
         return;
     try {
-        db.eliminar_paquete(p->entero(QStringLiteral("id")), empleado_getter ? empleado_getter() : QString());
+        db.eliminar_paquete(p->entero(QStringLiteral("id")),
+                            empleado_getter ? empleado_getter() : QString());
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
         return;

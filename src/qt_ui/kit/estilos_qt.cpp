@@ -3,7 +3,9 @@
 #include "database/database.h"
 #include "nucleo/fuentes.h"
 #include "qt_ui/kit/apariencia_qt.h"
+#include "qt_ui/kit/indicadores_qt.h"
 
+#include <QColor>
 #include <QWidget>
 
 namespace {
@@ -168,12 +170,20 @@ QString estilo_boton(const QString &fondo, const QString &color_texto, const QSt
 {
     const QString contorno = borde.isEmpty() ? QStringLiteral("border: none;")
                                              : QStringLiteral("border: 1px solid %1;").arg(borde);
+    // The default button (Enter) carries an outline of its own colour, darker, and the focused
+    // one an amber ring; the padding gives back the ring's width so no button changes size.
+    const QColor base = QColor::fromString(fondo.trimmed());
+    const QString anillo_defecto =
+        base.isValid() ? base.darker(170).name() : QString(TEXTO_TENUE);
+    const QString relleno = borde.isEmpty() ? QStringLiteral("6px 14px") : QStringLiteral("7px 15px");
     return QStringLiteral("QPushButton { background: %1; color: %2; %3 border-radius: 8px; "
                           "padding: 8px 16px; font-size: 11pt; font-weight: bold; }\n"
                           "QPushButton:hover { background: %4; }\n"
-                          "QPushButton:disabled { background: %5; color: %6; }")
+                          "QPushButton:disabled { background: %5; color: %6; }\n"
+                          "QPushButton:default { border: 2px solid %7; padding: %9; }\n"
+                          "QPushButton:focus { border: 2px solid %8; padding: %9; }")
         .arg(fondo, color_texto, contorno, hover.isEmpty() ? fondo : hover, QString(FONDO_ALT),
-             QString(TEXTO_MUY_TENUE));
+             QString(TEXTO_MUY_TENUE), anillo_defecto, QString(COLOR_FOCO), relleno);
 }
 
 QString hoja_de(const QWidget *padre)
@@ -233,10 +243,55 @@ QString hoja(bool oscuro)
                         "QDoubleSpinBox:focus, QSpinBox:focus { border: 1px solid %1; }\n")
              .arg(primario);
     h += QStringLiteral("QSpinBox, QDoubleSpinBox { padding-right: 22px; }\n");
+    // A styled field loses the native arrows of its buttons: the sheet draws them.
+    const QString flechas = QStringLiteral("QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit");
+    const QString arriba = url_de_indicador(Indicador::FlechaArriba, tenue);
+    const QString abajo = url_de_indicador(Indicador::FlechaAbajo, tenue);
+    const QString arriba_gris = url_de_indicador(Indicador::FlechaArriba, borde);
+    const QString abajo_gris = url_de_indicador(Indicador::FlechaAbajo, borde);
+    for (const QString &f : flechas.split(QStringLiteral(", "))) {
+        h += QStringLiteral("%1::up-button { subcontrol-origin: border; subcontrol-position: top "
+                            "right; width: 20px; border: none; border-left: 1px solid %2; "
+                            "border-top-right-radius: 6px; background: transparent; }\n"
+                            "%1::down-button { subcontrol-origin: border; subcontrol-position: "
+                            "bottom right; width: 20px; border: none; border-left: 1px solid %2; "
+                            "border-bottom-right-radius: 6px; background: transparent; }\n"
+                            "%1::up-button:hover, %1::down-button:hover { background: %3; }\n"
+                            "%1::up-arrow { image: %4; width: 10px; height: 6px; }\n"
+                            "%1::down-arrow { image: %5; width: 10px; height: 6px; }\n"
+                            "%1::up-arrow:disabled, %1::up-arrow:off { image: %6; }\n"
+                            "%1::down-arrow:disabled, %1::down-arrow:off { image: %7; }\n")
+                 .arg(f, borde, zebra, arriba, abajo, arriba_gris, abajo_gris);
+    }
+    // The drop-down's own button, without the native frame and its shadow.
+    h += QStringLiteral("QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; "
+                        "subcontrol-position: center right; width: 22px; border: none; "
+                        "background: transparent; }\n"
+                        "QComboBox::down-arrow, QDateEdit::down-arrow { image: %1; width: 10px; "
+                        "height: 6px; }\n"
+                        "QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled "
+                        "{ image: %2; }\n")
+             .arg(abajo, abajo_gris);
     h += QStringLiteral(
              "QComboBox QAbstractItemView { background: %1; alternate-background-color: %2; "
              "color: %3; selection-background-color: %4; selection-color: white; }\n")
              .arg(entrada, zebra, texto, primario);
+    // The list's own frame, so no band of the light palette shows around it.
+    h += QStringLiteral("QComboBox QAbstractItemView { border: 1px solid %1; outline: 0; "
+                        "padding: 0px; }\n"
+                        "QComboBox QFrame { background: %2; border: none; }\n")
+             .arg(borde, entrada);
+    h += QStringLiteral(
+             "QScrollBar:vertical { background: transparent; width: 12px; margin: 0px; }\n"
+             "QScrollBar:horizontal { background: transparent; height: 12px; margin: 0px; }\n"
+             "QScrollBar::handle { background: %1; border-radius: 4px; margin: 2px; }\n"
+             "QScrollBar::handle:vertical { min-height: 28px; }\n"
+             "QScrollBar::handle:horizontal { min-width: 28px; }\n"
+             "QScrollBar::handle:hover { background: %2; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; "
+             "background: none; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+             .arg(control, primario);
     h += QStringLiteral("QSplitter::handle { background: %1; width: 4px; }\n").arg(borde);
     h += QStringLiteral("QRadioButton, QCheckBox { background: transparent; font-size: 12pt; "
                         "spacing: 8px; }\n");
@@ -251,6 +306,16 @@ QString hoja(bool oscuro)
              .arg(primario);
     h += QStringLiteral("QCheckBox::indicator:checked, QRadioButton::indicator:checked "
                         "{ background: %1; border-color: %1; }\n")
+             .arg(primario);
+    // A ticked box shows its tick; a chosen option a white dot inside its ring.
+    h += QStringLiteral("QCheckBox::indicator:checked { image: %1; }\n"
+                        "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5, "
+                        "cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 white, stop: 0.4 white, "
+                        "stop: 0.5 %2, stop: 1 %2); }\n")
+             .arg(url_de_indicador(Indicador::Palomita, QStringLiteral("#ffffff")), primario);
+    h += QStringLiteral("QCheckBox:focus, QRadioButton:focus { color: %1; }\n"
+                        "QCheckBox::indicator:focus, QRadioButton::indicator:focus "
+                        "{ border-color: %1; }\n")
              .arg(primario);
     h += QStringLiteral("QCheckBox::indicator:disabled, QRadioButton::indicator:disabled "
                         "{ border-color: %1; background: %2; }\n")

@@ -24,6 +24,8 @@ QString TEXTO_ENCABEZADO_TABLA();
 QString ZEBRA();
 // The family as the settings name it ("Segoe UI"); sheets write the installed family that
 // stands for it (see fuentes.h).
+// The ring around the button that has the keyboard focus, in both themes.
+inline constexpr QLatin1StringView COLOR_FOCO{"#f9a825"};
 QString FAMILIA();
 inline constexpr QLatin1StringView FAMILIA_DE_FABRICA{"Segoe UI"};
 

@@ -4,15 +4,46 @@
 #include "qt_ui/kit/iconos_qt.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+EncabezadoDeDialogo::EncabezadoDeDialogo(const QString &texto, QWidget *padre)
+    : QLabel(texto, padre)
+{
+    setObjectName(QStringLiteral("encabezado"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void EncabezadoDeDialogo::paintEvent(QPaintEvent *evento)
+{
+    QLabel::paintEvent(evento);
+    // The emoji is the text's first character cluster, when it is not a letter.
+    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, text());
+    const int fin = grafemas.toNextBoundary();
+    if (fin <= 0 || text().at(0).isLetterOrNumber() || text().at(0).isSpace())
+        return;
+    const QString emoji = text().left(fin);
+    const QFontMetrics medidas(font());
+    const QRect caja = contentsRect();
+    const QRect glifo(caja.left(), caja.top() + (caja.height() - medidas.height()) / 2,
+                      medidas.horizontalAdvance(emoji), medidas.height());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 225));
+    p.drawRoundedRect(QRectF(glifo).adjusted(-4, -1, 4, 1), 6, 6);
+    p.setFont(font());
+    // Colour emoji bring their own colours; a plain symbol (⌨) is drawn dark on the chip.
+    p.setPen(QColor(TEXTO));
+    p.drawText(glifo, Qt::AlignCenter, emoji);
+}
+
 QLabel *encabezado_de_dialogo(const QString &emoji, const QString &titulo, QWidget *padre)
 {
-    auto *l = new QLabel(emoji + QStringLiteral("  ") + titulo, padre);
-    l->setObjectName(QStringLiteral("encabezado"));
-    return l;
+    return new EncabezadoDeDialogo(emoji + QStringLiteral("  ") + titulo, padre);
 }
 
 QLabel *texto_con_rol(const QString &texto, const QString &rol, QWidget *padre, bool envolver)

@@ -4,6 +4,7 @@
 
 #include "qt_ui/kit/pantalla_qt.h"
 
+#include <QLabel>
 #include <QString>
 
 class QLabel;
@@ -11,7 +12,18 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// The header bar (role `encabezado`): the emoji, two blanks and the title.
+// The header bar (role `encabezado`): the emoji, two blanks and the title. Every header has the
+// same height whatever room its window has, and its emoji sits on a pale chip, so that a dark
+// emoji (👤) still shows on the coloured band.
+class EncabezadoDeDialogo : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit EncabezadoDeDialogo(const QString &texto, QWidget *padre = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+};
 QLabel *encabezado_de_dialogo(const QString &emoji, const QString &titulo, QWidget *padre);
 
 // A label with a role of the style sheet (`etiqueta`, `ayuda`, `aviso`), wrapped when asked.

@@ -1,5 +1,7 @@
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
+#include "qt_ui/kit/marco_dialogo_qt.h"
+
 #include "qt_ui/kit/estilos_qt.h"
 
 #include <QHBoxLayout>
@@ -31,9 +33,7 @@ void PantallaTabla::preparar()
     raiz->setSpacing(0);
     const QString encabezado = titulo();
     if (!encabezado.isEmpty()) {
-        auto *cabeza = new QLabel(encabezado, this);
-        cabeza->setObjectName(QStringLiteral("encabezado"));
-        raiz->addWidget(cabeza);
+        raiz->addWidget(new EncabezadoDeDialogo(encabezado, this));
     }
 
     auto *cuerpo = new QVBoxLayout();

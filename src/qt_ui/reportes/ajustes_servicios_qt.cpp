@@ -35,12 +35,7 @@ const std::array<QString, 5> PASOS_GMAIL{
 
 QString texto_de_config(const Registro &config)
 {
-    QStringList partes;
-    for (auto it = config.begin(); it != config.end(); ++it)
-        partes << QString::fromStdString(Registro(it.key()).dump(-1, ' ', true)) +
-                      QStringLiteral(": ") +
-                      QString::fromStdString(it.value().dump(-1, ' ', true));
-    return QLatin1Char('{') + partes.join(QStringLiteral(", ")) + QLatin1Char('}');
+    return QString::fromStdString(json_con_espacios(config, true));
 }
 
 namespace {

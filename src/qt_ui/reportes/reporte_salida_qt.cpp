@@ -354,6 +354,7 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget *padre, const QList<QVari
     fila->addWidget(cancelar);
     cuerpo->addSpacing(12);
     cuerpo->addLayout(fila);
+    adjustSize();
     encajar_en_la_pantalla(this);
 }
 
@@ -377,6 +378,9 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget *padre, Database &db, const QBy
         QPushButton *usar = boton(QStringLiteral("📩 Usar el correo de la tienda (") + de_la_tienda
                                       + QStringLiteral(")"),
                                   QString(FONDO_ALT), this, QStringLiteral("#555555"));
+        // A long address must show whole: the centred text would lose both ends.
+        usar->ensurePolished();
+        usar->setMinimumWidth(usar->fontMetrics().horizontalAdvance(usar->text()) + 48);
         connect(usar, &QPushButton::clicked, this, [this, de_la_tienda] { para_->setText(de_la_tienda); });
         cuerpo->addWidget(usar);
     }
@@ -403,6 +407,7 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget *padre, Database &db, const QBy
     fila->addWidget(cancelar);
     cuerpo->addSpacing(12);
     cuerpo->addLayout(fila);
+    adjustSize();
     encajar_en_la_pantalla(this);
 }
 
@@ -503,6 +508,7 @@ DialogoEnviarWhatsapp::DialogoEnviarWhatsapp(QWidget *padre, Database &db, const
     fila->addWidget(cancelar);
     cuerpo->addSpacing(12);
     cuerpo->addLayout(fila);
+    adjustSize();
     encajar_en_la_pantalla(this);
 }
 

@@ -134,12 +134,19 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
     // Figures.
     auto *caja_cifras = new QGroupBox(QStringLiteral("Balance del periodo"), this);
     auto *rejilla = new QGridLayout(caja_cifras);
+    for (int c = 0; c < 3; ++c)
+        rejilla->setColumnStretch(c, 1);
     int i = 0;
     for (const Figura &f : FIGURAS) {
         const QString clave = QString::fromUtf8(f.clave);
         if (!clave.isEmpty()) {
             const QString texto = QString::fromUtf8(f.texto);
             auto *l = new QLabel(texto + QStringLiteral(": —"), caja_cifras);
+            // On a narrow counter screen a long figure takes two lines instead of widening the
+            // page past the screen.
+            l->setWordWrap(true);
+            l->setMinimumWidth(120);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             l->setStyleSheet(QStringLiteral("font-size: 14pt; background: transparent;%1")
                                  .arg(f.negrita ? QStringLiteral(" font-weight: bold;") : QString()));
             etiquetas_.insert(clave, l);

@@ -130,7 +130,11 @@ void _HiloVersion::run()
         c.ok = false;
         c.datos = Registro{{"error", e.what()}};
     }
-    emit termino(c.ok, variant_de_json(c.datos).toMap());
+    QVariantMap datos;
+    if (c.datos.is_object())
+        for (auto it = c.datos.begin(); it != c.datos.end(); ++it)
+            datos.insert(QString::fromStdString(it.key()), variant_de_json(it.value()));
+    emit termino(c.ok, datos);
 }
 
 DialogoVersion::DialogoVersion(QWidget *padre, bool buscar_al_abrir) : DialogoConMarco(padre)

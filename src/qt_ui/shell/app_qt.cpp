@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "tienda/instancia.h"
+#include "tienda/mantenimiento_bd.h"
 #include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -42,6 +44,15 @@ int arrancar(QApplication &app, const QStringList &argumentos)
     if (!instancia::adquirir(ruta)) {
         avisar_que_ya_esta_abierto();
         return 1;
+    }
+
+    // Checked once here, not on every connection: a damaged file is never opened for work.
+    if (QFileInfo::exists(ruta)) {
+        if (const QString falla = mantenimiento::falla_de_integridad(ruta); !falla.isEmpty()) {
+            showerror(QStringLiteral("Base de datos dañada"),
+                      mantenimiento::aviso_de_archivo_danado(falla));
+            return 1;
+        }
     }
 
     Database db(ruta);

@@ -1,5 +1,7 @@
 #include "qt_ui/shell/avisos_qt.h"
 
+#include "qt_ui/kit/marco_dialogo_qt.h"
+
 #include "database/database.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/caja/caja_interfaz_qt.h"
@@ -60,9 +62,7 @@ QVBoxLayout *armar_marco(QDialog *dialogo, QWidget *padre, const QString &icono,
     auto *raiz = new QVBoxLayout(dialogo);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    auto *encabezado = new QLabel(QStringLiteral("%1  %2").arg(icono, titulo), dialogo);
-    encabezado->setObjectName(QStringLiteral("encabezado"));
-    raiz->addWidget(encabezado);
+    raiz->addWidget(new EncabezadoDeDialogo(QStringLiteral("%1  %2").arg(icono, titulo), dialogo));
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(24, 20, 24, 24);
     cuerpo->setSpacing(0);
@@ -443,5 +443,11 @@ DialogoTurnoAbierto::DialogoTurnoAbierto(QWidget *padre) : DialogoQueCabe(padre)
         rejilla->addWidget(b, i / 2, i % 2);
         ++i;
     }
+    // Stretch alone shares only the spare room: both columns as wide as the widest button.
+    int ancho = 0;
+    for (int k = 0; k < rejilla->count(); ++k)
+        ancho = std::max(ancho, rejilla->itemAt(k)->widget()->sizeHint().width());
+    rejilla->setColumnMinimumWidth(0, ancho);
+    rejilla->setColumnMinimumWidth(1, ancho);
     cuerpo->addLayout(rejilla);
 }

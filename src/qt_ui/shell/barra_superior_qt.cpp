@@ -18,7 +18,8 @@ Reparto repartir_nombres(int resto, int negocio_entero, int negocio_minimo, int 
         return {negocio_entero, empleado_entero};
     if (resto - empleado_entero >= negocio_minimo)
         return {resto - empleado_entero, empleado_entero};
-    return {negocio_minimo, std::max(empleado_minimo, resto - negocio_minimo)};
+    // Not even the business's first word fits: it leaves its room to the employee.
+    return {0, std::clamp(resto, empleado_minimo, empleado_entero)};
 }
 
 int ancho_del_primer_nombre(const EtiquetaQueSeEncoge *etiqueta)
@@ -53,12 +54,16 @@ void RepartoDeLaBarra::repartir()
     QLayout *fila = barra_->layout();
     if (!fila)
         return;
-    // What everything but the two names takes, as the row lays it out.
+    // What everything but the two names takes, as the row lays it out; each name shown takes
+    // its width and one spacing more.
     const QMargins m = fila->contentsMargins();
+    const int espacio = std::max(0, fila->spacing());
     int otros = m.left() + m.right();
     int llenos = 0;
     for (int i = 0; i < fila->count(); ++i) {
         QLayoutItem *item = fila->itemAt(i);
+        if (item->widget() == negocio_ || item->widget() == empleado_)
+            continue;
         if (item->spacerItem()) {
             otros += item->sizeHint().width();
             continue;
@@ -66,17 +71,18 @@ void RepartoDeLaBarra::repartir()
         if (item->isEmpty())
             continue;
         ++llenos;
-        if (item->widget() != negocio_ && item->widget() != empleado_)
-            otros += item->sizeHint().width();
+        otros += item->sizeHint().width();
     }
-    otros += std::max(0, llenos - 1) * std::max(0, fila->spacing());
+    otros += std::max(0, llenos - 1) * espacio;
 
-    const int resto = marco_->viewport()->width() - otros;
-    const Reparto r = repartir_nombres(resto, negocio_->sizeHint().width(),
-                                       negocio_->minimumSizeHint().width(),
+    const int resto = marco_->viewport()->width() - otros - 2 * espacio;
+    const Reparto r = repartir_nombres(resto + espacio, negocio_->sizeHint().width() + espacio,
+                                       ancho_del_primer_nombre(negocio_) + espacio,
                                        empleado_->sizeHint().width(),
                                        ancho_del_primer_nombre(empleado_));
-    negocio_->setFixedWidth(r.negocio);
+    negocio_->setVisible(r.negocio > 0);
+    if (r.negocio > 0)
+        negocio_->setFixedWidth(r.negocio - espacio);
     empleado_->setFixedWidth(r.empleado);
 }
 

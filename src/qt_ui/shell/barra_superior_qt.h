@@ -3,7 +3,8 @@
 // than the window it scrolls sideways, with the scroll bar below the buttons instead of over
 // them. Its two names share what room is left: the business name gives way first, and the
 // employee's name is cut only when there is truly no room, never below the first name, so the
-// counter always shows whose session it is.
+// counter always shows whose session it is. A business name that cannot show even its first
+// word is hidden (it is in the window's title).
 
 #include <QObject>
 
@@ -39,7 +40,8 @@ private:
 int ancho_del_primer_nombre(const EtiquetaQueSeEncoge *etiqueta);
 
 // How the room `resto` left by the buttons goes to the two names, given the width each wants
-// whole and the least each may take: {business, employee}.
+// whole and the least each may show (its first word): {business, employee}. A business of 0 is
+// hidden, its room given to the employee.
 struct Reparto
 {
     int negocio = 0;

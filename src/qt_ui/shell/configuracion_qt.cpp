@@ -9,8 +9,10 @@
 #include "qt_ui/catalogo/caducidades_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/red/terminales_qt.h"
 #include "qt_ui/reportes/ajustes_servicios_qt.h"
 #include "qt_ui/reportes/ver_qt.h"
+#include "red/servidores_lan.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
@@ -170,7 +172,11 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
                 v->actualizar_contadores();
             }
         });
-        pendiente(implementacion, v, QStringLiteral("Terminales de caja…"));
+        entrada(implementacion, QStringLiteral("Terminales de caja…"), [v, d] {
+            DialogoTerminales dialogo(
+                v, *d, v->servidor_telefonos ? v->servidor_telefonos->cobranza() : nullptr);
+            dialogo.exec();
+        });
         entrada(implementacion, QStringLiteral("Atajos de teclado…"), [v, d] {
             DialogoAtajos dialogo(v, *d, destinos_de_atajos(*v));
             if (dialogo.exec() == QDialog::Accepted && dialogo.guardado)

@@ -65,7 +65,8 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget *padre, Database &db,
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
-    auto *cabeza = new QLabel(QStringLiteral("🧨  Borrar el historial y empezar de cero"), this);
+    auto *cabeza =
+        new EncabezadoDeDialogo(QStringLiteral("🧨  Borrar el historial y empezar de cero"), this);
     cabeza->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: %2pt; "
                                          "font-weight: bold; padding: 18px 24px;")
                               .arg(QString(PELIGRO))

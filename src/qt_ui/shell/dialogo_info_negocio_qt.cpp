@@ -7,6 +7,7 @@
 #include "qt_ui/kit/iconos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -55,6 +56,12 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     regimen->addItem(QString(), QString());
     for (const auto &[texto, codigo] : opciones_de_catalogo(REGIMENES_FISCALES))
         regimen->addItem(texto, codigo);
+    // The open list is as wide as its longest name (within the screen), whatever the field's
+    // width: a regime is told apart by the end of its name.
+    regimen->view()->setTextElideMode(Qt::ElideNone);
+    regimen->view()->setMinimumWidth(std::min(
+        regimen->view()->sizeHintForColumn(0) + 40,
+        area_disponible(this) ? area_disponible(this)->width() - 40 : 1000));
     QString guardado_regimen;
     try {
         guardado_regimen = db_.get_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL), QString());

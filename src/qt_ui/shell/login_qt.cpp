@@ -1,5 +1,7 @@
 #include "qt_ui/shell/login_qt.h"
 
+#include "qt_ui/kit/marco_dialogo_qt.h"
+
 #include "database/database.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -38,9 +40,7 @@ VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double mon
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
-    auto *encabezado = new QLabel(QStringLiteral("🔐  Iniciar sesión"), this);
-    encabezado->setObjectName(QStringLiteral("encabezado"));
-    capa->addWidget(encabezado);
+    capa->addWidget(new EncabezadoDeDialogo(QStringLiteral("🔐  Iniciar sesión"), this));
 
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(30, 24, 30, 24);

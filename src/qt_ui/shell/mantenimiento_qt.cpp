@@ -73,6 +73,13 @@ bool importar_bd(QWidget *padre, Database &db, const std::function<void()> &ante
                   padre);
         return false;
     }
+    if (const QString falla = mantenimiento::falla_de_integridad(elegido); !falla.isEmpty()) {
+        showerror(QStringLiteral("Error"),
+                  QStringLiteral("El archivo seleccionado está dañado y no se puede importar:\n%1")
+                      .arg(falla),
+                  padre);
+        return false;
+    }
     if (!askyesno(QStringLiteral("Confirmar importación"),
                   QStringLiteral("Se va a reemplazar TODA la información del sistema por la del "
                                  "archivo elegido.\n\nLo que haya ahora se pierde. ¿Continuar?"),

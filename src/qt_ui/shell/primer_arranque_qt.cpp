@@ -1,5 +1,7 @@
 #include "qt_ui/shell/primer_arranque_qt.h"
 
+#include "qt_ui/kit/marco_dialogo_qt.h"
+
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -226,8 +228,7 @@ DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : DialogoQu
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
-    capa->addWidget(
-        etiqueta(QStringLiteral("👤  Crear cuenta de administrador"), "encabezado", this));
+    capa->addWidget(new EncabezadoDeDialogo(QStringLiteral("👤  Crear cuenta de administrador"), this));
 
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(28, 20, 28, 24);
@@ -257,6 +258,8 @@ DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : DialogoQu
     int fila = 0;
     for (const auto &[texto, campo] : renglones) {
         rejilla->addWidget(etiqueta(texto, "etiqueta", this), fila, 0);
+        // Room to read what is typed, beside labels as long as the password's.
+        campo->setMinimumWidth(240);
         rejilla->addWidget(campo, fila, 1);
         ++fila;
     }

@@ -32,6 +32,11 @@ QString texto_de_pantalla_provisional()
         "hay un error en el sistema, no algo que falte por hacer.");
 }
 
+QString texto_de_pantalla_pendiente()
+{
+    return QStringLiteral("Esta pantalla todavía no está disponible en esta versión del sistema.");
+}
+
 namespace {
 
 // Every screen id of the navigation and its factory. An empty factory is a screen that does not
@@ -109,10 +114,11 @@ namespace registro_pantallas {
 QWidget *construir(const QString &id, const ArgumentosPantalla &argumentos)
 {
     const FabricaDePantalla fabrica = fabricas().value(id);
-    if (fabrica) {
-        if (QWidget *pantalla = fabrica(argumentos))
-            return pantalla;
-    }
+    if (!fabrica)
+        return new PantallaProvisional(argumentos.db, argumentos.empleado_getter,
+                                       argumentos.oscuro, nullptr, texto_de_pantalla_pendiente());
+    if (QWidget *pantalla = fabrica(argumentos))
+        return pantalla;
     return new PantallaProvisional(argumentos.db, argumentos.empleado_getter, argumentos.oscuro);
 }
 
@@ -142,12 +148,13 @@ void poner_oscuro_a_pantalla(QWidget *pantalla, bool oscuro)
 }
 
 PantallaProvisional::PantallaProvisional(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
-                                         QWidget *padre)
+                                         QWidget *padre, const QString &texto_de_la_pagina)
     : PantallaBase(db, std::move(empleado_getter), oscuro, padre)
 {
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(40, 40, 40, 40);
-    auto *texto = new QLabel(texto_de_pantalla_provisional(), this);
+    auto *texto = new QLabel(
+        texto_de_la_pagina.isEmpty() ? texto_de_pantalla_provisional() : texto_de_la_pagina, this);
     texto->setObjectName(QStringLiteral("ayuda"));
     texto->setWordWrap(true);
     texto->setAlignment(Qt::AlignCenter);

@@ -47,10 +47,13 @@ using FabricaDePantalla = std::function<QWidget *(const ArgumentosPantalla &)>;
 
 // The text of the page shown where a screen could not be built.
 QString texto_de_pantalla_provisional();
+// The text of the page of a screen this version does not have yet.
+QString texto_de_pantalla_pendiente();
 
 namespace registro_pantallas {
 
-// Builds the screen of an id with its factory, or the placeholder page for an id without one.
+// Builds the screen of an id with its factory, or the placeholder page: saying the screen is not
+// in this version yet for an id without one, the safety net for a factory that gave nothing.
 // A failure of the factory is not caught.
 QWidget *construir(const QString &id, const ArgumentosPantalla &argumentos);
 
@@ -63,11 +66,12 @@ FabricaDePantalla reemplazar(const QString &id, FabricaDePantalla fabrica);
 void refrescar_pantalla(QWidget *pantalla);
 void poner_oscuro_a_pantalla(QWidget *pantalla, bool oscuro);
 
-// The placeholder page of a screen that is not built.
+// The placeholder page of a screen that is not built; it shows `texto` (the safety net's
+// sentence when empty).
 class PantallaProvisional : public PantallaBase
 {
     Q_OBJECT
 public:
     PantallaProvisional(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
-                        QWidget *padre = nullptr);
+                        QWidget *padre = nullptr, const QString &texto = QString());
 };

@@ -1,5 +1,7 @@
 #include "qt_ui/shell/sistema_qt.h"
 
+#include "qt_ui/kit/marco_dialogo_qt.h"
+
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -202,9 +204,7 @@ DialogoAtajos::DialogoAtajos(QWidget *padre, Database &db, const Destinos &desti
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
-    auto *encabezado = new QLabel(QStringLiteral("⌨  Atajos de teclado"), this);
-    encabezado->setObjectName(QStringLiteral("encabezado"));
-    capa->addWidget(encabezado);
+    capa->addWidget(new EncabezadoDeDialogo(QStringLiteral("⌨  Atajos de teclado"), this));
 
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(28, 20, 28, 24);
@@ -227,6 +227,9 @@ DialogoAtajos::DialogoAtajos(QWidget *padre, Database &db, const Destinos &desti
         const int columna = 2 * ((n - 1) % 2);
         auto *etiqueta = new QLabel(QStringLiteral("F%1").arg(n), this);
         etiqueta->setObjectName(QStringLiteral("etiqueta"));
+        // The keys of the right column stand clear of the list to their left.
+        if (columna > 0)
+            etiqueta->setContentsMargins(18, 0, 0, 0);
         auto *lista = new QComboBox(this);
         lista->addItem(QString(SIN_ASIGNAR), QVariant());
         for (const auto &[destino, texto] : destinos)

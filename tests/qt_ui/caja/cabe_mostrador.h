@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRect>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 inline void comprobar_que_cabe(QWidget *ventana)
@@ -25,9 +26,19 @@ inline void comprobar_que_cabe(QWidget *ventana)
     for (QPushButton *b : ventana->findChildren<QPushButton *>()) {
         if (!b->isVisibleTo(ventana) || b->text().isEmpty())
             continue;
-        // Inside the window and not cut off by any scroll area or frame on the way.
+        // Inside the window and not cut off by any frame on the way. Inside a scroll area it
+        // needs only to be inside the scrolled contents (it is reached by scrolling); from there
+        // on the scroll area itself must fit.
+        QWidget *pieza = b;
         for (QWidget *w = b->parentWidget(); w; w = w->parentWidget()) {
-            const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+            auto *area = qobject_cast<QScrollArea *>(w->parentWidget());
+            if (area && w == area->viewport()) {
+                pieza = area;
+                continue;
+            }
+            if (w == area)
+                continue;
+            const QRect r(pieza->mapTo(w, QPoint(0, 0)), pieza->size());
             EXPECT_TRUE(w->rect().contains(r))
                 << b->text().toStdString() << " en " << r.x() << "," << r.y() << " " << r.width()
                 << "x" << r.height() << " dentro de " << w->metaObject()->className() << " "

@@ -1,6 +1,6 @@
 #include "caja/cobrador_terminal.h"
 #include "comun/terminales_prueba.h"
-#include "qt_ui/caja/cabe_en_mostrador.h"
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/caja/cobros_qt.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
@@ -285,5 +285,43 @@ TEST_F(CobroUi, LaEsperaCabeEnElMostrador)
     DialogoEsperandoCobro d(nullptr, "stripe", "sk", "tmr_1", 1234.5, servicio.enlace());
     d.ms_entre_consultas = 60000;
     EXPECT_EQ(d.subtitulo->text(), "Cobrando $1,234.50 en la terminal");
-    comprobar_que_cabe(d);
+    EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
+    d.hide();
+    EXPECT_TRUE(cabe_en_pantalla(&d, MOSTRADOR));
+    d.hide();
+}
+
+TEST_F(CobroUi, SinFilaEnElRegistroElCobroSeCancelaEnLaTerminal)
+{
+    // The log refuses the row of a charge that reached the terminal (a failing disk, say).
+    db->conn->ejecutar("CREATE TRIGGER sin_pendientes BEFORE INSERT ON cobros_terminal "
+                       "WHEN NEW.estado = 'pendiente' BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    db->conn->commit();
+    struct Caso
+    {
+        bool cancelacion_falla;
+        const char *estado;
+        const char *final_del_mensaje;
+    };
+    const Caso casos[] = {
+        {false, "cancelado_por_usuario", "El cobro se canceló en la terminal; no se cobró nada."},
+        {true, "cancelacion_incierta", "antes de volver a cobrar."},
+    };
+    for (const Caso &caso : casos) {
+        servicio.planes_mp = {{"at_terminal"}};
+        if (caso.cancelacion_falla)
+            servicio.fallar(TerminalesDePrueba::CANCELAR, Falla::corte);
+        VigilanteDeModales vigilante;
+        CobradorTerminal c(*db, config("mercadopago"), cajero, servicio.enlace(2000));
+        const CobroEnTerminal fin = cobrar_en_terminal(nullptr, c, 180.0, 1);
+        EXPECT_FALSE(fin.pagado);
+        EXPECT_EQ(fin.cobro_id, 0);
+        EXPECT_EQ(fin.estado, caso.estado);
+        EXPECT_TRUE(fin.error.startsWith("No se pudo anotar el cobro en el registro: ")) << fin.error.toStdString();
+        EXPECT_TRUE(fin.error.endsWith(caso.final_del_mensaje)) << fin.error.toStdString();
+        // No wait opened and no query was made.
+        EXPECT_TRUE(vigilante.vistas.isEmpty());
+    }
+    EXPECT_EQ(servicio.vistas_de("POST", "/v1/orders/").size(), 2u);
+    EXPECT_TRUE(servicio.vistas_de("GET", "/v1/orders/").empty());
 }

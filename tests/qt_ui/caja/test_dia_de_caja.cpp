@@ -2,6 +2,10 @@
 // start-up, a scanned code, a weighed article, a service by volume, a package at its special
 // price, a held sale, a return and the cash count, every amount against hand arithmetic.
 #include "caja/carrito.h"
+#include "comun/bascula_pty.h"
+#include "comun/cups_falso.h"
+#include "qt_ui/caja/dialogo_cantidad_qt.h"
+#include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/caja/devolucion_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
@@ -17,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using DiaDeCaja = ConCaja;
@@ -30,6 +35,17 @@ GuionDeModales::Paso pagar_en_efectivo(double monto)
         ASSERT_TRUE(d);
         d->monto->setValue(monto);
         d->boton_confirmar->click();
+    };
+}
+
+// The ticket after a sale: printed once on the fake printer, then closed.
+GuionDeModales::Paso imprimir_ticket()
+{
+    return [](QWidget *w) {
+        auto *t = qobject_cast<DialogoTicket *>(w);
+        ASSERT_TRUE(t);
+        t->boton_imprimir->click();
+        t->accept();
     };
 }
 
@@ -61,24 +77,42 @@ TEST_F(DiaDeCaja, UnDiaCompleto)
     }
     ASSERT_TRUE(db->turno_abierto());
 
+    // The scale on a pseudo-terminal, and the printer behind a fake `lp`.
+    BasculaPty pty;
+    ASSERT_TRUE(pty.valida());
+    db->set_config(QStringLiteral("bascula_activa"), QStringLiteral("1"));
+    db->set_config(QStringLiteral("bascula_puerto"), pty.puerto);
+    pty.alimentar("US,GS,+001.250kg\r\n");
+    CupsFalso cups;
+    cups.guion(QStringLiteral("lp"), "request id is Mostrador-1 (1 file(s))\n");
+
     QList<std::optional<qint64>> avisos;
     TabVentas caja(*db, [] { return QStringLiteral("beto"); }, false,
                    [&avisos](std::optional<qint64> n) { avisos << n; });
-    caja.pedir_cantidad = [](QWidget *, const QString &, const QString &unidad,
-                             std::optional<double> disponible) -> std::optional<double> {
-        EXPECT_EQ(unidad, QStringLiteral("kilo"));
-        EXPECT_EQ(disponible, std::optional<double>(10.0));
-        return 1.25;
-    };
     caja.resize(1024, 560);
     caja.show();
 
     // A scanned code: typed digits and Enter.
     QTest::keyClicks(caja.busqueda, QStringLiteral("7501234"));
     QTest::keyClick(caja.busqueda, Qt::Key_Return);
-    // 1.250 kg at $80.00 the kilo.
-    caja.busqueda->setText(QStringLiteral("estambre"));
-    caja.enter_en_busqueda();
+    // 1.250 kg at $80.00 the kilo, weighed: the settled weight fills the quantity.
+    {
+        GuionDeModales guion({[](QWidget *w) {
+            auto *d = qobject_cast<DialogoCantidad *>(w);
+            ASSERT_TRUE(d);
+            QElapsedTimer t;
+            t.start();
+            while (d->cantidad->value() != 1.25 && t.elapsed() < 5000)
+                QTest::qWait(20);
+            EXPECT_EQ(d->cantidad->value(), 1.25);
+            d->boton_agregar->click();
+        }});
+        caja.busqueda->setText(QStringLiteral("estambre"));
+        caja.enter_en_busqueda();
+        ASSERT_EQ(guion.vistos().size(), 1);
+    }
+    pty.parar_alimentador();
+    EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
     // 60 copies: every one at the volume price of $1.00.
     {
         GuionDeModales guion({[](QWidget *w) {
@@ -106,7 +140,8 @@ TEST_F(DiaDeCaja, UnDiaCompleto)
     caja.busqueda->setText(QStringLiteral("7509999"));
     caja.enter_en_busqueda();
     {
-        GuionDeModales guion({pagar_en_efectivo(5.0), GuionDeModales::si()});
+        GuionDeModales guion({pagar_en_efectivo(5.0), GuionDeModales::si(),
+                              [](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); }});
         caja.finalizar();
     }
     ASSERT_EQ(avisos.size(), 1);
@@ -117,12 +152,19 @@ TEST_F(DiaDeCaja, UnDiaCompleto)
     EXPECT_TRUE(caja.ventas_en_espera().isEmpty());
     EXPECT_EQ(caja.total->text(), QStringLiteral("TOTAL: $232.00"));
     {
-        GuionDeModales guion({pagar_en_efectivo(300.0), GuionDeModales::si()});
+        GuionDeModales guion({pagar_en_efectivo(300.0), GuionDeModales::si(), imprimir_ticket(),
+                              GuionDeModales::aceptar()});
         caja.finalizar();
-        ASSERT_EQ(guion.vistos().size(), 2);
+        ASSERT_EQ(guion.vistos().size(), 4);
         EXPECT_EQ(guion.vistos()[1].texto,
                   QStringLiteral("Total a pagar: $232.00\nMétodo de pago: Efectivo\nCambio: $68.00"));
+        EXPECT_EQ(guion.vistos()[2].clase, QStringLiteral("DialogoTicket"));
+        EXPECT_TRUE(guion.vistos()[2].titulo.startsWith(QStringLiteral("Ticket #")));
     }
+    // The printer got one page: a PNG file.
+    const QStringList lp = cups.argumentos(QStringLiteral("lp"));
+    ASSERT_FALSE(lp.isEmpty());
+    EXPECT_TRUE(lp.last().endsWith(QStringLiteral(".png"))) << lp.join(' ').toStdString();
     ASSERT_EQ(avisos.size(), 2);
     const qint64 venta = *avisos[1];
     EXPECT_NE(venta, venta_goma);

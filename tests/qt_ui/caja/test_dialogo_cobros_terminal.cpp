@@ -1,6 +1,6 @@
 #include "caja/cobrador_terminal.h"
 #include "comun/terminales_prueba.h"
-#include "qt_ui/caja/cabe_en_mostrador.h"
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/caja/cobros_qt.h"
 #include "qt_ui/caja/dialogo_cobros_terminal_qt.h"
 #include "qt_ui/comun/tienda_ui.h"
@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -96,6 +97,9 @@ TEST_F(RegistroDeCobros, SinHuerfanosNoHayAvisoYCabe)
     DialogoCobrosTerminal d(nullptr, *db);
     EXPECT_EQ(d.modelo->rowCount(), 1);
     EXPECT_TRUE(d.aviso->isHidden());
-    comprobar_que_cabe(d);
+    EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
+    d.hide();
+    EXPECT_TRUE(cabe_en_pantalla(&d, MOSTRADOR));
+    d.hide();
     EXPECT_FALSE(d.boton_actualizar->isHidden());
 }

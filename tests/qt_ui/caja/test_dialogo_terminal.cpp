@@ -1,7 +1,7 @@
 #include "caja/cobros_comun.h"
 #include "comun/secretos_prueba.h"
 #include "comun/terminales_prueba.h"
-#include "qt_ui/caja/cabe_en_mostrador.h"
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/caja/dialogo_location_stripe_qt.h"
 #include "qt_ui/caja/dialogo_terminal_qt.h"
 #include "qt_ui/comun/guion_de_modales.h"
@@ -347,8 +347,14 @@ TEST_F(AjustesTerminal, CabenEnElMostrador)
     for (const char *proveedor : {"mercadopago", "stripe"}) {
         DialogoTerminal d(nullptr, *db);
         elegir(d, proveedor);
-        comprobar_que_cabe(d);
+        EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
+    d.hide();
+    EXPECT_TRUE(cabe_en_pantalla(&d, MOSTRADOR));
+    d.hide();
     }
     DialogoCrearLocationStripe f(nullptr, "sk");
-    comprobar_que_cabe(f);
+    EXPECT_TRUE(cabe_en_pantalla(&f, NETBOOK));
+    f.hide();
+    EXPECT_TRUE(cabe_en_pantalla(&f, MOSTRADOR));
+    f.hide();
 }

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-class Cobro : public ConCaja
+class Pago : public ConCaja
 {
 protected:
     void SetUp() override
@@ -31,7 +31,7 @@ protected:
     Carrito carrito;
 };
 
-TEST_F(Cobro, EfectivoConCambio)
+TEST_F(Pago, EfectivoConCambio)
 {
     auto d = dialogo();
     EXPECT_EQ(d->linea_total->text(), QStringLiteral("Total a pagar: $120.00"));
@@ -51,7 +51,7 @@ TEST_F(Cobro, EfectivoConCambio)
     EXPECT_DOUBLE_EQ(stock_de(mochila), 2.0);
 }
 
-TEST_F(Cobro, CadaRechazoEnSuOrdenYNadaSeRegistra)
+TEST_F(Pago, CadaRechazoEnSuOrdenYNadaSeRegistra)
 {
     struct Caso
     {
@@ -88,7 +88,7 @@ TEST_F(Cobro, CadaRechazoEnSuOrdenYNadaSeRegistra)
     }
 }
 
-TEST_F(Cobro, AbonosMuestraLoQueQuedaDebiendo)
+TEST_F(Pago, AbonosMuestraLoQueQuedaDebiendo)
 {
     auto d = dialogo();
     d->caja_metodo->setCurrentText(QStringLiteral("Abonos"));
@@ -110,7 +110,7 @@ TEST_F(Cobro, AbonosMuestraLoQueQuedaDebiendo)
     EXPECT_EQ(v->entero(QStringLiteral("cliente_id")), ana);
 }
 
-TEST_F(Cobro, ApartadoSinAnticipoPregunta)
+TEST_F(Pago, ApartadoSinAnticipoPregunta)
 {
     auto d = dialogo();
     d->caja_metodo->setCurrentText(QStringLiteral("Apartado"));
@@ -132,7 +132,7 @@ TEST_F(Cobro, ApartadoSinAnticipoPregunta)
                      120.0);
 }
 
-TEST_F(Cobro, TransferenciaCobraElTotalAunqueElCampoTengaOtraCosa)
+TEST_F(Pago, TransferenciaCobraElTotalAunqueElCampoTengaOtraCosa)
 {
     auto d = dialogo();
     d->monto->setValue(500.0);
@@ -146,7 +146,7 @@ TEST_F(Cobro, TransferenciaCobraElTotalAunqueElCampoTengaOtraCosa)
     EXPECT_DOUBLE_EQ(db->obtener_venta(*d->venta_id).venta->numero(QStringLiteral("recibido")), 120.0);
 }
 
-TEST_F(Cobro, ConCobroAprobadoElMetodoNoCambiaYUnTotalNuevoLoSuelta)
+TEST_F(Pago, ConCobroAprobadoElMetodoNoCambiaYUnTotalNuevoLoSuelta)
 {
     db->agregar_cliente(QStringLiteral("Eva Ruiz"), QStringLiteral("5587654321"), QString(),
                         QString(), 10.0);
@@ -171,7 +171,7 @@ TEST_F(Cobro, ConCobroAprobadoElMetodoNoCambiaYUnTotalNuevoLoSuelta)
     EXPECT_TRUE(db->obtener_cobro_terminal(cobro)->es_nulo(QStringLiteral("venta_id")));
 }
 
-TEST_F(Cobro, ElCobroSeLigaALaVentaYUnFalloAlLigarNoDeshaceLaVenta)
+TEST_F(Pago, ElCobroSeLigaALaVentaYUnFalloAlLigarNoDeshaceLaVenta)
 {
     {
         auto d = dialogo();
@@ -205,7 +205,7 @@ TEST_F(Cobro, ElCobroSeLigaALaVentaYUnFalloAlLigarNoDeshaceLaVenta)
         EXPECT_NE(v.titulo, QStringLiteral("No se pudo cobrar"));
 }
 
-TEST_F(Cobro, CerrarConCobroAprobadoPregunta)
+TEST_F(Pago, CerrarConCobroAprobadoPregunta)
 {
     auto d = dialogo();
     d->show();
@@ -225,7 +225,7 @@ TEST_F(Cobro, CerrarConCobroAprobadoPregunta)
     EXPECT_FALSE(d->venta_id);
 }
 
-TEST_F(Cobro, OtraConexionVendeLaUltimaPiezaYLaTiendaDecide)
+TEST_F(Pago, OtraConexionVendeLaUltimaPiezaYLaTiendaDecide)
 {
     // The phone sells the last units on its own connection while the cashier is paying.
     {
@@ -246,11 +246,52 @@ TEST_F(Cobro, OtraConexionVendeLaUltimaPiezaYLaTiendaDecide)
     EXPECT_DOUBLE_EQ(stock_de(mochila), 0.0);
 }
 
-TEST_F(Cobro, ElDialogoCabeEnEfectivoYACredito)
+TEST_F(Pago, ElDialogoCabeEnEfectivoYACredito)
 {
     for (const char *metodo : {"Efectivo", "Abonos"}) {
         auto d = dialogo();
         d->caja_metodo->setCurrentText(QString::fromUtf8(metodo));
-        comprobar_que_cabe(d.get());
+        cabe_en_el_mostrador(d.get());
     }
+}
+
+TEST_F(Pago, ElBotonDeLaTerminalLlevaElCobroYMuestraComoTermino)
+{
+    struct Caso
+    {
+        CobroEnTerminal fin;
+        const char *estado;
+        bool aprobado;
+    };
+    const Caso casos[] = {
+        {{false, 0, "error", "No se pudo conectar con la terminal."},
+         "✗ No se pudo conectar con la terminal.", false},
+        {{false, 7, "cancelacion_incierta", ""},
+         "⚠ No se pudo confirmar la cancelación — revísalo con el proveedor antes de volver a cobrar.",
+         false},
+        {{false, 8, "rechazado", ""}, "✗ No se completó el pago (cancelado, rechazado o expiró).", false},
+        {{true, 9, "aprobado", ""}, "✓ Pago aprobado en terminal", true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.estado);
+        auto d = dialogo();
+        double pedido = 0;
+        d->cobrar = [&](DialogoFinalizarVenta *, double total, int renglones) {
+            pedido = total;
+            EXPECT_EQ(renglones, 1);
+            return c.fin;
+        };
+        d->caja_metodo->setCurrentText(QStringLiteral("Tarjeta"));
+        EXPECT_TRUE(d->boton_terminal->isVisibleTo(d.get()));
+        d->cobrar_en_terminal();
+        EXPECT_DOUBLE_EQ(pedido, 120.0);
+        EXPECT_EQ(d->estado_terminal->text(), QString::fromUtf8(c.estado));
+        EXPECT_EQ(d->cobro_terminal_aprobado, c.aprobado);
+        EXPECT_EQ(d->boton_terminal->isEnabled(), !c.aprobado);
+        EXPECT_EQ(d->caja_metodo->isEnabled(), !c.aprobado);
+    }
+    // Without a configured terminal the button never shows.
+    auto d = dialogo();
+    d->caja_metodo->setCurrentText(QStringLiteral("Tarjeta"));
+    EXPECT_FALSE(d->boton_terminal->isVisibleTo(d.get()));
 }

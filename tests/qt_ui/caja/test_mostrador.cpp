@@ -169,7 +169,10 @@ TEST_F(MostradorUi, FormularioSinNombreNoSeCierra)
     FormularioTipo f(nullptr, "tipo de servicio");
     EXPECT_EQ(f.windowTitle(), "Agregar tipo de servicio");
     comprobar_que_cabe(&f);
+    // The fit check hides what it looked at; the form is open again as its caller would have it.
+    f.show();
     VigilanteDeModales v;
+    v.al_abrirse("Agregar tipo de servicio", [](QWidget *) {}); // the form itself stays open
     f.nombre->setText("   ");
     boton(&f, "Guardar")->click();
     EXPECT_EQ(v.texto_de("Falta un dato"), "El nombre es obligatorio.");

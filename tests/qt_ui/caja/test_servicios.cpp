@@ -30,7 +30,7 @@ TEST_F(Servicios, ElFormularioProponeElSiguienteRango)
         EXPECT_EQ(r->desde->value(), desde);
         EXPECT_DOUBLE_EQ(r->precio->value(), 1.5);
     }
-    comprobar_que_cabe(&f);
+    cabe_en_el_mostrador(&f);
 }
 
 TEST_F(Servicios, RangosDesordenadosSeGuardanEnOrdenYQuitarlosTodosLosBorra)
@@ -105,7 +105,7 @@ TEST_F(Servicios, ElSelectorMuestraElPrecioPorVolumen)
     {
         DialogoElegirServicio vacio(nullptr, *db);
         EXPECT_EQ(vacio.caja_servicio, nullptr);
-        comprobar_que_cabe(&vacio);
+        cabe_en_el_mostrador(&vacio);
     }
     db->agregar_servicio(QStringLiteral("Copia"), 1.5, false, QList<RangoDado>{{50, 1.0}});
     DialogoElegirServicio d(nullptr, *db);
@@ -116,5 +116,5 @@ TEST_F(Servicios, ElSelectorMuestraElPrecioPorVolumen)
     d.agregar();
     ASSERT_TRUE(d.resultado);
     EXPECT_EQ(d.cantidad, 150);
-    comprobar_que_cabe(&d);
+    cabe_en_el_mostrador(&d);
 }

@@ -108,7 +108,7 @@ TEST_F(Turno, ElDesgloseSumaLoEsperado)
     EXPECT_TRUE(t.contains(QStringLiteral(
         "De eso, $80.00 se cobró con tarjeta, transferencia o a crédito y no entra al cajón.")));
     EXPECT_EQ(d.linea_diferencia->text(), QStringLiteral("Faltan $672.00"));
-    comprobar_que_cabe(&d);
+    cabe_en_el_mostrador(&d);
 }
 
 TEST_F(Turno, SoloEfectivoNoMuestraLoVendidoEnElTurno)
@@ -184,5 +184,20 @@ TEST_F(Turno, SalidasMayoresQueTodoDanUnEsperadoNegativo)
 TEST_F(Turno, ElDialogoDeAperturaCabe)
 {
     DialogoAbrirTurno d(nullptr, db.get());
-    comprobar_que_cabe(&d);
+    cabe_en_el_mostrador(&d);
+}
+
+TEST_F(Turno, ElEfectivoQueDejanLasVentasACreditoTieneSuRenglon)
+{
+    abrir(100.0);
+    const qint64 ana = db->agregar_cliente(QStringLiteral("Ana"), QStringLiteral("5512345678"));
+    // 80 on credit with 30 handed over: the 30 are in the drawer.
+    venta_en_efectivo(80.0, QStringLiteral("Abonos"), 30.0, ana);
+    DialogoCerrarTurno d(nullptr, *db, *db->turno_abierto());
+    EXPECT_NEAR(d.esperado, 130.0, 0.001);
+    const QStringList t = textos(&d);
+    EXPECT_TRUE(t.contains(QStringLiteral("+ Efectivo que dejaron las ventas a crédito")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$30.00")));
+    d.contado->setValue(130.0);
+    EXPECT_TRUE(d.cuadra());
 }

@@ -2,6 +2,7 @@
 // A counter on a real shop file: articles made through the catalogue's own operations, a
 // cashier, and helpers to answer the counter's dialogs and check that they fit a small screen.
 
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/guion_de_modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -49,9 +50,11 @@ protected:
 };
 
 // Whether a window shown at 1024×600 lies inside that screen with every visible button inside it.
-inline void comprobar_que_cabe(QWidget *ventana)
+inline void cabe_en_el_mostrador(QWidget *ventana)
 {
     const QRect pantalla(0, 0, 1024, 600);
+    // The kit fits a dialog again when it is first shown: to this screen, not the offscreen one.
+    ConPantalla con(pantalla.size());
     encajar_en(ventana, pantalla);
     ventana->move(0, 0);
     ventana->show();

@@ -1,7 +1,8 @@
 #pragma once
 // Fixture of the catalogue screens' tests: a real shop file with articles made through the
-// store, and the check that a dialog fits the shop's smallest screen (1024×600).
+// store; the fitting check is the shared one (cabe_en_pantalla).
 
+#include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/esperas.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
@@ -49,26 +50,3 @@ protected:
         return db->conn->escalar("SELECT stock FROM variantes WHERE id = ?", {variante}).toDouble();
     }
 };
-
-// Shows the dialog fitted to a 1024×600 screen and checks that it lies inside it with every
-// button visible and inside the window.
-inline void comprobar_que_cabe(QWidget *ventana)
-{
-    const QRect pantalla(0, 0, 1024, 600);
-    ventana->show();
-    QApplication::processEvents();
-    encajar_en(ventana, pantalla);
-    ventana->move(0, 0);
-    QApplication::processEvents();
-    EXPECT_LE(ventana->width(), pantalla.width()) << ventana->windowTitle().toStdString();
-    EXPECT_LE(ventana->height(), pantalla.height() - ALTO_DEL_MARCO)
-        << ventana->windowTitle().toStdString();
-    for (QPushButton *b : ventana->findChildren<QPushButton *>()) {
-        if (b->isHidden())
-            continue;
-        EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
-        const QRect en_ventana(b->mapTo(ventana, QPoint(0, 0)), b->size());
-        EXPECT_TRUE(ventana->rect().contains(en_ventana))
-            << b->text().toStdString() << " fuera de " << ventana->windowTitle().toStdString();
-    }
-}

@@ -3,6 +3,8 @@
 #include "qt_ui/catalogo/catalogo_qt.h"
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
+#include "qt_ui/catalogo/impresion_catalogo_qt.h"
+#include "reportes/salida_reporte.h"
 
 #include "database/database.h"
 
@@ -180,4 +182,40 @@ TEST_F(Inventario, ColumnaDeCaducidadSoloConCaducidadesEncendidas)
               QDate::currentDate().addDays(-1).toString("dd/MM/yyyy"));
     EXPECT_EQ(t->proxy->data(celda, Qt::ForegroundRole).value<QBrush>().color().name(), "#c62828");
     EXPECT_TRUE(t->pie->text().endsWith(", caducó ayer")) << t->pie->text().toStdString();
+}
+
+TEST_F(Inventario, ElReporteDeDiezMilVariantesSaleEnPaginas)
+{
+    // The catalogue written in one transaction (the fixture only needs its size).
+    Conexion &c = *db->conn;
+    for (int i = 0; i < 10000; ++i) {
+        c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta)"
+                   " VALUES (?, 'Escritura', 5, 9.5)",
+                   {QStringLiteral("Lápiz %1").arg(i)});
+        c.ejecutar(
+            "INSERT INTO variantes (producto_id, stock, stock_minimo, caducidad)"
+            " VALUES (?, ?, 3, ?)",
+            {c.ultimo_id(), i % 5 == 0 ? 1 : 20, i % 7 == 0 ? QVariant("2026-12-01") : QVariant()});
+    }
+    c.commit();
+    db->configurar_caducidades(true, 7);
+    TabInventario *t = pantalla();
+    ASSERT_EQ(t->modelo->rowCount(), 10000);
+    const HojaReporte hoja = hoja_de_inventario(*db, "Todo el inventario", t->modelo->filas, true);
+    const QList<int> paginas = paginas_del_reporte(hoja);
+    EXPECT_GT(paginas.size(), 100);
+    EXPECT_EQ(paginas.first(), 0);
+    EXPECT_EQ(paginas.last(), hoja.alto());
+    const QByteArray pdf = bytes_pdf_de(hoja);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+
+    // The print button opens the preview with the sheet of the rows loaded for the search.
+    t->busqueda->setText("Lápiz 999");
+    bool vista = false;
+    al_abrirse_el_modal([&](QWidget *w) {
+        vista = w->windowTitle().contains("Vista previa") || qobject_cast<QDialog *>(w);
+        qobject_cast<QDialog *>(w)->reject();
+    });
+    t->imprimir();
+    EXPECT_TRUE(vista);
 }

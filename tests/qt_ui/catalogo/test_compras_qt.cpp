@@ -184,5 +184,5 @@ TEST_F(Compras, ElDialogoDeCapturaCabeYDaUnidades)
     d.captura->cantidad->setValue(2);
     EXPECT_EQ(d.cantidad_en_unidades(), 24.0);
     EXPECT_EQ(d.costo_por_unidad(), 4.0);
-    comprobar_que_cabe(&d);
+    EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
 }

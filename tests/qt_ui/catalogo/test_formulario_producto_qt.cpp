@@ -206,9 +206,10 @@ TEST_F(Formulario, LosDialogosCabenEnLaPantallaChica)
     const qint64 v = articulo("Cuaderno", 10, 2);
     auto f = editar(v);
     ASSERT_NE(f->caducidad, nullptr);
-    comprobar_que_cabe(f.get());
+    EXPECT_TRUE(cabe_en_pantalla(f.get(), NETBOOK));
+
     DialogoAgregarStock d(nullptr, *db, *db->obtener_variante(v));
-    comprobar_que_cabe(&d);
+    EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
     DialogoCaducidades c(nullptr, *db);
-    comprobar_que_cabe(&c);
+    EXPECT_TRUE(cabe_en_pantalla(&c, NETBOOK));
 }

@@ -67,9 +67,9 @@ TEST_F(ListasUi, TodoSurtidoYLosDialogosCaben)
     EXPECT_EQ(vigilante.texto_de("Todo surtido"),
               "Ningún producto está en o por debajo de su mínimo.");
     EXPECT_TRUE(editor.items.isEmpty());
-    comprobar_que_cabe(&editor);
+    EXPECT_TRUE(cabe_en_pantalla(&editor, NETBOOK));
     DialogoListasCompra listas(nullptr, *db);
-    comprobar_que_cabe(&listas);
+    EXPECT_TRUE(cabe_en_pantalla(&listas, NETBOOK));
 }
 
 TEST_F(ListasUi, ProveedoresBuscaPieEHistorial)
@@ -104,7 +104,7 @@ TEST_F(ListasUi, ProveedoresBuscaPieEHistorial)
     EXPECT_EQ(h.resumen->text(), "2 compra(s) registradas · $63.00 comprados en total");
     EXPECT_EQ(h.modelo->rowCount(), 2);
     EXPECT_EQ(h.sin_compras, nullptr);
-    comprobar_que_cabe(&h);
+    EXPECT_TRUE(cabe_en_pantalla(&h, NETBOOK));
     DialogoHistorialProveedor vacio(nullptr, *db, db->buscar_proveedores("Mayoreo").first());
     EXPECT_EQ(vacio.resumen->text(), "0 compra(s) registradas · $0.00 comprados en total");
     EXPECT_NE(vacio.sin_compras, nullptr);
@@ -183,5 +183,5 @@ TEST_F(ListasUi, PromocionesAlcanceYCambioDePrecio)
     d.usar();
     EXPECT_FALSE(d.resultado);
     EXPECT_EQ(vigilante.texto_de("Aviso"), "Escribe el precio nuevo.");
-    comprobar_que_cabe(&d);
+    EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
 }

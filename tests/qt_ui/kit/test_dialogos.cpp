@@ -2,7 +2,10 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
+#include "nucleo/fuentes.h"
+
 #include <QColorDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -188,4 +191,28 @@ TEST(Dialogos, ElegirColor)
     });
     EXPECT_EQ(elegir_color(nullptr, "#2e7d32", "Color"), "");
     EXPECT_EQ(inicial, QColor("#2e7d32"));
+}
+
+TEST(Dialogos, LaCajaUsaLaLetraElegida)
+{
+    aplicar_apariencia(QString(), QString(), QString(), QStringLiteral("Courier New"));
+    const QString familia = familia_instalada(QStringLiteral("Courier New"));
+    for (const bool con_padre : {false, true}) {
+        SCOPED_TRACE(con_padre);
+        QWidget ventana;
+        ventana.setStyleSheet(hoja(true));
+        QStringList vistas;
+        al_abrirse_el_modal([&](QWidget *w) {
+            for (QWidget *hijo : w->findChildren<QWidget *>())
+                if (qobject_cast<QLabel *>(hijo) || qobject_cast<QPushButton *>(hijo))
+                    vistas << hijo->font().family() + " " + hijo->objectName();
+            qobject_cast<QMessageBox *>(w)->button(QMessageBox::No)->click();
+        });
+        askyesno(QStringLiteral("Confirmar"), QStringLiteral("¿Seguir?"),
+                 con_padre ? &ventana : nullptr);
+        ASSERT_FALSE(vistas.isEmpty());
+        for (const QString &v : vistas)
+            EXPECT_TRUE(v.startsWith(familia + " ")) << v.toStdString();
+    }
+    aplicar_apariencia();
 }

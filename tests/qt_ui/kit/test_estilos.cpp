@@ -3,7 +3,15 @@
 #include "qt_ui/kit/apariencia_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
+#include <QHBoxLayout>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -216,4 +224,103 @@ TEST_F(Estilos, LosPapelesDeLasEtiquetasVanPorNombreDeObjeto)
         EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(c.color));
         EXPECT_EQ(l->font().pointSize(), c.puntos);
     }
+}
+
+namespace {
+
+// How many pixels of `zona` in the widget's own drawing lie within `tolerancia` of `color`.
+int pixeles_de(QWidget *w, const QRect &zona, const QColor &color, int tolerancia = 60)
+{
+    const QImage imagen = w->grab().toImage();
+    int cuantos = 0;
+    for (int y = zona.top(); y <= zona.bottom(); ++y)
+        for (int x = zona.left(); x <= zona.right(); ++x) {
+            if (!imagen.valid(x, y))
+                continue;
+            const QColor c = imagen.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                    + std::abs(c.blue() - color.blue())
+                < tolerancia)
+                ++cuantos;
+        }
+    return cuantos;
+}
+
+} // namespace
+
+TEST(EstilosDibujados, LosControlesDibujanSuEstadoEnLosDosTemas)
+{
+    for (const bool oscuro : {false, true}) {
+        SCOPED_TRACE(oscuro ? "oscuro" : "claro");
+        QWidget ventana;
+        ventana.setStyleSheet(hoja(oscuro));
+        auto *capa = new QVBoxLayout(&ventana);
+        auto *marcada = new QCheckBox(QStringLiteral("Devolver al stock"));
+        marcada->setChecked(true);
+        auto *numero = new QSpinBox();
+        numero->setRange(0, 10);
+        numero->setValue(5);
+        auto *lista = new QComboBox();
+        lista->addItems({QStringLiteral("Gris azulado"), QStringLiteral("Azul")});
+        for (QWidget *w : std::initializer_list<QWidget *>{marcada, numero, lista})
+            capa->addWidget(w);
+        ventana.resize(320, 200);
+        ventana.show();
+        QApplication::processEvents();
+        const QString tenue = oscuro ? QString(O_TEXTO_TENUE) : QString(TEXTO_TENUE);
+
+        // The checked box shows a white tick on the primary colour, not a solid square.
+        QStyleOptionButton op;
+        op.initFrom(marcada);
+        const QRect caja = marcada->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &op,
+                                                            marcada);
+        EXPECT_GT(pixeles_de(marcada, caja, QColor(PRIMARIO())), 20);
+        EXPECT_GT(pixeles_de(marcada, caja.adjusted(3, 3, -3, -3), Qt::white), 6);
+
+        // The number field's arrows and the drop-down's arrow are drawn.
+        QStyleOptionSpinBox ops;
+        ops.initFrom(numero);
+        ops.subControls = QStyle::SC_All;
+        for (auto parte : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect boton =
+                numero->style()->subControlRect(QStyle::CC_SpinBox, &ops, parte, numero);
+            EXPECT_GT(pixeles_de(numero, boton, QColor(tenue)), 6) << int(parte);
+        }
+        QStyleOptionComboBox opc;
+        opc.initFrom(lista);
+        const QRect flecha = lista->style()->subControlRect(QStyle::CC_ComboBox, &opc,
+                                                            QStyle::SC_ComboBoxArrow, lista);
+        EXPECT_GT(pixeles_de(lista, flecha, QColor(tenue)), 6);
+        // No dark shadow in the drop-down's corner: below and beside the arrow only the field.
+        const QRect esquina(flecha.left(), lista->height() - 6, flecha.width() - 2, 3);
+        EXPECT_EQ(pixeles_de(lista, esquina, oscuro ? QColor(O_PANEL) : Qt::white, 30),
+                  esquina.width() * esquina.height());
+    }
+}
+
+TEST(EstilosDibujados, ElBotonPorOmisionYElDelFocoSeDistinguen)
+{
+    QWidget ventana;
+    ventana.setStyleSheet(hoja());
+    auto *capa = new QHBoxLayout(&ventana);
+    auto *si = new QPushButton(QStringLiteral("Sí"));
+    auto *no = new QPushButton(QStringLiteral("No"));
+    auto *otro = new QPushButton(QStringLiteral("Sí"));
+    for (QPushButton *b : {si, no, otro}) {
+        b->setStyleSheet(estilo_boton(QString(EXITO)));
+        capa->addWidget(b);
+    }
+    no->setDefault(true);
+    ventana.show();
+    QApplication::setActiveWindow(&ventana);
+    si->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(si->hasFocus());
+    const auto borde = [](QPushButton *b) { return QRect(0, b->height() / 2, 2, 1); };
+    // The focused one wears the amber ring, the default one a darker outline, the others none.
+    EXPECT_EQ(pixeles_de(si, borde(si), QColor(COLOR_FOCO), 40), 2);
+    EXPECT_EQ(pixeles_de(no, borde(no), QColor(EXITO).darker(170), 40), 2);
+    EXPECT_EQ(pixeles_de(otro, borde(otro), QColor(EXITO), 40), 2);
+    // The ring does not change the button's size.
+    EXPECT_EQ(si->sizeHint(), otro->sizeHint());
 }

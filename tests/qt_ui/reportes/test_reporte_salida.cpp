@@ -1,4 +1,5 @@
 // The report preview and its ways out: printer choice, PDF, mail and messaging share.
+#include "comun/cups_falso.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
@@ -80,6 +81,8 @@ TEST_F(SalidaReporteUi, UnReporteLargoSePrevisualizaSinUnaImagenCompleta)
 
 TEST_F(SalidaReporteUi, ImprimirSegunLasImpresorasConfiguradas)
 {
+    CupsFalso cups; // never the machine's own printers
+    cups.guion("lp", "request id is termica_caja-1 (1 file(s))\n");
     {
         VigilanteDeModales v; // answers "No" to the question
         DialogoReporte d(nullptr, *db, hoja, "r.pdf");
@@ -94,10 +97,10 @@ TEST_F(SalidaReporteUi, ImprimirSegunLasImpresorasConfiguradas)
         DialogoReporte d(nullptr, *db, hoja, "r.pdf");
         d.show();
         boton(&d, "🖨 Imprimir")->click();
-        // One printer: no question, straight to the printer (whose outcome is shown).
-        ASSERT_EQ(v.vistas.size(), 1);
-        EXPECT_NE(v.vistas[0].titulo, "Sin impresoras configuradas");
-        EXPECT_NE(v.vistas[0].titulo, "Elegir impresora");
+        // One printer: no question, straight to it, and the outcome is shown.
+        EXPECT_EQ(v.titulos(), QStringList{"Impresión"});
+        EXPECT_EQ(v.texto_de("Impresión"), "Reporte enviado a la impresora.");
+        EXPECT_TRUE(cups.argumentos("lp").contains("termica_caja"));
     }
     db->agregar_impresora("Oficina", "laser_oficina");
     {

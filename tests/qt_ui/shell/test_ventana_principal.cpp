@@ -103,25 +103,34 @@ TEST_F(VentanaPrincipalTest, LasEntradasDelCajeroSonLasDeSuGrupo)
                                 "📱 Recargas", "🧾 Tickets"}));
 }
 
-TEST_F(VentanaPrincipalTest, PantallaSinConstruirMuestraLaRedDeSeguridad)
+TEST_F(VentanaPrincipalTest, PantallaPendienteLoDiceYLaQueFallaMuestraLaRedDeSeguridad)
 {
     // A screen whose factory gives nothing.
-    const FabricaDePantalla antes = registro_pantallas::reemplazar(
-        QStringLiteral("paquetes"), [](const ArgumentosPantalla &) -> QWidget * { return nullptr; });
+    ConFabrica fallida(QStringLiteral("paquetes"),
+                       [](const ArgumentosPantalla &) -> QWidget * { return nullptr; });
     VentanaPrincipal *v = ventana(admin);
-    registro_pantallas::reemplazar(QStringLiteral("paquetes"), antes);
+    const auto textos_de = [](QWidget *pagina) {
+        QStringList textos;
+        for (QLabel *l : pagina->findChildren<QLabel *>())
+            textos << l->text();
+        return textos;
+    };
     QWidget *paquetes = v->_pagina(QStringLiteral("paquetes"));
     ASSERT_NE(paquetes, nullptr);
     EXPECT_NE(qobject_cast<PantallaProvisional *>(paquetes), nullptr);
-    QStringList textos;
-    for (QLabel *l : paquetes->findChildren<QLabel *>())
-        textos << l->text();
-    EXPECT_TRUE(textos.contains(texto_de_pantalla_provisional()));
+    EXPECT_EQ(textos_de(paquetes), QStringList{texto_de_pantalla_provisional()});
     // The page in the stack is the scrolling frame, carrying the same id.
     auto *marco = qobject_cast<QScrollArea *>(paquetes->parentWidget()->parentWidget());
     ASSERT_NE(marco, nullptr);
     EXPECT_EQ(marco->property("id_pantalla").toString(), QStringLiteral("paquetes"));
     EXPECT_EQ(paquetes->property("id_pantalla").toString(), QStringLiteral("paquetes"));
+
+    // A screen this version does not have yet says so, not that something broke.
+    ConFabrica pendiente(QStringLiteral("paquetes"), FabricaDePantalla());
+    VentanaPrincipal *otra = ventana(admin);
+    QWidget *sin_hacer = otra->_pagina(QStringLiteral("paquetes"));
+    ASSERT_NE(qobject_cast<PantallaProvisional *>(sin_hacer), nullptr);
+    EXPECT_EQ(textos_de(sin_hacer), QStringList{texto_de_pantalla_pendiente()});
 }
 
 TEST_F(VentanaPrincipalTest, TituloNombreYEmpleado)

@@ -18,6 +18,14 @@
 #include "qt_ui/shell/primer_arranque_qt.h"
 #include "qt_ui/shell/sistema_qt.h"
 
+#include "qt_ui/kit/marco_dialogo_qt.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
 #include <functional>
 #include <memory>
 
@@ -66,6 +74,7 @@ class VentanasEnPantalla : public ConVentanaPrincipal,
                            public ::testing::WithParamInterface<std::tuple<QSize, bool>>
 {
 protected:
+protected:
     // A shop with history, notes, a cashier and an open shift: every dialog has its longest
     // texts to show.
     void con_todo()
@@ -108,11 +117,73 @@ TEST_P(VentanasEnPantalla, LaVentanaPrincipalYSusDialogosCaben)
     EXPECT_TRUE(visto.startsWith(pantalla == MOSTRADOR ? "Rosa Elena Marín" : "Rosa"))
         << visto.toStdString();
 
+    QMap<int, QStringList> alturas_de_encabezado;
     for (const VentanaDeLaTabla &v : ventanas_del_programa()) {
         SCOPED_TRACE(v.nombre);
         std::unique_ptr<QWidget> w(v.hacer(*db, *principal));
         EXPECT_TRUE(cabe_en_pantalla(w.get(), pantalla));
+        for (const EncabezadoDeDialogo *e : w->findChildren<EncabezadoDeDialogo *>())
+            alturas_de_encabezado[e->height()] << QString::fromLatin1(v.nombre);
     }
+    // One header height for every dialog, however much room each one has.
+    EXPECT_EQ(alturas_de_encabezado.size(), 1) << [&] {
+        QString t;
+        for (auto it = alturas_de_encabezado.begin(); it != alturas_de_encabezado.end(); ++it)
+            t += QStringLiteral("%1 px: %2\n").arg(it.key()).arg(it.value().join(", "));
+        return t.toStdString();
+    }();
+}
+
+TEST_F(ConVentanaPrincipal, LasFormasSeLeenComoSeDibujaron)
+{
+    ConPantalla con(MOSTRADOR);
+    VentanaPrincipal *principal = maximizada(ventana(admin, false));
+
+    // The first administrator's fields have room beside their long labels.
+    DialogoPrimerAdmin admin_nuevo(*db);
+    ASSERT_TRUE(cabe_en_pantalla(&admin_nuevo, MOSTRADOR));
+    EXPECT_GE(admin_nuevo.campo_password->width(), 240);
+
+    // The open-shift question: two columns of the same width.
+    DialogoTurnoAbierto turno(principal);
+    ASSERT_TRUE(cabe_en_pantalla(&turno, MOSTRADOR));
+    const QList<QPushButton *> botones = turno.findChildren<QPushButton *>();
+    ASSERT_EQ(botones.size(), 4);
+    for (QPushButton *b : botones)
+        EXPECT_EQ(b->width(), botones.first()->width()) << b->text().toStdString();
+
+    // The keys of the right column keep clear of the list to their left.
+    DialogoAtajos atajos(principal, *db, configuracion_qt::destinos_de_atajos(*principal));
+    ASSERT_TRUE(cabe_en_pantalla(&atajos, MOSTRADOR));
+    for (int tecla = 2; tecla <= 12; tecla += 2) {
+        QLabel *etiqueta = nullptr;
+        for (QLabel *l : atajos.findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("F%1").arg(tecla))
+                etiqueta = l;
+        ASSERT_TRUE(etiqueta);
+        const int fin_de_la_lista = atajos.lista_de(tecla - 1)->geometry().right();
+        const int texto = etiqueta->geometry().left() + etiqueta->contentsMargins().left();
+        EXPECT_GE(texto - fin_de_la_lista, 16) << tecla;
+    }
+
+    // The tax regimes read whole in the open list.
+    DialogoInfoNegocio negocio(principal, *db);
+    ASSERT_TRUE(cabe_en_pantalla(&negocio, MOSTRADOR));
+    const QString resico = QStringLiteral("Régimen Simplificado de Confianza (RESICO)");
+    const int i = [&] {
+        for (int k = 0; k < negocio.regimen->count(); ++k)
+            if (negocio.regimen->itemText(k).contains(QStringLiteral("RESICO")))
+                return k;
+        return -1;
+    }();
+    ASSERT_GE(i, 0);
+    EXPECT_TRUE(negocio.regimen->itemText(i).contains(resico)) << negocio.regimen->itemText(i).toStdString();
+    negocio.regimen->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView *vista = negocio.regimen->view();
+    EXPECT_GE(vista->viewport()->width(),
+              vista->fontMetrics().horizontalAdvance(negocio.regimen->itemText(i)));
+    negocio.regimen->hidePopup();
 }
 
 TEST_P(VentanasEnPantalla, UnaPreguntaCabe)

@@ -122,11 +122,14 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     concepto->setPlaceholderText(QStringLiteral("Concepto (obligatorio)"));
     boton_caja = _boton(QStringLiteral("Registrar"), QString(EXITO), [this] { registrar_caja(); },
                         QStringLiteral("white"), caja);
+    // Two rows, so that both boxes fit side by side on a small screen.
     fila_caja->addWidget(tipo_caja);
-    fila_caja->addWidget(monto);
-    fila_caja->addWidget(concepto, 1);
-    fila_caja->addWidget(boton_caja);
+    fila_caja->addWidget(monto, 1);
     vc->addLayout(fila_caja);
+    auto *fila_concepto = new QHBoxLayout;
+    fila_concepto->addWidget(concepto, 1);
+    fila_concepto->addWidget(boton_caja);
+    vc->addLayout(fila_concepto);
     saldo = new QLabel(caja);
     vc->addWidget(saldo);
     modelo_caja = new ModeloTabla(
@@ -173,7 +176,7 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     producto->setEditable(true);
     producto->setInsertPolicy(QComboBox::NoInsert);
     producto->lineEdit()->setPlaceholderText(QStringLiteral("Escribe para buscar el producto…"));
-    producto->setMinimumContentsLength(12);
+    producto->setMinimumContentsLength(10);
     producto->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     producto->completer()->setFilterMode(Qt::MatchContains);
     producto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
@@ -188,9 +191,11 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     fila_inv->addWidget(tipo_inventario);
     fila_inv->addWidget(producto, 2);
     fila_inv->addWidget(cantidad);
-    fila_inv->addWidget(motivo, 2);
-    fila_inv->addWidget(boton_inventario);
     vi->addLayout(fila_inv);
+    auto *fila_motivo = new QHBoxLayout;
+    fila_motivo->addWidget(motivo, 2);
+    fila_motivo->addWidget(boton_inventario);
+    vi->addLayout(fila_motivo);
     vi->addWidget(texto_con_rol(
         QStringLiteral("También los dejan el surtido, las compras a proveedor y los ajustes. Una "
                        "venta descuenta el stock sin registrar movimiento."),

@@ -342,14 +342,26 @@ void TabAuditoria::poner_botones(QHBoxLayout *barra_)
     connect(boton_ver_todo, &QPushButton::clicked, this, &TabAuditoria::ver_todo);
     connect(boton_exportar, &QPushButton::clicked, this, &TabAuditoria::exportar);
 
-    barra_->addWidget(filtrar);
-    barra_->addWidget(new QLabel(QStringLiteral("Desde:"), this));
-    barra_->addWidget(desde);
-    barra_->addWidget(new QLabel(QStringLiteral("Hasta:"), this));
-    barra_->addWidget(hasta);
-    barra_->addWidget(boton_ver_todo);
-    barra_->addSpacing(10);
-    barra_->addWidget(boton_exportar);
+    // The filter takes a row of its own under the search field, so the bar fits a small screen.
+    (void)barra_;
+    fila_filtro_ = new QHBoxLayout;
+    fila_filtro_->addWidget(filtrar);
+    fila_filtro_->addWidget(new QLabel(QStringLiteral("Desde:"), this));
+    fila_filtro_->addWidget(desde);
+    fila_filtro_->addWidget(new QLabel(QStringLiteral("Hasta:"), this));
+    fila_filtro_->addWidget(hasta);
+    fila_filtro_->addWidget(boton_ver_todo);
+    fila_filtro_->addSpacing(10);
+    fila_filtro_->addWidget(boton_exportar);
+    fila_filtro_->addStretch(1);
+}
+
+void TabAuditoria::tras_preparar()
+{
+    if (auto *cuerpo = qobject_cast<QBoxLayout *>(barra->parent()))
+        cuerpo->insertLayout(cuerpo->indexOf(barra) + 1, fila_filtro_);
+    else
+        barra->addLayout(fila_filtro_);
 }
 
 void TabAuditoria::al_cambiar_fecha()

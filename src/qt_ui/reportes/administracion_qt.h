@@ -99,9 +99,11 @@ protected:
     void poner_botones(QHBoxLayout *barra) override;
     QString titulo() const override;
     QString ayuda_busqueda() const override;
+    void tras_preparar() override;
 
 private:
     void al_cambiar_fecha();
+    QHBoxLayout *fila_filtro_ = nullptr;
 };
 
 // "🔄 Entradas y Salidas": money and goods that entered or left outside a sale.

@@ -6,6 +6,9 @@
 #include "qt_ui/reportes/reporte_salida_qt.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,6 +29,38 @@ std::function<version::Consulta()> &consulta_de_version()
         return version::consultar_ultima_version();
     };
     return consulta;
+}
+
+MedidasPantalla medidas_de_pantalla()
+{
+    MedidasPantalla m;
+    const QScreen *pantalla = QGuiApplication::primaryScreen();
+    if (!pantalla)
+        return m;
+    m.ancho = pantalla->geometry().width();
+    m.alto = pantalla->geometry().height();
+    m.escala = int(std::nearbyint(pantalla->logicalDotsPerInch() / 96.0 * 100.0));
+    return m;
+}
+
+compatibilidad::Diagnostico diagnostico_equipo(std::optional<int> ancho, std::optional<int> alto,
+                                               std::optional<int> escala)
+{
+    if (!ancho || !alto || !escala) {
+        const MedidasPantalla m = medidas_de_pantalla();
+        ancho = m.ancho;
+        alto = m.alto;
+        escala = m.escala;
+    }
+    return compatibilidad::diagnosticar(compatibilidad::sondas_del_equipo(rutas::BASE_DIR()),
+                                        *ancho, *alto, *escala);
+}
+
+DialogoReporte *abrir_compatibilidad(QWidget *padre, Database &db)
+{
+    const HojaReporte hoja = compatibilidad::generar_compatibilidad_imagen(
+        nombre_negocio(db), 900, diagnostico_equipo());
+    return new DialogoReporte(padre, db, hoja, QStringLiteral("compatibilidad.pdf"), false);
 }
 
 } // namespace ver_qt

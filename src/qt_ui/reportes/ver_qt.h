@@ -3,6 +3,7 @@
 // version is installed with a check for a newer one.
 
 #include "qt_ui/kit/marco_dialogo_qt.h"
+#include "reportes/compatibilidad.h"
 #include "tienda/version.h"
 
 #include <QThread>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class Database;
+class DialogoReporte;
 class QLabel;
 class QMovie;
 class QPushButton;
@@ -27,6 +29,22 @@ inline constexpr int ANCHO_VIDEO = 260;
 
 // The query the version window runs on its worker; tests put a stand-in catalogue here.
 std::function<version::Consulta()> &consulta_de_version();
+
+struct MedidasPantalla
+{
+    int ancho = 1920;
+    int alto = 1080;
+    int escala = 100;
+};
+// The primary screen in device-independent pixels and its scale (logical dpi / 96, as a whole
+// percent, ties to even); 1920 × 1080 at 100 without a screen.
+MedidasPantalla medidas_de_pantalla();
+// This computer measured; the screen is measured unless all three of its figures are given.
+compatibilidad::Diagnostico diagnostico_equipo(std::optional<int> ancho = {},
+                                               std::optional<int> alto = {},
+                                               std::optional<int> escala = {});
+// The compatibility page in the report preview without actions, built but not shown.
+DialogoReporte *abrir_compatibilidad(QWidget *padre, Database &db);
 
 } // namespace ver_qt
 

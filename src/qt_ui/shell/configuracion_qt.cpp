@@ -11,6 +11,7 @@
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/red/terminales_qt.h"
 #include "qt_ui/reportes/ajustes_servicios_qt.h"
+#include "qt_ui/reportes/reporte_salida_qt.h"
 #include "qt_ui/reportes/ver_qt.h"
 #include "red/servidores_lan.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
@@ -24,6 +25,7 @@
 #include "qt_ui/shell/ventana_principal_qt.h"
 
 #include <QAction>
+#include <memory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -234,7 +236,10 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
     pendiente(ver, v, QStringLiteral("Nosotros"));
     pendiente(ver, v, QStringLiteral("Lineamientos"));
     pendiente(ver, v, QStringLiteral("Consejos"));
-    pendiente(ver, v, QStringLiteral("Compatibilidad con el sistema"));
+    entrada(ver, QStringLiteral("Compatibilidad con el sistema"), [v, d] {
+        std::unique_ptr<DialogoReporte> dialogo(ver_qt::abrir_compatibilidad(v, *d));
+        dialogo->exec();
+    });
     entrada(ver, QStringLiteral("Contacto"), [v, d] {
         DialogoContacto dialogo(v, *d);
         dialogo.exec();

@@ -6,6 +6,7 @@
 #include "comun/comun.h"
 #include "comun/servidor_prueba.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
+#include "qt_ui/reportes/cabe_1024.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 
 #include <QApplication>
@@ -143,4 +144,23 @@ TEST_F(Ver, ContactoSinArchivosCopiaElCorreo)
     d.boton_facebook->click();
     EXPECT_EQ(abiertos.last(), QString(FACEBOOK));
     EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
+}
+
+TEST_F(Ver, CompatibilidadEnLaVistaPreviaSinAcciones)
+{
+    db->set_config("nombre_quelmora", "Papelería Azul");
+    std::unique_ptr<DialogoReporte> d(abrir_compatibilidad(nullptr, *db));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->hoja().ancho(), 900);
+    QStringList botones;
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->isVisibleTo(d.get()))
+            botones << b->text();
+    EXPECT_EQ(botones, QStringList{"Cerrar"});
+    comprobar_que_cabe(d.get());
+    // On this computer the system row names the running system and memory is measured.
+    const compatibilidad::Diagnostico diag = diagnostico_equipo(1366, 768, 100);
+    EXPECT_NE(diag.partes[0].detectado, "No se pudo detectar");
+    EXPECT_TRUE(diag.partes[1].detectado.endsWith(" GB"));
+    EXPECT_EQ(diag.partes[3].puntos, 17);
 }

@@ -168,6 +168,7 @@ TEST_F(ConVentana, TicketImpresorasYBasculaAbrenSusDialogos)
         {"Ticket…", "DialogoConfigTicket"},
         {"Impresoras…", "DialogoImpresoras"},
         {"Báscula…", "DialogoBascula"},
+        {"Caducidades…", "DialogoCaducidades"},
     };
     for (const auto &[entrada, clase] : entradas) {
         SCOPED_TRACE(entrada);

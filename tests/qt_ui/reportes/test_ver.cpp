@@ -6,7 +6,7 @@
 #include "comun/comun.h"
 #include "comun/servidor_prueba.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
-#include "qt_ui/reportes/cabe_1024.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 
 #include <QApplication>

@@ -140,8 +140,11 @@ void DialogoGenerarFactura::armar_formulario(QVBoxLayout *v)
     poner_catalogo(uso, opciones_de_catalogo(USOS_CFDI), de_cliente("uso_cfdi", "S01"));
     codigo_postal = new QLineEdit(de_cliente("codigo_postal_fiscal", QString()), this);
     codigo_postal->setMaxLength(5);
-    for (QComboBox *c : {regimen, uso})
+    // Wide enough to read "616 - Sin obligaciones fiscales"; longer names are cut at the end.
+    for (QComboBox *c : {regimen, uso}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(30);
+    }
     form->addRow(QStringLiteral("RFC del receptor *"), rfc);
     form->addRow(QStringLiteral("Nombre o razón social *"), nombre);
     form->addRow(QStringLiteral("Régimen fiscal *"), regimen);

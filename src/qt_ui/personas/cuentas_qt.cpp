@@ -154,9 +154,11 @@ DialogoRegistrarAbono::DialogoRegistrarAbono(QWidget *padre, const QString &clie
         cuerpo->addSpacing(8);
         cuerpo->addWidget(
             leyenda(QStringLiteral("Así se reparte, de lo más viejo a lo más nuevo:"), this));
-        vista_previa = new QLabel(this);
-        vista_previa->setWordWrap(true);
-        vista_previa->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        vista_previa = new QWidget(this);
+        auto *capa = new QVBoxLayout(vista_previa);
+        capa->setContentsMargins(0, 0, 0, 0);
+        capa->setSpacing(2);
+        capa->addStretch(1);
         marco_que_rueda_ = area_con_barras(vista_previa, false);
         cuerpo->addWidget(marco_que_rueda_, 1);
         connect(campo_monto, &QDoubleSpinBox::valueChanged, this,
@@ -186,7 +188,7 @@ DialogoRegistrarAbono::DialogoRegistrarAbono(QWidget *padre, const QString &clie
     if (vista_previa) {
         actualizar_vista();
         // Open tall enough to show the whole split; fitting to the screen may take some back.
-        const int alto_lista = vista_previa->heightForWidth(412);
+        const int alto_lista = vista_previa->sizeHint().height();
         marco_que_rueda_->setMinimumHeight(std::min(ALTO_MINIMO_DE_LA_LISTA, alto_lista));
         const QSize pedido = sizeHint();
         resize(std::max(460, pedido.width()),
@@ -201,13 +203,31 @@ void DialogoRegistrarAbono::actualizar_vista()
     if (!vista_previa)
         return;
     const auto [lineas, error] = desglose_del_abono(cuentas_, campo_monto->value());
-    if (error) {
-        vista_previa->setText(*error);
-        vista_previa->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(PELIGRO));
-    } else {
-        vista_previa->setText(lineas.join(QLatin1Char('\n')));
-        vista_previa->setStyleSheet(QString());
+    const QStringList textos = error ? QStringList{*error} : lineas;
+    rechazo_ = bool(error);
+    auto *capa = static_cast<QVBoxLayout *>(vista_previa->layout());
+    while (lineas_.size() > textos.size())
+        delete lineas_.takeLast();
+    while (lineas_.size() < textos.size()) {
+        auto *l = new QLabel(vista_previa);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        capa->insertWidget(int(lineas_.size()), l);
+        lineas_ << l;
     }
+    for (int i = 0; i < textos.size(); ++i) {
+        lineas_[i]->setText(textos[i]);
+        lineas_[i]->setStyleSheet(
+            rechazo_ ? QStringLiteral("color: %1; font-weight: bold;").arg(PELIGRO) : QString());
+    }
+}
+
+QString DialogoRegistrarAbono::texto_de_la_vista() const
+{
+    QStringList r;
+    for (const QLabel *l : lineas_)
+        r << l->text();
+    return r.join(QLatin1Char('\n'));
 }
 
 void DialogoRegistrarAbono::registrar()
@@ -346,7 +366,8 @@ void DialogoCuentasPorCobrar::abonar_al_total()
     cobrar_al_total(*grupo, dialogo.resultado->first, dialogo.resultado->second);
 }
 
-std::optional<Registro> DialogoCuentasPorCobrar::cobrar_al_total(const Registro &grupo,
+// The group is taken by value: refrescar() replaces the rows it may have come from.
+std::optional<Registro> DialogoCuentasPorCobrar::cobrar_al_total(Registro grupo,
                                                                  double monto,
                                                                  const QString &metodo)
 {

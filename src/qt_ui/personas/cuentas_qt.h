@@ -44,16 +44,22 @@ public:
 
     QDoubleSpinBox *campo_monto = nullptr;
     QComboBox *combo_metodo = nullptr;
-    QLabel *vista_previa = nullptr;
+    // The preview, one label per line (the refusal in red), inside a frame that scrolls.
+    QWidget *vista_previa = nullptr;
     QPushButton *boton_registrar = nullptr;
     QPushButton *boton_cancelar = nullptr;
 
     void registrar();
+    // The preview's lines as shown, joined by line feeds; whether it shows a refusal.
+    QString texto_de_la_vista() const;
+    bool vista_con_rechazo() const { return rechazo_; }
 
 private:
     void actualizar_vista();
 
     QList<Registro> cuentas_;
+    QList<QLabel *> lineas_;
+    bool rechazo_ = false;
     QScrollArea *marco_que_rueda_ = nullptr;
 };
 
@@ -66,7 +72,7 @@ public:
 
     void refrescar();
     // The receipt, or nothing when nothing was charged.
-    std::optional<Registro> cobrar_al_total(const Registro &grupo, double monto,
+    std::optional<Registro> cobrar_al_total(Registro grupo, double monto,
                                             const QString &metodo);
 
     // The selected group, or nothing.

@@ -10,6 +10,7 @@
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/personas/personas_qt.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include <QHash>
@@ -61,7 +62,11 @@ QHash<QString, FabricaDePantalla> &fabricas()
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabCompras(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
          }},
-        {QStringLiteral("clientes"), {}},
+        {QStringLiteral("clientes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabClientes>(a.db, a.empleado_getter, a.oscuro,
+                                                      a.puede("eliminar_clientes"));
+         }},
         {QStringLiteral("empleados"), {}},
         {QStringLiteral("movimientos"), {}},
         {QStringLiteral("servicios"),

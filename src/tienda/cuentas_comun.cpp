@@ -290,4 +290,23 @@ std::optional<QString> enlace_de_recordatorio(const Registro &grupo, const QStri
         contacto_cliente::texto_notificacion(nombre, negocio, numero_de(grupo, "saldo")));
 }
 
+std::pair<QString, bool> texto_de_lo_abonado(std::optional<double> abonado, double monto)
+{
+    const double pagado = redondear2(abonado.value_or(0.0));
+    if (monto < pagado - 0.005)
+        return {QStringLiteral("No puede quedar por debajo de lo ya abonado (%1).").arg(_pesos(pagado)),
+                false};
+    return {QStringLiteral("Ya abonó %1 · quedaría debiendo %2")
+                .arg(_pesos(pagado), _pesos(std::max(0.0, redondear2(monto - pagado)))),
+            true};
+}
+
+QString fecha_para_la_deuda(const QString &guardada, const QString &dia)
+{
+    if (dia == guardada.left(10))
+        return guardada;
+    const QString hora = guardada.mid(11, 8).trimmed();
+    return hora.size() == 8 ? dia + QLatin1Char(' ') + hora : dia;
+}
+
 } // namespace cuentas

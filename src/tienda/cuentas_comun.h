@@ -57,4 +57,11 @@ QString texto_del_comprobante(const Registro &comprobante);
 // The balance reminder's address for a group, or nothing when its phone has no digit.
 std::optional<QString> enlace_de_recordatorio(const Registro &grupo, const QString &negocio);
 
+// Prior-debt corrections: what was paid so far against a new total, and whether that total is
+// allowed ("Ya abonó $200.00 · quedaría debiendo $250.00").
+std::pair<QString, bool> texto_de_lo_abonado(std::optional<double> abonado, double monto);
+// The date text to send for a debt moved to `dia` ("yyyy-MM-dd"): the stored text when the day
+// is the same; else the new day with the stored time of day, when it had one.
+QString fecha_para_la_deuda(const QString &guardada, const QString &dia);
+
 } // namespace cuentas

@@ -322,3 +322,28 @@ TEST_F(ConCuentas, QuienCobra)
     EXPECT_EQ(nombre_de_quien_cobra(*db, "beto"), "Beto Ruiz"); // inactive still counts
     EXPECT_EQ(nombre_de_quien_cobra(*db, "nadie"), "nadie");
 }
+
+TEST(DeudasAnteriores, LoAbonadoYLaFechaQueSeManda)
+{
+    const std::vector<std::tuple<double, double, const char *, bool>> abonos = {
+        {200.0, 450.0, "Ya abonó $200.00 · quedaría debiendo $250.00", true},
+        {200.0, 200.0, "Ya abonó $200.00 · quedaría debiendo $0.00", true},
+        {200.0, 199.996, "Ya abonó $200.00 · quedaría debiendo $0.00", true},
+        {200.0, 150.0, "No puede quedar por debajo de lo ya abonado ($200.00).", false},
+        {0.0, 10.0, "Ya abonó $0.00 · quedaría debiendo $10.00", true},
+    };
+    for (const auto &[abonado, monto, texto, permitido] : abonos) {
+        const auto r = texto_de_lo_abonado(abonado, monto);
+        EXPECT_EQ(r.first, QString::fromUtf8(texto));
+        EXPECT_EQ(r.second, permitido);
+    }
+    const std::vector<std::tuple<const char *, const char *, const char *>> fechas = {
+        {"2026-05-10 14:30:00", "2026-05-10", "2026-05-10 14:30:00"},
+        {"2026-05-10 14:30:00", "2026-05-12", "2026-05-12 14:30:00"},
+        {"2026-05-10", "2026-05-12", "2026-05-12"},
+        {"2026-05-10", "2026-05-10", "2026-05-10"},
+        {"2026-05-10 9:30", "2026-05-12", "2026-05-12"},
+    };
+    for (const auto &[guardada, dia, enviada] : fechas)
+        EXPECT_EQ(fecha_para_la_deuda(guardada, dia), enviada);
+}

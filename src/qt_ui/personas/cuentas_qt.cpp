@@ -8,6 +8,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/personas/deudas_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 #include "tienda/contacto_cliente.h"
 #include "tienda/cuentas_comun.h"
@@ -282,15 +283,21 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget *padre, Database &db,
     auto *botones = new QHBoxLayout();
     boton_abonar = boton(QStringLiteral("Abonar al total"), QString(COLOR_VENTAS), QString(TEXTO_VENTAS));
     boton_notificar = boton(QStringLiteral("Notificación"), QString(VERDE_WHATSAPP), QStringLiteral("white"));
+    boton_modificar = boton(QStringLiteral("✏️ Modificar deuda"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
+    boton_capturar = boton(QStringLiteral("📒 Capturar deudas anteriores"), QString(AZUL_SUAVE), QString(PELIGRO));
     boton_cerrar = boton(QStringLiteral("Cerrar"), QString(FONDO_ALT), QStringLiteral("black"));
     botones->addWidget(boton_abonar);
     botones->addWidget(boton_notificar);
+    botones->addWidget(boton_modificar);
+    botones->addWidget(boton_capturar);
     botones->addStretch();
     botones->addWidget(boton_cerrar);
     cuerpo->addLayout(botones);
 
     connect(boton_abonar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::abonar_al_total);
     connect(boton_notificar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::notificar);
+    connect(boton_modificar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::modificar_deuda);
+    connect(boton_capturar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::capturar_deudas);
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
 
     refrescar();
@@ -442,4 +449,46 @@ void DialogoCuentasPorCobrar::notificar()
         return;
     }
     abrir_enlace(*url);
+}
+
+void DialogoCuentasPorCobrar::modificar_deuda()
+{
+    const auto grupo = grupo_elegido();
+    if (!grupo) {
+        showinfo(QStringLiteral("Aviso"), ELIGE_PRIMERO, this);
+        return;
+    }
+    QList<Registro> deudas;
+    for (const Registro &c : cuentas_del_grupo(*grupo))
+        if (texto_de(c, "tipo") == QLatin1String("deuda"))
+            deudas << c;
+    if (deudas.isEmpty()) {
+        showinfo(QStringLiteral("Modificar deuda"),
+                 QStringLiteral("%1 no tiene deudas anteriores que corregir.\n\n%2")
+                     .arg(texto_de(*grupo, "cliente"), LAS_VENTAS_NO_SE_MODIFICAN),
+                 this);
+        return;
+    }
+    Registro deuda = deudas.first();
+    if (deudas.size() > 1) {
+        DialogoElegirDeuda elegir(this, *grupo);
+        elegir.exec();
+        if (!elegir.elegida)
+            return;
+        deuda = *elegir.elegida;
+    }
+    DialogoModificarDeuda dialogo(this, db_, *grupo, deuda, empleado_getter_);
+    dialogo.exec();
+    refrescar();
+}
+
+void DialogoCuentasPorCobrar::capturar_deudas()
+{
+    if (!grupo_elegido()) {
+        showinfo(QStringLiteral("Aviso"), ELIGE_PRIMERO, this);
+        return;
+    }
+    DialogoCapturarDeudas dialogo(this, db_, empleado_getter_);
+    dialogo.exec();
+    refrescar();
 }

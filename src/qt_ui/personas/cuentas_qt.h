@@ -82,12 +82,16 @@ public:
 
     void abonar_al_total();
     void notificar();
+    void modificar_deuda();
+    void capturar_deudas();
 
     QList<Registro> grupos;
     QTableView *tabla = nullptr;
     QLabel *pie = nullptr;
     QPushButton *boton_abonar = nullptr;
     QPushButton *boton_notificar = nullptr;
+    QPushButton *boton_modificar = nullptr;
+    QPushButton *boton_capturar = nullptr;
     QPushButton *boton_cerrar = nullptr;
 
 private:

@@ -6,7 +6,9 @@
 #include "nucleo/numeros.h"
 #include "tienda/contacto_cliente.h"
 
+#include <QHash>
 #include <QMap>
+#include <vector>
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -110,14 +112,24 @@ QList<Registro> agrupar_cuentas(const QList<Registro> &cuentas, const QList<Regi
     for (const Registro &c : activos)
         por_id.insert(entero_de(c, "id"), c);
 
-    QList<Registro> ordenadas = cuentas;
-    std::stable_sort(ordenadas.begin(), ordenadas.end(), [](const Registro &a, const Registro &b) {
-        return llave_de_orden(a) < llave_de_orden(b);
-    });
+    // Sort keys worked out once per account, not at every comparison.
+    struct Orden
+    {
+        std::tuple<QString, int, qint64> llave;
+        int indice;
+    };
+    std::vector<Orden> orden;
+    orden.reserve(size_t(cuentas.size()));
+    for (int i = 0; i < cuentas.size(); ++i)
+        orden.push_back({llave_de_orden(cuentas[i]), i});
+    std::stable_sort(orden.begin(), orden.end(),
+                     [](const Orden &a, const Orden &b) { return a.llave < b.llave; });
 
     QList<Registro> grupos;
-    QMap<QString, int> indice;
-    for (Registro c : ordenadas) {
+    QList<std::pair<int, int>> cuantas; // debts and sales already in each group
+    QHash<QString, int> indice;
+    for (const Orden &o : orden) {
+        Registro c = cuentas[o.indice];
         const bool con_id = !es_nulo_en(c, "cliente_id");
         const QString clave = con_id
                                   ? QStringLiteral("id:%1").arg(entero_de(c, "cliente_id"))
@@ -141,19 +153,18 @@ QList<Registro> agrupar_cuentas(const QList<Registro> &cuentas, const QList<Regi
             g["pagado"] = 0.0;
             g["saldo"] = 0.0;
             it = indice.insert(clave, int(grupos.size()));
-            grupos << g;
+            grupos << std::move(g);
+            cuantas << std::pair{0, 0};
         }
         Registro &g = grupos[*it];
-        int del_tipo = 0;
-        for (const Registro &otra : g["cuentas"])
-            if (texto_de(otra, "tipo") == texto_de(c, "tipo"))
-                ++del_tipo;
+        const bool deuda = es_deuda(c);
+        int &del_tipo = deuda ? cuantas[*it].first : cuantas[*it].second;
         c["etiqueta"] = a_std(QStringLiteral("%1%2")
-                                  .arg(es_deuda(c) ? QStringLiteral("D") : QStringLiteral("V"))
-                                  .arg(del_tipo + 1));
+                                  .arg(deuda ? QStringLiteral("D") : QStringLiteral("V"))
+                                  .arg(++del_tipo));
         for (const char *suma : {"total", "pagado", "saldo"})
             g[suma] = redondear2(numero_de(g, suma) + numero_de(c, suma));
-        g["cuentas"].push_back(c);
+        g["cuentas"].push_back(std::move(c));
     }
     std::stable_sort(grupos.begin(), grupos.end(), [](const Registro &a, const Registro &b) {
         return texto_de(a, "cliente").toLower() < texto_de(b, "cliente").toLower();

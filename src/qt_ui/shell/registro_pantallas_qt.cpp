@@ -10,6 +10,7 @@
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/personas/empleados_qt.h"
 #include "qt_ui/personas/personas_qt.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
@@ -67,7 +68,10 @@ QHash<QString, FabricaDePantalla> &fabricas()
              return PantallaTabla::crear<TabClientes>(a.db, a.empleado_getter, a.oscuro,
                                                       a.puede("eliminar_clientes"));
          }},
-        {QStringLiteral("empleados"), {}},
+        {QStringLiteral("empleados"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabEmpleados>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("movimientos"), {}},
         {QStringLiteral("servicios"),
          [](const ArgumentosPantalla &a) -> QWidget * {

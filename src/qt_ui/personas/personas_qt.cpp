@@ -299,6 +299,10 @@ FormularioCliente::FormularioCliente(QWidget *padre, Database &db, std::optional
             auto *fila = new QHBoxLayout(campo_w);
             fila->setContentsMargins(0, 0, 0, 0);
             pais = selector_de_pais(pais_guardado, campo_w);
+            // The ten digits must stay readable beside the country's name.
+            pais->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            pais->setMinimumContentsLength(10);
+            linea->setMinimumWidth(140);
             fila->addWidget(pais);
             fila->addWidget(linea, 1);
         }

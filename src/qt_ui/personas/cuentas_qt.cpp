@@ -9,6 +9,7 @@
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "qt_ui/personas/deudas_qt.h"
+#include "qt_ui/personas/historial_abonos_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 #include "tienda/contacto_cliente.h"
 #include "tienda/cuentas_comun.h"
@@ -283,19 +284,30 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget *padre, Database &db,
     auto *botones = new QHBoxLayout();
     boton_abonar = boton(QStringLiteral("Abonar al total"), QString(COLOR_VENTAS), QString(TEXTO_VENTAS));
     boton_notificar = boton(QStringLiteral("Notificación"), QString(VERDE_WHATSAPP), QStringLiteral("white"));
+    boton_historial_cliente = boton(QStringLiteral("Historial del cliente"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
+    boton_historial = boton(QStringLiteral("Historial de pagos"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     boton_modificar = boton(QStringLiteral("✏️ Modificar deuda"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     boton_capturar = boton(QStringLiteral("📒 Capturar deudas anteriores"), QString(AZUL_SUAVE), QString(PELIGRO));
     boton_cerrar = boton(QStringLiteral("Cerrar"), QString(FONDO_ALT), QStringLiteral("black"));
     botones->addWidget(boton_abonar);
     botones->addWidget(boton_notificar);
+    botones->addWidget(boton_historial_cliente);
     botones->addWidget(boton_modificar);
-    botones->addWidget(boton_capturar);
     botones->addStretch();
-    botones->addWidget(boton_cerrar);
     cuerpo->addLayout(botones);
+    // A second row, so every button stays whole on a netbook's 1024 px.
+    auto *otros = new QHBoxLayout();
+    otros->addWidget(boton_historial);
+    otros->addWidget(boton_capturar);
+    otros->addStretch();
+    otros->addWidget(boton_cerrar);
+    cuerpo->addLayout(otros);
 
     connect(boton_abonar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::abonar_al_total);
     connect(boton_notificar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::notificar);
+    connect(boton_historial_cliente, &QPushButton::clicked, this,
+            &DialogoCuentasPorCobrar::historial_del_cliente);
+    connect(boton_historial, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::historial_de_pagos);
     connect(boton_modificar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::modificar_deuda);
     connect(boton_capturar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::capturar_deudas);
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
@@ -491,4 +503,25 @@ void DialogoCuentasPorCobrar::capturar_deudas()
     DialogoCapturarDeudas dialogo(this, db_, empleado_getter_);
     dialogo.exec();
     refrescar();
+}
+
+void DialogoCuentasPorCobrar::historial_del_cliente()
+{
+    const auto grupo = grupo_elegido();
+    if (!grupo) {
+        showinfo(QStringLiteral("Aviso"), ELIGE_PRIMERO, this);
+        return;
+    }
+    DialogoHistorialAbonos dialogo(this, db_, nombre_negocio_getter_, *grupo);
+    dialogo.exec();
+}
+
+void DialogoCuentasPorCobrar::historial_de_pagos()
+{
+    if (!grupo_elegido()) {
+        showinfo(QStringLiteral("Aviso"), ELIGE_PRIMERO, this);
+        return;
+    }
+    DialogoHistorialAbonos dialogo(this, db_, nombre_negocio_getter_);
+    dialogo.exec();
 }

@@ -83,6 +83,8 @@ public:
     void abonar_al_total();
     void notificar();
     void modificar_deuda();
+    void historial_del_cliente();
+    void historial_de_pagos();
     void capturar_deudas();
 
     QList<Registro> grupos;
@@ -91,6 +93,8 @@ public:
     QPushButton *boton_abonar = nullptr;
     QPushButton *boton_notificar = nullptr;
     QPushButton *boton_modificar = nullptr;
+    QPushButton *boton_historial_cliente = nullptr;
+    QPushButton *boton_historial = nullptr;
     QPushButton *boton_capturar = nullptr;
     QPushButton *boton_cerrar = nullptr;
 

@@ -10,6 +10,8 @@
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/personas/empleados_qt.h"
+#include "qt_ui/personas/personas_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
@@ -67,8 +69,15 @@ QHash<QString, FabricaDePantalla> &fabricas()
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabCompras(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
          }},
-        {QStringLiteral("clientes"), {}},
-        {QStringLiteral("empleados"), {}},
+        {QStringLiteral("clientes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabClientes>(a.db, a.empleado_getter, a.oscuro,
+                                                      a.puede("eliminar_clientes"));
+         }},
+        {QStringLiteral("empleados"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabEmpleados>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("movimientos"),
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabMovimientos(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);

@@ -625,7 +625,7 @@ ResultadoVenta Terminal::vender(const json &venta_dada)
     return resultado;
 }
 
-std::pair<int, int> Terminal::entregar_pendientes()
+std::pair<int, int> Terminal::entregar_pendientes(QString *sin_red)
 {
     int entregadas = 0;
     int rechazadas = 0;
@@ -634,7 +634,9 @@ std::pair<int, int> Terminal::entregar_pendientes()
         json respuesta;
         try {
             respuesta = _pedir(QStringLiteral("/caja/vender"), venta);
-        } catch (const SinRed &) {
+        } catch (const SinRed &e) {
+            if (sin_red)
+                *sin_red = e.mensaje();
             break;
         } catch (const Rechazada &e) {
             cola.anotar_error(uuid, e.mensaje());

@@ -151,8 +151,9 @@ public:
     json catalogo_guardado() const;
     json buscar_en_la_foto(const QString &texto) const;
     ResultadoVenta vender(const json &venta);
-    // (delivered, refused); never SinRed nor Rechazada.
-    std::pair<int, int> entregar_pendientes();
+    // (delivered, refused); never SinRed nor Rechazada. When it stopped at an unreachable
+    // request and `sin_red` is given, that is where the reason goes.
+    std::pair<int, int> entregar_pendientes(QString *sin_red = nullptr);
 
     json _pedir(const QString &ruta, const json &datos = json::object());
 

@@ -172,7 +172,6 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
     etiqueta_negocio = new QLabel(QStringLiteral("Terminal de caja"), barra);
     etiqueta_negocio->setObjectName(QStringLiteral("encabezado"));
     etiqueta_red = new QLabel(barra);
-    etiqueta_red->setObjectName(QStringLiteral("encabezado"));
     fila_barra->addWidget(etiqueta_negocio);
     fila_barra->addStretch(1);
     fila_barra->addWidget(etiqueta_red);

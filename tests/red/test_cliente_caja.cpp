@@ -525,3 +525,34 @@ TEST_F(ClienteDeCaja, UnProcesoMatadoMientrasEscribeNuncaPierdeUnaVentaCobrada)
     }
     EXPECT_GT(cobradas.size(), 40u);
 }
+
+TEST_F(ClienteDeCaja, VincularOtraVezConservaLaColaYLaEntregaAlNuevoServidor)
+{
+    db->abrir_turno(QStringLiteral("ana"), 0.0);
+    encender();
+    Vinculacion vieja;
+    vieja.ip = QStringLiteral("127.0.0.1");
+    vieja.puerto = 9; // nobody listens there
+    vieja.clave = QStringLiteral("otra");
+    Terminal t(carpeta_terminal, vieja,
+               [](const std::string &, const std::string &, double) {
+                   return RespuestaHttp{false, QStringLiteral("no aceptó la conexión"), 0, {}};
+               });
+    EXPECT_TRUE(t.vender(venta_de(lapiz, 2, 9)).pendiente);
+    Terminal nueva(carpeta_terminal);
+    ASSERT_EQ(nueva.cola.size(), 1);
+    nueva.vincular(codigo());
+    EXPECT_EQ(nueva.entregar_pendientes(), std::make_pair(1, 0));
+    EXPECT_EQ(ventas(), 1);
+    EXPECT_EQ(stock(lapiz), 98);
+}
+
+TEST_F(ClienteDeCaja, SiLaClaveNoSePuedeProtegerNoSeVincula)
+{
+    encender();
+    Terminal t(carpeta_terminal);
+    secretos.romper();
+    EXPECT_THROW(t.vincular(codigo()), std::exception);
+    EXPECT_FALSE(t.vinculada());
+    EXPECT_FALSE(QFile::exists(QDir(carpeta_terminal).filePath(ARCHIVO_VINCULACION)));
+}

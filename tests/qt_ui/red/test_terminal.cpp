@@ -5,10 +5,12 @@
 #include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/guion_de_modales.h"
 #include "qt_ui/comun/tienda_ui.h"
+#include "qt_ui/caja/dialogo_cantidad_qt.h"
 #include "qt_ui/red/terminal_qt.h"
 #include "red/servidor_cobranza.h"
 #include "red/servidor_http_cobranza.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,4 +337,57 @@ TEST_F(VentanaDeTerminal, CabeEnLasPantallasDelMostrador)
         EXPECT_TRUE(cabe_en_pantalla(&d, pantalla));
         d.close();
     }
+}
+
+TEST_F(VentanaDeTerminal, UnArticuloAMedidaPideLaCantidadHastaLoQueHay)
+{
+    db->conn->ejecutar("INSERT INTO productos (nombre, precio_costo, precio_venta, unidad_venta) "
+                       "VALUES ('Listón', 1, 8, 'metro')");
+    db->conn->ejecutar("INSERT INTO variantes (producto_id, stock, codigo) VALUES (3, 5, '750300')");
+    db->conn->commit();
+    VentanaTerminal &w = abrir();
+    double tope = -1;
+    GuionDeModales guion({[&tope](QWidget *m) {
+        auto *d = qobject_cast<DialogoCantidad *>(m);
+        if (!d) {
+            m->close();
+            return;
+        }
+        tope = d->cantidad->maximum();
+        d->cantidad->setValue(2.5);
+        d->boton_agregar->click();
+    }});
+    buscar(QStringLiteral("750300"));
+    ASSERT_EQ(guion.vistos().size(), 1);
+    EXPECT_EQ(tope, 5.0);
+    ASSERT_EQ(w.carrito.size(), 1);
+    EXPECT_EQ(w.carrito[0].cantidad, 2.5);
+    EXPECT_EQ(w.carrito[0].unidad, "metro");
+    EXPECT_EQ(w.etiqueta_total->text(), "TOTAL: $20.00");
+}
+
+TEST_F(VentanaDeTerminal, QuitarYVaciarElTicket)
+{
+    VentanaTerminal &w = abrir();
+    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25});
+    w.carrito.append({2, 2, QStringLiteral("Folder"), 3, QStringLiteral("pieza"), 10.5});
+    w._quitar(); // nothing selected: nothing happens
+    EXPECT_EQ(w.carrito.size(), 2);
+    {
+        GuionDeModales guion({GuionDeModales::aceptar()});
+        w._agregar_elegido(); // no result chosen
+        ASSERT_EQ(guion.vistos().size(), 1);
+        EXPECT_EQ(guion.vistos()[0].texto, "Elige un artículo de la lista.");
+    }
+    {
+        GuionDeModales guion({GuionDeModales::no()});
+        w._vaciar();
+        ASSERT_EQ(guion.vistos().size(), 1);
+        EXPECT_EQ(guion.vistos()[0].texto, "¿Vaciar el ticket?");
+        EXPECT_EQ(w.carrito.size(), 2);
+    }
+    GuionDeModales guion({GuionDeModales::si()});
+    w._vaciar();
+    EXPECT_TRUE(w.carrito.isEmpty());
+    EXPECT_EQ(w.etiqueta_total->text(), "TOTAL: $0.00");
 }

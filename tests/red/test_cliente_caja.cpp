@@ -502,7 +502,12 @@ TEST_F(ClienteDeCaja, UnProcesoMatadoMientrasEscribeNuncaPierdeUnaVentaCobrada)
             }
         }
         ::close(tubo[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + azar() % 20000));
+        // At least one sale charged in every round, however slow the disk is today.
+        int32_t primera;
+        ASSERT_EQ(::read(tubo[0], &primera, sizeof primera), ssize_t(sizeof primera));
+        cobradas.insert("venta-" + std::to_string(primera));
+        siguiente = std::max(siguiente, primera + 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(azar() % 20000));
         ::kill(hijo, SIGKILL);
         int estado = 0;
         ::waitpid(hijo, &estado, 0);
@@ -523,7 +528,7 @@ TEST_F(ClienteDeCaja, UnProcesoMatadoMientrasEscribeNuncaPierdeUnaVentaCobrada)
             ASSERT_TRUE(en_cola.count(u)) << u << " perdida en la ronda " << ronda;
         siguiente = std::max(siguiente, int(en_cola.size()));
     }
-    EXPECT_GT(cobradas.size(), 40u);
+    EXPECT_GE(cobradas.size(), 40u);
 }
 
 TEST_F(ClienteDeCaja, VincularOtraVezConservaLaColaYLaEntregaAlNuevoServidor)

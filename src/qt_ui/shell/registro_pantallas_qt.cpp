@@ -10,6 +10,7 @@
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/reportes/administracion_qt.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include <QHash>
@@ -68,7 +69,10 @@ QHash<QString, FabricaDePantalla> &fabricas()
          }},
         {QStringLiteral("clientes"), {}},
         {QStringLiteral("empleados"), {}},
-        {QStringLiteral("movimientos"), {}},
+        {QStringLiteral("movimientos"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabMovimientos(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
+         }},
         {QStringLiteral("servicios"),
          [](const ArgumentosPantalla &a) -> QWidget * {
              return PantallaTabla::crear<TabServicios>(a.db, a.empleado_getter, a.oscuro);
@@ -86,12 +90,18 @@ QHash<QString, FabricaDePantalla> &fabricas()
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabRecargas(a.db, a.empleado_getter, a.oscuro);
          }},
-        {QStringLiteral("tickets"), {}},
+        {QStringLiteral("tickets"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabHistorial>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("reportes"),
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabReportes(a.db, a.empleado_getter, a.oscuro);
          }},
-        {QStringLiteral("auditoria"), {}},
+        {QStringLiteral("auditoria"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabAuditoria>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("app_movil"), {}},
     };
     return tabla;

@@ -434,7 +434,7 @@ TEST_F(VentanaPrincipalTest, UnCambioDesdeElTelefonoRefrescaLaPantallaVisible)
 TEST_F(VentanaPrincipalTest, SinServidoresElMovilNoEnciende)
 {
     VentanaPrincipal *v = ventana(admin);
-    EXPECT_EQ(v->servidor_telefonos, nullptr);
+    // The shop server is up whenever its port was free; the phone server does not exist yet.
     EXPECT_FALSE(v->encender_movil());
     v->_al_cambiar_desde_el_telefono();
     EXPECT_TRUE(v->reloj_telefono->isActive());

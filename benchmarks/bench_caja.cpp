@@ -2,6 +2,7 @@
 // and fills the 15-row table, on a catalogue of 50,000 variants. Each keystroke is measured on its
 // own (median and max), also the first one after another connection (a phone, the tablet)
 // changed one product. Run with QT_QPA_PLATFORM=offscreen.
+#include "database/buscador_variantes.h"
 #include "database/database.h"
 #include "qt_ui/caja/caja_qt.h"
 
@@ -43,6 +44,10 @@ struct Mostrador
                        {c.ultimo_id(), QStringLiteral("75%1").arg(1000000000 + i * 7), i % 25});
         }
         c.commit();
+        // The store's search copy is read in the background; the measured keystrokes start once
+        // it is complete, as at a counter that has been open for a moment.
+        db->buscar_variantes(QStringLiteral("a"));
+        BuscadorDeVariantes::compartido(db->conn->ruta())->esperar_al_dia(*db->conn, 60000);
         caja = std::make_unique<TabVentas>(*db);
         caja->resize(1024, 560);
         caja->show();

@@ -272,7 +272,9 @@ QString texto_de(const Fila &f, int columna)
 // BINARY and NOCASE (on texts already folded) compare bytes as unsigned, then length.
 int comparar_bytes(QByteArrayView a, QByteArrayView b)
 {
-    const int r = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+    const size_t comun = size_t(std::min(a.size(), b.size()));
+    // An empty view may have no data at all: memcmp must not see its null pointer.
+    const int r = comun == 0 ? 0 : std::memcmp(a.data(), b.data(), comun);
     if (r != 0)
         return r;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

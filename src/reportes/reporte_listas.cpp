@@ -250,6 +250,11 @@ HojaReporte generar_historial_abonos_imagen(const QString &nombre_negocio,
     QList<double> restas(pagos.size());
     QHash<Cuenta, double> restante;
     for (qsizetype i = pagos.size() - 1; i >= 0; --i) {
+        // A row that already carries its balance (walked over payments outside the period) keeps it.
+        if (pagos[i].contains(QStringLiteral("resta"))) {
+            restas[i] = numero(pagos[i], QStringLiteral("resta"));
+            continue;
+        }
         const Cuenta c = cuenta_de(pagos[i]);
         if (!restante.contains(c))
             restante.insert(c, numero(pagos[i], QStringLiteral("venta_total")));

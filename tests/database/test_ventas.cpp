@@ -164,6 +164,16 @@ TEST_F(Ventas, StockExactoToleranciaYVentaSinStock)
     } catch (const ErrorValidacion &e) {
         EXPECT_EQ(e.mensaje(), "Stock insuficiente para 'Tela'. Disponible: 2.5, solicitado: 2.5");
     }
+    // Large stocks stored as decimals read plainly, never in exponent form.
+    const qint64 v_rollo = variante(tela, 100000.0, true, "Rollo");
+    try {
+        db->registrar_venta({renglon(v_rollo, tela, "Tela", 1000000, 1)}, "Efectivo", "",
+                            1000000.0);
+        ADD_FAILURE() << "faltaba stock";
+    } catch (const ErrorValidacion &e) {
+        EXPECT_EQ(e.mensaje(),
+                  "Stock insuficiente para 'Tela'. Disponible: 100000, solicitado: 1000000");
+    }
 
     // Sin control de stock se vende lo que sea y el stock no se toca.
     const qint64 v_libre = variante(tela, 7, false, "Azul");

@@ -266,7 +266,7 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
         return f.readAll();
     }();
     std::mt19937 azar(20261226);
-    int contestadas = 0;
+    int contestadas = 0, enteras = 0;
     const std::vector<std::string> rutas = {"/caja/vender", "/caja/estado", "/inventario/entrada",
                                             "/inventario/alta", "/quien", "/x", "/caja/buscar?x"};
     const std::vector<std::string> metodos = {"POST", "GET", "PUT", "DELETE", "POST"};
@@ -278,18 +278,29 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
             cuerpo = R"({"cifrado":{"kdf":"sha256-directo"},"carga":")" + cuerpo.substr(0, 40) + "\"}";
         std::string p = metodos[azar() % metodos.size()] + " " + rutas[azar() % rutas.size()]
                         + " HTTP/1.1\r\nHost: x\r\n";
-        switch (azar() % 4) {
+        const int forma = int(azar() % 4);
+        switch (forma) {
         case 0: p += "Content-Length: " + std::to_string(cuerpo.size()) + "\r\n\r\n" + cuerpo; break;
         case 1: p += "Content-Length: " + std::to_string(azar()) + "\r\n\r\n" + cuerpo.substr(0, 10); break;
         case 2: p += "\r\n" + cuerpo; break;
         default: p += cuerpo; break;
         }
-        if (azar() % 5 == 0 && !p.empty())
+        const bool cortada = azar() % 5 == 0 && !p.empty();
+        if (cortada)
             p.resize(azar() % p.size());
-        if (d.crudo(p, true).estado != 0)
-            ++contestadas;
+        // A whole request with its whole body must be answered; the rest is sent with the
+        // connection half-closed, so that one promising more than it sends ends at once.
+        const bool entera = forma == 0 && !cortada;
+        if (entera) {
+            ++enteras;
+            if (d.crudo(p).estado != 0)
+                ++contestadas;
+        } else {
+            d.crudo(p, true);
+        }
     }
-    EXPECT_GT(contestadas, 1500);
+    EXPECT_GT(enteras, 1500);
+    EXPECT_EQ(contestadas, enteras);
     EXPECT_EQ(d.get("/quien").estado, 200);
     EXPECT_EQ(d.enviar("/caja/estado", json::object()).cuerpo["turno_abierto"], true);
     EXPECT_EQ(ventas(), 0);

@@ -190,6 +190,7 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     capa->addWidget(tabla_resultados, 1);
 
     auto *tira = new QHBoxLayout();
+    tira->setSpacing(4);
     tira->addStretch();
     boton_servicio = boton(QStringLiteral("✨ Servicio"), QString(VIOLETA), this);
     boton_paquete = boton(QStringLiteral("📚 Paquete"), QString(VIOLETA), this);
@@ -210,6 +211,7 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     capa->addWidget(tabla_carrito, 1);
 
     auto *pie = new QHBoxLayout();
+    pie->setSpacing(4);
     total = new QLabel(QStringLiteral("TOTAL: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: bold; background: transparent;"));
     pie->addWidget(total);

@@ -5,6 +5,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/personas/personas_qt.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,11 +24,7 @@ DialogoClienteRapido::DialogoClienteRapido(QWidget *padre, Database &db, const Q
     cuerpo->addWidget(nombre);
     cuerpo->addWidget(texto_con_rol(QStringLiteral("Teléfono"), QStringLiteral("etiqueta"), this));
     auto *fila = new QHBoxLayout();
-    pais = new QComboBox(this);
-    for (const PaisTelefono &p : PAISES_TELEFONO)
-        pais->addItem(QStringLiteral("%1 +%2").arg(QString::fromUtf8(p.nombre),
-                                                   QString::fromLatin1(p.codigo)),
-                      QString::fromLatin1(p.clave));
+    pais = selector_de_pais(QString(), this);
     fila->addWidget(pais);
     telefono = new QLineEdit(this);
     fila->addWidget(telefono, 1);

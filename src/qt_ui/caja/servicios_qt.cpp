@@ -67,7 +67,8 @@ FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
 {
     const QString titulo =
         servicio ? QStringLiteral("Editar servicio") : QStringLiteral("Agregar servicio");
-    QVBoxLayout *marco = armar_marco(QStringLiteral("✨"), titulo, 560);
+    // Wide enough for a price range row (its two number fields and "Quitar") without cutting it.
+    QVBoxLayout *marco = armar_marco(QStringLiteral("✨"), titulo, 760);
     marco->setContentsMargins(28, 20, 28, 24);
     // The fields and the ranges scroll on a short screen; the buttons stay in view.
     auto *interior = new QWidget(this);

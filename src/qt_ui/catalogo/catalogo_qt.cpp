@@ -8,8 +8,10 @@
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 #include "tienda/catalogo_comun.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -165,32 +167,47 @@ QString TabInventario::texto_pie(const Filas &)
     return t;
 }
 
-void TabInventario::poner_botones(QHBoxLayout *barra_)
+void TabInventario::poner_botones(QHBoxLayout *)
 {
+    // Five long buttons do not fit beside the search box on a counter's screen: they go in two
+    // rows under it (placed in tras_preparar, once the bar sits in the screen's layout).
+    fila_botones_ = new QGridLayout();
+    fila_botones_->setHorizontalSpacing(8);
+    fila_botones_->setVerticalSpacing(6);
+    QList<QPushButton *> botones;
     if (puede_agregar_producto) {
         boton_agregar = boton(QStringLiteral("+ Agregar producto"), QString(EXITO));
         connect(boton_agregar, &QPushButton::clicked, this, &TabInventario::agregar);
-        barra_->addWidget(boton_agregar);
+        botones << boton_agregar;
     }
     boton_cantidad = boton(QStringLiteral("+ Agregar cantidad al inventario"), QString(AZUL));
     connect(boton_cantidad, &QPushButton::clicked, this, &TabInventario::agregar_cantidad);
-    barra_->addWidget(boton_cantidad);
+    botones << boton_cantidad;
     boton_editar =
         boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     connect(boton_editar, &QPushButton::clicked, this, &TabInventario::editar);
-    barra_->addWidget(boton_editar);
+    botones << boton_editar;
     boton_imprimir = boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO());
     connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
-    barra_->addWidget(boton_imprimir);
+    botones << boton_imprimir;
     if (puede_eliminar_producto) {
         boton_eliminar = boton(QStringLiteral("Eliminar producto"), QString(PELIGRO));
         connect(boton_eliminar, &QPushButton::clicked, this, &TabInventario::eliminar);
-        barra_->addWidget(boton_eliminar);
+        botones << boton_eliminar;
     }
+    // Three to a row, two on a narrow screen (1024 px wide, the navigation rail beside it).
+    const auto area = area_disponible(this);
+    const int por_fila = area && area->width() < 1200 ? 2 : 3;
+    for (int i = 0; i < botones.size(); ++i)
+        fila_botones_->addWidget(botones[i], i / por_fila, i % por_fila);
+    fila_botones_->setColumnStretch(por_fila, 1);
 }
 
 void TabInventario::tras_preparar()
 {
+    if (auto *cuerpo = qobject_cast<QBoxLayout *>(barra->parent()))
+        cuerpo->insertLayout(cuerpo->indexOf(barra) + 1, fila_botones_);
+    busqueda->setMinimumWidth(220);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TabInventario::al_cambiar_seleccion);
     al_cambiar_seleccion();

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QGridLayout;
 class QPushButton;
 
 class TabInventario : public PantallaTabla
@@ -58,4 +59,5 @@ private:
     void al_cambiar_seleccion();
     void tras_cambio();
     Filas cargadas_;
+    QGridLayout *fila_botones_ = nullptr;
 };

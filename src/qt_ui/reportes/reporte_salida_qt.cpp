@@ -205,7 +205,7 @@ void mostrar_reporte(QWidget *padre, Database &db, const QImage &imagen,
 
 DialogoReporte::DialogoReporte(QWidget *padre, Database &db, const HojaReporte &hoja,
                                const QString &nombre_sugerido, bool mostrar_acciones)
-    : QDialog(padre)
+    : DialogoQueCabe(padre)
     , db_(db)
     , hoja_(hoja)
     , nombre_sugerido_(nombre_sugerido)
@@ -322,7 +322,7 @@ void DialogoReporte::enviar_por_whatsapp()
 // ---- Printer choice ---------------------------------------------------------------------
 
 DialogoElegirImpresora::DialogoElegirImpresora(QWidget *padre, const QList<QVariantMap> &impresoras)
-    : QDialog(padre)
+    : DialogoQueCabe(padre)
 {
     QVBoxLayout *cuerpo = marco(this, QStringLiteral("🖨"), QStringLiteral("🖨"),
                                 QStringLiteral("Elegir impresora"), 420);
@@ -362,7 +362,7 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget *padre, const QList<QVari
 
 DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget *padre, Database &db, const QByteArray &datos_pdf,
                                          const QString &nombre_sugerido)
-    : QDialog(padre)
+    : DialogoQueCabe(padre)
     , db_(db)
     , datos_pdf_(datos_pdf)
     , nombre_sugerido_(nombre_sugerido)
@@ -470,7 +470,7 @@ void DialogoEnviarCorreo::enviar()
 
 DialogoEnviarWhatsapp::DialogoEnviarWhatsapp(QWidget *padre, Database &db, const HojaReporte &hoja,
                                              const QString &nombre_sugerido)
-    : QDialog(padre)
+    : DialogoQueCabe(padre)
     , db_(db)
     , hoja_(hoja)
     , nombre_sugerido_(nombre_sugerido)

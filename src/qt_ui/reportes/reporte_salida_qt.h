@@ -8,6 +8,8 @@
 #include "nucleo/registro.h"
 #include "reportes/hoja_reporte.h"
 
+#include "qt_ui/kit/pantalla_qt.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
@@ -57,7 +59,7 @@ void mostrar_reporte(QWidget *padre, Database &db, const HojaReporte &hoja,
 void mostrar_reporte(QWidget *padre, Database &db, const QImage &imagen,
                      const QString &nombre_sugerido, bool mostrar_acciones = true);
 
-class DialogoReporte : public QDialog
+class DialogoReporte : public DialogoQueCabe
 {
     Q_OBJECT
 public:
@@ -79,7 +81,7 @@ private:
     QString nombre_sugerido_;
 };
 
-class DialogoElegirImpresora : public QDialog
+class DialogoElegirImpresora : public DialogoQueCabe
 {
     Q_OBJECT
 public:
@@ -91,7 +93,7 @@ private:
     QComboBox *lista_;
 };
 
-class DialogoEnviarCorreo : public QDialog
+class DialogoEnviarCorreo : public DialogoQueCabe
 {
     Q_OBJECT
 public:
@@ -116,7 +118,7 @@ private:
     QPushButton *boton_enviar_;
 };
 
-class DialogoEnviarWhatsapp : public QDialog
+class DialogoEnviarWhatsapp : public DialogoQueCabe
 {
     Q_OBJECT
 public:

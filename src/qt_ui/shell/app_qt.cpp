@@ -11,6 +11,8 @@
 #include "qt_ui/shell/primer_arranque_qt.h"
 #include "qt_ui/shell/sistema_qt.h"
 #include "qt_ui/shell/ventana_principal_qt.h"
+#include "qt_ui/red/terminal_qt.h"
+#include "red/cliente_caja.h"
 #include "nucleo/rutas.h"
 
 #include <QApplication>
@@ -130,7 +132,6 @@ bool resolver_turno(Database &db, const Fila &empleado, QWidget *padre)
 
 int arrancar_como_terminal(QApplication &app)
 {
-    Q_UNUSED(app);
     const QString carpeta = rutas::TERMINAL_DIR();
     QDir().mkpath(carpeta);
     if (!instancia::adquirir(QDir(carpeta).filePath(QString(BASE_DE_LA_TERMINAL)))) {
@@ -141,10 +142,11 @@ int arrancar_como_terminal(QApplication &app)
                                  "entregar dos veces lo mismo."));
         return 1;
     }
-    // The register window comes with the shop network; until then this mode only says so.
-    showinfo(QStringLiteral("Caja remota"),
-             QStringLiteral("El modo de caja remota todavía no está disponible en esta versión."));
-    return 0;
+    // No database, no login and no shift here: every sale falls into the shift open at the shop.
+    auto terminal = std::make_shared<cliente_caja::Terminal>(carpeta);
+    VentanaTerminal ventana(terminal);
+    ventana.showMaximized();
+    return app.exec();
 }
 
 int main(int argc, char **argv)

@@ -10,6 +10,9 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/red/terminales_qt.h"
+#include "qt_ui/reportes/ajustes_servicios_qt.h"
+#include "qt_ui/reportes/reporte_salida_qt.h"
+#include "qt_ui/reportes/ver_qt.h"
 #include "red/servidores_lan.h"
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
@@ -22,6 +25,7 @@
 #include "qt_ui/shell/ventana_principal_qt.h"
 
 #include <QAction>
+#include <memory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -132,8 +136,14 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
             if (cambiar_logo(v, *d))
                 refrescar_pantallas(*v);
         });
-        pendiente(sistema, v, QStringLiteral("Correo…"));
-        pendiente(sistema, v, QStringLiteral("Facturación (CFDI)…"));
+        entrada(sistema, QStringLiteral("Correo…"), [v, d] {
+            integraciones_qt::DialogoCorreo dialogo(v, *d);
+            dialogo.exec();
+        });
+        entrada(sistema, QStringLiteral("Facturación (CFDI)…"), [v, d] {
+            integraciones_qt::DialogoFacturacion dialogo(v, *d);
+            dialogo.exec();
+        });
         entrada(sistema, QStringLiteral("Terminal de cobro…"), [v, d] {
             DialogoTerminal dialogo(v, *d);
             dialogo.exec();
@@ -226,10 +236,19 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
     pendiente(ver, v, QStringLiteral("Nosotros"));
     pendiente(ver, v, QStringLiteral("Lineamientos"));
     pendiente(ver, v, QStringLiteral("Consejos"));
-    pendiente(ver, v, QStringLiteral("Compatibilidad con el sistema"));
-    pendiente(ver, v, QStringLiteral("Contacto"));
+    entrada(ver, QStringLiteral("Compatibilidad con el sistema"), [v, d] {
+        std::unique_ptr<DialogoReporte> dialogo(ver_qt::abrir_compatibilidad(v, *d));
+        dialogo->exec();
+    });
+    entrada(ver, QStringLiteral("Contacto"), [v, d] {
+        DialogoContacto dialogo(v, *d);
+        dialogo.exec();
+    });
     ver->addSeparator();
-    pendiente(ver, v, QStringLiteral("Versión"));
+    entrada(ver, QStringLiteral("Versión"), [v] {
+        DialogoVersion dialogo(v);
+        dialogo.exec();
+    });
     return barra;
 }
 

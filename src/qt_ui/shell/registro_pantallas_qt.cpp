@@ -10,6 +10,9 @@
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
+#include "qt_ui/personas/empleados_qt.h"
+#include "qt_ui/personas/personas_qt.h"
+#include "qt_ui/reportes/administracion_qt.h"
 #include "qt_ui/red/app_movil_qt.h"
 #include "red/servidores_lan.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
@@ -68,9 +71,19 @@ QHash<QString, FabricaDePantalla> &fabricas()
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabCompras(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
          }},
-        {QStringLiteral("clientes"), {}},
-        {QStringLiteral("empleados"), {}},
-        {QStringLiteral("movimientos"), {}},
+        {QStringLiteral("clientes"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabClientes>(a.db, a.empleado_getter, a.oscuro,
+                                                      a.puede("eliminar_clientes"));
+         }},
+        {QStringLiteral("empleados"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabEmpleados>(a.db, a.empleado_getter, a.oscuro);
+         }},
+        {QStringLiteral("movimientos"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return new TabMovimientos(a.db, a.empleado_getter, a.oscuro, a.al_cambiar_catalogo);
+         }},
         {QStringLiteral("servicios"),
          [](const ArgumentosPantalla &a) -> QWidget * {
              return PantallaTabla::crear<TabServicios>(a.db, a.empleado_getter, a.oscuro);
@@ -88,12 +101,18 @@ QHash<QString, FabricaDePantalla> &fabricas()
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabRecargas(a.db, a.empleado_getter, a.oscuro);
          }},
-        {QStringLiteral("tickets"), {}},
+        {QStringLiteral("tickets"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabHistorial>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("reportes"),
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabReportes(a.db, a.empleado_getter, a.oscuro);
          }},
-        {QStringLiteral("auditoria"), {}},
+        {QStringLiteral("auditoria"),
+         [](const ArgumentosPantalla &a) -> QWidget * {
+             return PantallaTabla::crear<TabAuditoria>(a.db, a.empleado_getter, a.oscuro);
+         }},
         {QStringLiteral("app_movil"),
          [](const ArgumentosPantalla &a) -> QWidget * {
              return new TabAppMovil(a.db, a.servidor_movil ? a.servidor_movil->movil() : nullptr,

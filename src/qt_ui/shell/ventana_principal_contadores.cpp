@@ -5,6 +5,7 @@
 #include "database/database.h"
 #include "qt_ui/shell/avisos_qt.h"
 #include "qt_ui/caja/caja_interfaz_qt.h"
+#include "qt_ui/personas/cuentas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/shell/navegacion_qt.h"
@@ -100,10 +101,9 @@ void VentanaPrincipal::_alertas()
 
 void VentanaPrincipal::_cuentas()
 {
-    // The receivables dialog belongs to the customers' part of the program, not built yet.
-    showinfo(QStringLiteral("Cuentas por cobrar"),
-             QStringLiteral("Las cuentas por cobrar todavía no están disponibles en esta versión."),
-             this);
+    DialogoCuentasPorCobrar dialogo(this, db, empleado_getter(),
+                                    [this] { return nombre_del_negocio(); });
+    dialogo.exec();
     actualizar_contadores();
 }
 

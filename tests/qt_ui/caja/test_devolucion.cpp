@@ -167,5 +167,5 @@ TEST_F(Devolucion, ElDialogoCabe)
     vender(1);
     auto d = dialogo();
     buscar(*d, QStringLiteral("1"));
-    cabe_en_el_mostrador(d.get());
+    comprobar_que_cabe(d.get());
 }

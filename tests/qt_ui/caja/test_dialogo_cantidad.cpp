@@ -3,7 +3,7 @@
 #include "qt_ui/caja/dialogo_cantidad_qt.h"
 
 #include "comun/bascula_pty.h"
-#include "qt_ui/caja/cabe_mostrador.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 #include "qt_ui/comun/tienda_ui.h"
 
 #include <QDoubleSpinBox>

@@ -2,7 +2,7 @@
 // preview and what "Guardar" stores.
 #include "qt_ui/caja/dialogo_config_ticket_qt.h"
 
-#include "qt_ui/caja/cabe_mostrador.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 #include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/comun/tienda_ui.h"
 

@@ -2,7 +2,7 @@
 #include "qt_ui/caja/dialogo_impresoras_qt.h"
 
 #include "comun/cups_falso.h"
-#include "qt_ui/caja/cabe_mostrador.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 

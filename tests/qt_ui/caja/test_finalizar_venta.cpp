@@ -251,7 +251,7 @@ TEST_F(Pago, ElDialogoCabeEnEfectivoYACredito)
     for (const char *metodo : {"Efectivo", "Abonos"}) {
         auto d = dialogo();
         d->caja_metodo->setCurrentText(QString::fromUtf8(metodo));
-        cabe_en_el_mostrador(d.get());
+        comprobar_que_cabe(d.get());
     }
 }
 

@@ -4,7 +4,7 @@
 #include "qt_ui/caja/tipos_mostrador_qt.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
-#include "qt_ui/reportes/cabe_1024.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -30,7 +30,7 @@ TEST_F(Servicios, ElFormularioProponeElSiguienteRango)
         EXPECT_EQ(r->desde->value(), desde);
         EXPECT_DOUBLE_EQ(r->precio->value(), 1.5);
     }
-    cabe_en_el_mostrador(&f);
+    comprobar_que_cabe(&f);
 }
 
 TEST_F(Servicios, RangosDesordenadosSeGuardanEnOrdenYQuitarlosTodosLosBorra)
@@ -105,7 +105,7 @@ TEST_F(Servicios, ElSelectorMuestraElPrecioPorVolumen)
     {
         DialogoElegirServicio vacio(nullptr, *db);
         EXPECT_EQ(vacio.caja_servicio, nullptr);
-        cabe_en_el_mostrador(&vacio);
+        comprobar_que_cabe(&vacio);
     }
     db->agregar_servicio(QStringLiteral("Copia"), 1.5, false, QList<RangoDado>{{50, 1.0}});
     DialogoElegirServicio d(nullptr, *db);
@@ -116,5 +116,5 @@ TEST_F(Servicios, ElSelectorMuestraElPrecioPorVolumen)
     d.agregar();
     ASSERT_TRUE(d.resultado);
     EXPECT_EQ(d.cantidad, 150);
-    cabe_en_el_mostrador(&d);
+    comprobar_que_cabe(&d);
 }

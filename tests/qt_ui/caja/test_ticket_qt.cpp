@@ -5,7 +5,7 @@
 #include "caja/ticket.h"
 #include "comun/comun_ventas.h"
 #include "comun/cups_falso.h"
-#include "qt_ui/caja/cabe_mostrador.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 #include "qt_ui/comun/modales.h"
 
 #include <QDir>

@@ -108,7 +108,7 @@ TEST_F(Turno, ElDesgloseSumaLoEsperado)
     EXPECT_TRUE(t.contains(QStringLiteral(
         "De eso, $80.00 se cobró con tarjeta, transferencia o a crédito y no entra al cajón.")));
     EXPECT_EQ(d.linea_diferencia->text(), QStringLiteral("Faltan $672.00"));
-    cabe_en_el_mostrador(&d);
+    comprobar_que_cabe(&d);
 }
 
 TEST_F(Turno, SoloEfectivoNoMuestraLoVendidoEnElTurno)
@@ -184,7 +184,7 @@ TEST_F(Turno, SalidasMayoresQueTodoDanUnEsperadoNegativo)
 TEST_F(Turno, ElDialogoDeAperturaCabe)
 {
     DialogoAbrirTurno d(nullptr, db.get());
-    cabe_en_el_mostrador(&d);
+    comprobar_que_cabe(&d);
 }
 
 TEST_F(Turno, ElEfectivoQueDejanLasVentasACreditoTieneSuRenglon)

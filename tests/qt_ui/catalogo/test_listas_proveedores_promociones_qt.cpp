@@ -110,7 +110,9 @@ TEST_F(ListasUi, ProveedoresBuscaPieEHistorial)
     EXPECT_NE(vacio.sin_compras, nullptr);
 
     // The form trims every field and refuses a blank name itself.
+    vigilante.al_abrirse("Agregar proveedor", [](QWidget *) {});
     FormularioProveedor f(nullptr, *db);
+    EXPECT_TRUE(cabe_en_pantalla(&f, NETBOOK));
     f.campos[0]->setText("   ");
     f.guardar();
     EXPECT_EQ(vigilante.texto_de("Falta un dato"), "El nombre del proveedor es obligatorio.");

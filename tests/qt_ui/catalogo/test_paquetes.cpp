@@ -79,7 +79,7 @@ TEST_F(Paquetes, ElFormularioArmaYGuarda)
     const Fila p = db->listar_paquetes().first();
     EXPECT_DOUBLE_EQ(p.numero(QStringLiteral("precio")), 90.0);
     EXPECT_EQ(p.entero(QStringLiteral("articulos")), 2);
-    cabe_en_el_mostrador(&f);
+    comprobar_que_cabe(&f);
 }
 
 TEST_F(Paquetes, AlEditarSeDejanFueraLosQueYaNoSeVenden)
@@ -114,5 +114,5 @@ TEST_F(Paquetes, ElSelectorMarcaLoQueNoAlcanza)
     ASSERT_EQ(guion.vistos().size(), 1);
     EXPECT_EQ(guion.vistos()[0].texto, QStringLiteral("Elige un paquete de la lista."));
     EXPECT_FALSE(vacio.resultado);
-    cabe_en_el_mostrador(&d);
+    comprobar_que_cabe(&d);
 }

@@ -3,7 +3,7 @@
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
-#include "qt_ui/reportes/cabe_1024.h"
+#include "qt_ui/comun/comprobar_que_cabe.h"
 #include "reportes/correo.h"
 #include "reportes/reporte.h"
 #include "reportes/salida_reporte.h"
@@ -45,6 +45,7 @@ QPushButton *boton(QWidget *w, const QString &texto)
 
 TEST_F(SalidaReporteUi, LaVistaPreviaCabeYMuestraSusAcciones)
 {
+    ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
     DialogoReporte d(nullptr, *db, hoja, "recargas_20261215_0930.pdf");
     EXPECT_EQ(d.windowTitle(), "Vista previa del reporte");
     comprobar_que_cabe(&d);
@@ -64,6 +65,7 @@ TEST_F(SalidaReporteUi, UnReporteLargoSePrevisualizaSinUnaImagenCompleta)
                       {"precio_costo_efectivo", 1.0}, {"precio_venta_efectivo", 2.0},
                       {"stock", 5}, {"stock_minimo", 1}});
     const HojaReporte larga = reporte::generar_inventario_imagen("T", "Todo", filas);
+    ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
     DialogoReporte d(nullptr, *db, larga, "inventario.pdf");
     comprobar_que_cabe(&d);
     auto *area = d.findChild<QScrollArea *>("area_reporte");
@@ -85,6 +87,7 @@ TEST_F(SalidaReporteUi, ImprimirSegunLasImpresorasConfiguradas)
     cups.guion("lp", "request id is termica_caja-1 (1 file(s))\n");
     {
         VigilanteDeModales v; // answers "No" to the question
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoReporte d(nullptr, *db, hoja, "r.pdf");
         d.show();
         boton(&d, "🖨 Imprimir")->click();
@@ -94,6 +97,7 @@ TEST_F(SalidaReporteUi, ImprimirSegunLasImpresorasConfiguradas)
     db->agregar_impresora("Caja", "termica_caja", true);
     {
         VigilanteDeModales v;
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoReporte d(nullptr, *db, hoja, "r.pdf");
         d.show();
         boton(&d, "🖨 Imprimir")->click();
@@ -105,6 +109,7 @@ TEST_F(SalidaReporteUi, ImprimirSegunLasImpresorasConfiguradas)
     db->agregar_impresora("Oficina", "laser_oficina");
     {
         VigilanteDeModales v; // the choice is cancelled: nothing prints
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoReporte d(nullptr, *db, hoja, "r.pdf");
         d.show();
         boton(&d, "🖨 Imprimir")->click();
@@ -132,6 +137,7 @@ TEST_F(SalidaReporteUi, ElCorreoSoloSeRecuerdaTrasUnEnvioLogrado)
     const QByteArray pdf = bytes_pdf_de(hoja);
     {
         VigilanteDeModales v;
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoEnviarCorreo d(nullptr, *db, pdf, "reporte_20261215_0930.pdf");
         comprobar_que_cabe(&d);
         EXPECT_EQ(d.campo_asunto()->text(), "Tienda — reporte 20261215 0930");
@@ -146,6 +152,7 @@ TEST_F(SalidaReporteUi, ElCorreoSoloSeRecuerdaTrasUnEnvioLogrado)
                        .arg(smtp.puerto));
     {
         VigilanteDeModales v;
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoEnviarCorreo d(nullptr, *db, pdf, "reporte.pdf");
         d.show();
         d.campo_para()->setText("contador@prueba.mx");
@@ -161,6 +168,7 @@ TEST_F(SalidaReporteUi, ElCorreoSoloSeRecuerdaTrasUnEnvioLogrado)
                        .arg(smtp.puerto));
     {
         VigilanteDeModales v;
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoEnviarCorreo d(nullptr, *db, pdf, "reporte.pdf");
         d.show();
         boton(&d, "📩 Usar el correo de la tienda (tienda@prueba.mx)")->click();
@@ -177,6 +185,7 @@ TEST_F(SalidaReporteUi, ElCorreoSoloSeRecuerdaTrasUnEnvioLogrado)
 TEST_F(SalidaReporteUi, SinCuentaDeCorreoSeAvisa)
 {
     VigilanteDeModales v;
+    ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
     DialogoReporte d(nullptr, *db, hoja, "r.pdf");
     d.show();
     boton(&d, "✉ Enviar por correo")->click();
@@ -194,6 +203,7 @@ TEST_F(SalidaReporteUi, WhatsappGuardaElPdfYAbreElEnlace)
     const QString destino = sub("compartido.pdf");
     {
         VigilanteDeModales v;
+        ConPantalla netbook(NETBOOK); // these dialogs fit themselves as they are built
         DialogoEnviarWhatsapp d(nullptr, *db, hoja, "recargas_20261215_0930.pdf");
         comprobar_que_cabe(&d);
         d.campo_numero()->setText("55 1234 567");

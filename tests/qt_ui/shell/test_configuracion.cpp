@@ -147,8 +147,7 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
     auto v = ventana_de(admin_id);
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
     const QList<QStringList> caminos = {
-        {"&Configuración", "Mi Sistema", "Correo…"},
-        {"&Ver", "Versión"},
+        {"&Ver", "Consejos"},
     };
     for (const QStringList &camino : caminos) {
         SCOPED_TRACE(s(camino.join(" › ")));
@@ -169,11 +168,29 @@ TEST_F(ConVentana, TicketImpresorasYBasculaAbrenSusDialogos)
         {"Ticket…", "DialogoConfigTicket"},
         {"Impresoras…", "DialogoImpresoras"},
         {"Báscula…", "DialogoBascula"},
+        {"Caducidades…", "DialogoCaducidades"},
     };
     for (const auto &[entrada, clase] : entradas) {
         SCOPED_TRACE(entrada);
         GuionDeModales guion({[](QWidget *w) { w->close(); }});
         accion(barra, {"&Configuración", "Implementación", entrada})->trigger();
+        ASSERT_EQ(guion.vistos().size(), 1);
+        EXPECT_EQ(guion.vistos()[0].clase, QString::fromLatin1(clase));
+    }
+}
+
+TEST_F(ConVentana, CorreoYFacturacionAbrenSusDialogos)
+{
+    auto v = ventana_de(admin_id);
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    const QList<std::pair<const char *, const char *>> entradas = {
+        {"Correo…", "integraciones_qt::DialogoCorreo"},
+        {"Facturación (CFDI)…", "integraciones_qt::DialogoFacturacion"},
+    };
+    for (const auto &[entrada, clase] : entradas) {
+        SCOPED_TRACE(entrada);
+        GuionDeModales guion({[](QWidget *w) { w->close(); }});
+        accion(barra, {"&Configuración", "Mi Sistema", entrada})->trigger();
         ASSERT_EQ(guion.vistos().size(), 1);
         EXPECT_EQ(guion.vistos()[0].clase, QString::fromLatin1(clase));
     }

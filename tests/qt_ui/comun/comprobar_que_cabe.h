@@ -1,6 +1,9 @@
 #pragma once
-// The dialogs of the report output and of the counter screens on the counter's smallest screen.
+// The dialogs of the counter and of the report output on the counter's smallest screen, through
+// the one fit check every window test uses.
 #include "qt_ui/comun/cabe_en_pantalla.h"
+
+#include <QWidget>
 
 inline void comprobar_que_cabe(QWidget *ventana)
 {

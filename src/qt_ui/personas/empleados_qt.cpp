@@ -1,0 +1,398 @@
+#include "qt_ui/personas/empleados_qt.h"
+
+#include "database/database.h"
+#include "nucleo/errores.h"
+#include "nucleo/paleta.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+DibujoCelda en_minusculas(const char *c)
+{
+    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return f.texto(k).toLower(); };
+}
+
+bool es_activo(const Fila &f)
+{
+    return f.entero(QStringLiteral("activo")) != 0;
+}
+
+} // namespace
+
+// ---- The list -------------------------------------------------------------------------
+
+TabEmpleados::TabEmpleados(Database &db, std::function<QString()> empleado_getter, bool oscuro,
+                           QWidget *parent)
+    : PantallaTabla(db, std::move(empleado_getter), oscuro, parent)
+{
+}
+
+QString TabEmpleados::titulo() const
+{
+    return QStringLiteral("👤  Empleados");
+}
+
+QString TabEmpleados::ayuda_busqueda() const
+{
+    return QStringLiteral("(usuario o nombre)");
+}
+
+QString TabEmpleados::usuario() const
+{
+    return empleado_getter ? empleado_getter() : QString();
+}
+
+QList<Columna> TabEmpleados::columnas()
+{
+    return {
+        Columna{.etiqueta = QStringLiteral("Usuario"),
+                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("usuario")); },
+                .ancho = 200,
+                .ordenar = en_minusculas("usuario")},
+        Columna{.etiqueta = QStringLiteral("Nombre completo"),
+                .dibujar = [](const Fila &f) -> QVariant {
+                    const QString n = f.texto(QStringLiteral("nombre_completo"));
+                    return n.isEmpty() ? QStringLiteral("—") : n;
+                },
+                .ancho = 320,
+                .ordenar = en_minusculas("nombre_completo")},
+        Columna{.etiqueta = QStringLiteral("Rol"),
+                .dibujar = [](const Fila &f) -> QVariant {
+                    return f.entero(QStringLiteral("es_admin")) ? QStringLiteral("Administrador")
+                                                                : QStringLiteral("Cajero");
+                },
+                .ancho = 180,
+                .ordenar = [](const Fila &f) -> QVariant { return f.entero(QStringLiteral("es_admin")) != 0; },
+                .centrada = true},
+        Columna{.etiqueta = QStringLiteral("Estado"),
+                .dibujar = [](const Fila &f) -> QVariant {
+                    return es_activo(f) ? QStringLiteral("Activo") : QStringLiteral("Inactivo");
+                },
+                .ancho = 140,
+                .ordenar = [](const Fila &f) -> QVariant { return es_activo(f); },
+                .centrada = true},
+    };
+}
+
+Filas TabEmpleados::buscar(const QString &texto)
+{
+    const QString t = texto.trimmed().toLower();
+    Filas r;
+    for (const Fila &e : db.listar_empleados())
+        if (t.isEmpty() || e.texto(QStringLiteral("usuario")).toLower().contains(t)
+            || e.texto(QStringLiteral("nombre_completo")).toLower().contains(t))
+            r << e;
+    return r;
+}
+
+QString TabEmpleados::texto_pie(const Filas &filas)
+{
+    int activos = 0;
+    for (const Fila &f : filas)
+        activos += es_activo(f) ? 1 : 0;
+    return QStringLiteral("%1 con acceso, %2 dados de baja.").arg(activos).arg(filas.size() - activos);
+}
+
+QString TabEmpleados::fondo_fila(const Fila &fila) const
+{
+    if (es_activo(fila))
+        return QString();
+    return oscuro ? QString(FONDO_INACTIVO_OSCURO) : QString(FONDO_INACTIVO);
+}
+
+void TabEmpleados::poner_botones(QHBoxLayout *barra_)
+{
+    boton_agregar = boton(QStringLiteral("+ Agregar empleado"), QString(EXITO));
+    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
+    boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO));
+    boton_inactivos = boton(QStringLiteral("🗑 Inactivos"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO));
+    connect(boton_agregar, &QPushButton::clicked, this, &TabEmpleados::agregar);
+    connect(boton_editar, &QPushButton::clicked, this, &TabEmpleados::editar);
+    connect(boton_eliminar, &QPushButton::clicked, this, &TabEmpleados::eliminar);
+    connect(boton_inactivos, &QPushButton::clicked, this, &TabEmpleados::inactivos);
+    for (QPushButton *b : {boton_agregar, boton_editar, boton_eliminar, boton_inactivos})
+        barra_->addWidget(b);
+}
+
+void TabEmpleados::tras_preparar()
+{
+    connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TabEmpleados::al_cambiar_seleccion);
+    al_cambiar_seleccion();
+}
+
+void TabEmpleados::al_cambiar_seleccion()
+{
+    const bool hay = fila_elegida().has_value();
+    boton_editar->setEnabled(hay);
+    boton_eliminar->setEnabled(hay);
+    pie->setText(texto_pie(modelo->filas));
+}
+
+void TabEmpleados::recargar()
+{
+    refrescar();
+    al_cambiar_seleccion();
+}
+
+void TabEmpleados::al_doble_clic()
+{
+    editar();
+}
+
+void TabEmpleados::agregar()
+{
+    FormularioEmpleado f(this, db, std::nullopt, empleado_getter);
+    if (f.exec() == QDialog::Accepted)
+        recargar();
+}
+
+void TabEmpleados::editar()
+{
+    const auto elegido = fila_elegida();
+    if (!elegido)
+        return;
+    FormularioEmpleado f(this, db, elegido, empleado_getter);
+    if (f.exec() == QDialog::Accepted)
+        recargar();
+}
+
+void TabEmpleados::eliminar()
+{
+    const auto elegido = fila_elegida();
+    if (!elegido)
+        return;
+    const QString usuario_elegido = elegido->texto(QStringLiteral("usuario"));
+    if (usuario_elegido == usuario()) {
+        showerror(QStringLiteral("No se puede"),
+                  QStringLiteral("No puedes eliminar el usuario con el que estás trabajando."), this);
+        return;
+    }
+    if (!askyesno(QStringLiteral("Confirmar"),
+                  QStringLiteral("¿Eliminar a '%1'?\n\nSi ya trabajó, se da de baja en vez de "
+                                 "borrarse: su nombre está en las ventas y los cortes.")
+                      .arg(usuario_elegido),
+                  this))
+        return;
+    try {
+        db.eliminar_empleado(elegido->entero(QStringLiteral("id")), usuario());
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+    }
+    tabla->clearSelection();
+    recargar();
+}
+
+void TabEmpleados::inactivos()
+{
+    DialogoEmpleadosInactivos d(this, db, empleado_getter);
+    d.exec();
+    recargar();
+}
+
+// ---- The form -------------------------------------------------------------------------
+
+FormularioEmpleado::FormularioEmpleado(QWidget *padre, Database &db, std::optional<Fila> empleado,
+                                       std::function<QString()> empleado_getter)
+    : DialogoConMarco(padre), db_(db), empleado_(std::move(empleado)),
+      empleado_getter_(std::move(empleado_getter))
+{
+    const QString titulo =
+        empleado_ ? QStringLiteral("Editar empleado") : QStringLiteral("Agregar empleado");
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("👤"), titulo, 520);
+    cuerpo->setContentsMargins(28, 20, 28, 24);
+    cuerpo->setSpacing(4);
+    const auto campo = [&](const QString &leyenda, const QString &valor, bool oculto) {
+        cuerpo->addWidget(texto_con_rol(leyenda, QStringLiteral("etiqueta"), this, false));
+        auto *l = new QLineEdit(valor, this);
+        if (oculto)
+            l->setEchoMode(QLineEdit::Password);
+        cuerpo->addWidget(l);
+        return l;
+    };
+    nombre = campo(QStringLiteral("Nombre completo *"),
+                   empleado_ ? empleado_->texto(QStringLiteral("nombre_completo")) : QString(), false);
+    usuario = campo(QStringLiteral("Usuario *"),
+                    empleado_ ? empleado_->texto(QStringLiteral("usuario")) : QString(), false);
+    usuario->setReadOnly(empleado_.has_value());
+    contrasena = campo(empleado_ ? QStringLiteral("Contraseña nueva (déjala en blanco para no cambiarla)")
+                                 : QStringLiteral("Contraseña *"),
+                       QString(), true);
+    repetida = campo(QStringLiteral("Repite la contraseña"), QString(), true);
+    cuerpo->addSpacing(8);
+    es_admin = new QCheckBox(QStringLiteral("Es administrador"), this);
+    es_admin->setChecked(empleado_ && empleado_->entero(QStringLiteral("es_admin")) != 0);
+    activo = new QCheckBox(QStringLiteral("Tiene acceso al sistema"), this);
+    activo->setChecked(!empleado_ || empleado_->entero(QStringLiteral("activo")) != 0);
+    cuerpo->addWidget(es_admin);
+    cuerpo->addWidget(activo);
+    connect(es_admin, &QCheckBox::toggled, this, &FormularioEmpleado::al_marcar_admin);
+
+    cuerpo->addSpacing(18);
+    auto *botones = new QHBoxLayout();
+    botones->addStretch();
+    auto *guardar_b = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
+                                       QStringLiteral("white"), 36, this);
+    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
+                                      QString(TEXTO_BOTON_NEUTRO), 36, this);
+    botones->addWidget(guardar_b);
+    botones->addWidget(cancelar);
+    cuerpo->addLayout(botones);
+    connect(guardar_b, &QPushButton::clicked, this, &FormularioEmpleado::guardar);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    nombre->setFocus();
+}
+
+void FormularioEmpleado::al_marcar_admin(bool marcado)
+{
+    if (!marcado)
+        return;
+    if (!askyesno(QStringLiteral("Confirmar administrador"),
+                  QStringLiteral("Un administrador puede ver todos los reportes, cambiar precios, "
+                                 "exportar la base y borrar historial.\n\n¿Seguro?"),
+                  this)) {
+        const QSignalBlocker bloqueo(es_admin);
+        es_admin->setChecked(false);
+    }
+}
+
+void FormularioEmpleado::guardar()
+{
+    const QString n = nombre->text().trimmed();
+    const QString u = usuario->text().trimmed();
+    const QString clave = contrasena->text();
+    if (n.isEmpty() || u.isEmpty()) {
+        showerror(QStringLiteral("Falta un dato"), QStringLiteral("El nombre y el usuario son obligatorios."), this);
+        return;
+    }
+    if (!empleado_ && clave.isEmpty()) {
+        showerror(QStringLiteral("Falta un dato"), QStringLiteral("La contraseña es obligatoria."), this);
+        return;
+    }
+    if (clave != repetida->text()) {
+        showerror(QStringLiteral("Error"), QStringLiteral("Las contraseñas no coinciden."), this);
+        return;
+    }
+    const QString quien = empleado_getter_ ? empleado_getter_() : QString();
+    try {
+        if (empleado_) {
+            db_.editar_empleado(empleado_->entero(QStringLiteral("id")), n, es_admin->isChecked(),
+                                activo->isChecked(), clave, quien);
+        } else {
+            const qint64 id = db_.crear_empleado(u, clave, n, es_admin->isChecked());
+            // Created without access when its box is unticked: the login then refuses it.
+            if (!activo->isChecked())
+                db_.editar_empleado(id, n, es_admin->isChecked(), false, QString(), quien);
+        }
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
+        return;
+    } catch (const ErrorBaseDatos &e) {
+        if (e.es_unicidad() || e.mensaje().contains(QStringLiteral("UNIQUE")))
+            showerror(QStringLiteral("Error"), QStringLiteral("Ya existe un empleado con ese usuario."), this);
+        else
+            showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(e.mensaje()), this);
+        return;
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+        return;
+    }
+    guardado = true;
+    accept();
+}
+
+// ---- Inactive employees ---------------------------------------------------------------
+
+DialogoEmpleadosInactivos::DialogoEmpleadosInactivos(QWidget *padre, Database &db,
+                                                     std::function<QString()> empleado_getter)
+    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter))
+{
+    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🗑"), QStringLiteral("Empleados inactivos"), 680);
+    setMinimumHeight(420);
+    cuerpo->setContentsMargins(24, 18, 24, 20);
+    cuerpo->setSpacing(8);
+    cuerpo->addWidget(texto_con_rol(
+        QStringLiteral("Dados de baja. Su usuario sigue apareciendo en las ventas y los cortes que ya "
+                       "registraron —eso no se toca—, pero se les puede sacar del sistema."),
+        QStringLiteral("ayuda"), this));
+    modelo = new ModeloTabla(
+        {Columna{.etiqueta = QStringLiteral("Usuario"),
+                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("usuario")); },
+                 .ancho = 200, .ordenar = en_minusculas("usuario")},
+         Columna{.etiqueta = QStringLiteral("Nombre"),
+                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre_completo")); },
+                 .ancho = 300, .ordenar = en_minusculas("nombre_completo")},
+         Columna{.etiqueta = QStringLiteral("Administrador"),
+                 .dibujar = [](const Fila &f) -> QVariant {
+                     return f.entero(QStringLiteral("es_admin")) ? QStringLiteral("Sí") : QStringLiteral("No");
+                 },
+                 .ancho = 140, .centrada = true}},
+        {}, {}, {}, this);
+    const TablaArmada armada = armar_tabla(modelo, {}, {}, true, this);
+    tabla = armada.tabla;
+    proxy_ = armada.proxy;
+    cuerpo->addWidget(tabla, 1);
+    auto *pie = new QHBoxLayout();
+    auto *borrar = boton_de_dialogo(QStringLiteral("Eliminar para siempre"), QString(PELIGRO),
+                                    QStringLiteral("white"), 34, this);
+    auto *cerrar = boton_de_dialogo(QStringLiteral("Cerrar"), QString(FONDO_ALT),
+                                    QString(TEXTO_BOTON_NEUTRO), 34, this);
+    pie->addWidget(borrar);
+    pie->addStretch();
+    pie->addWidget(cerrar);
+    cuerpo->addLayout(pie);
+    connect(borrar, &QPushButton::clicked, this, &DialogoEmpleadosInactivos::eliminar_para_siempre);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    refrescar();
+}
+
+void DialogoEmpleadosInactivos::refrescar()
+{
+    Filas filas;
+    try {
+        for (const Fila &e : db_.listar_empleados())
+            if (!es_activo(e))
+                filas << e;
+    } catch (const std::exception &) {
+        filas.clear();
+    }
+    modelo->poner(filas);
+}
+
+void DialogoEmpleadosInactivos::eliminar_para_siempre()
+{
+    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
+    const auto fila =
+        elegidas.isEmpty() ? std::nullopt : modelo->fila(proxy_->mapToSource(elegidas.first()).row());
+    if (!fila) {
+        showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige un empleado de la lista."), this);
+        return;
+    }
+    if (!askyesno(QStringLiteral("Eliminar permanentemente"),
+                  QStringLiteral("¿Eliminar PARA SIEMPRE a '%1' (%2)?\n\nEsto no se puede deshacer. "
+                                 "Su usuario va a seguir viéndose, como texto, en las ventas, la "
+                                 "auditoría y los cortes de caja que ya registró —eso no se pierde—, "
+                                 "pero el empleado como tal desaparece del sistema.")
+                      .arg(fila->texto(QStringLiteral("nombre_completo")),
+                           fila->texto(QStringLiteral("usuario"))),
+                  this))
+        return;
+    try {
+        db_.eliminar_empleado_permanente(fila->entero(QStringLiteral("id")),
+                                         empleado_getter_ ? empleado_getter_() : QString());
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+    }
+    refrescar();
+}

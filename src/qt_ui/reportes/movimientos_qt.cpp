@@ -1,0 +1,414 @@
+// The movements page of administracion_qt: cash and stock that entered or left outside a sale.
+#include "database/database.h"
+#include "database/utilidades.h"
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/marco_dialogo_qt.h"
+#include "qt_ui/reportes/administracion_qt.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace administracion_qt;
+
+namespace {
+
+QString color_de_tipo(const QString &tipo)
+{
+    return tipo == QLatin1String("ENTRADA") ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA);
+}
+
+ColorCelda color_por_tipo()
+{
+    return [](const Fila &f) { return color_de_tipo(f.texto(QStringLiteral("tipo"))); };
+}
+
+DibujoCelda celda_texto(const char *columna)
+{
+    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant { return f.texto(k); };
+}
+
+DibujoCelda celda_raya(const char *columna)
+{
+    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
+        const QString t = f.texto(k);
+        return t.isEmpty() ? QStringLiteral("—") : t;
+    };
+}
+
+DibujoCelda celda_bajas(const char *columna)
+{
+    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
+        return f.texto(k).toLower();
+    };
+}
+
+QString monto_con_comas(double x)
+{
+    QString t = formato_dinero(redondear2(x));
+    t.remove(QLatin1Char('$'));
+    return t;
+}
+
+// "ENTRADA" and "SALIDA", each drawn in its colour; the closed box shows its text bold in the
+// colour of what it says.
+QComboBox *selector_de_tipo(QWidget *padre)
+{
+    auto *c = new QComboBox(padre);
+    for (const QString &t : {QStringLiteral("ENTRADA"), QStringLiteral("SALIDA")}) {
+        c->addItem(t);
+        c->setItemData(c->count() - 1, QColor(color_de_tipo(t)), Qt::ForegroundRole);
+    }
+    const auto pintar = [c] {
+        c->setStyleSheet(QStringLiteral("QComboBox { color: %1; font-weight: bold; }")
+                             .arg(color_de_tipo(c->currentText())));
+    };
+    QObject::connect(c, &QComboBox::currentIndexChanged, c, pintar);
+    pintar();
+    return c;
+}
+
+QString texto_de_producto(const Fila &f)
+{
+    const QString nombre = f.texto(QStringLiteral("nombre_producto"));
+    const QString desc = f.texto(QStringLiteral("variante_desc"));
+    const QString base = nombre.isEmpty() ? QStringLiteral("—") : nombre;
+    return desc.isEmpty() ? base : base + QStringLiteral(" (") + desc + QStringLiteral(")");
+}
+
+} // namespace
+
+TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
+                               std::function<void()> on_cambio_inventario_, QWidget *padre)
+    : PantallaBase(db, std::move(empleado_getter), oscuro, padre),
+      on_cambio_inventario(std::move(on_cambio_inventario_))
+{
+    setStyleSheet(hoja(oscuro));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    auto *cabeza = new QLabel(QStringLiteral("🔄  Entradas y Salidas"), this);
+    cabeza->setObjectName(QStringLiteral("encabezado"));
+    raiz->addWidget(cabeza);
+
+    auto *cuerpo = new QHBoxLayout;
+    cuerpo->setContentsMargins(20, 16, 20, 16);
+    cuerpo->setSpacing(16);
+    raiz->addLayout(cuerpo, 1);
+
+    // Cash.
+    auto *caja = new QGroupBox(QStringLiteral("Movimientos de caja"), this);
+    auto *vc = new QVBoxLayout(caja);
+    auto *fila_caja = new QHBoxLayout;
+    tipo_caja = selector_de_tipo(caja);
+    monto = new QDoubleSpinBox(caja);
+    monto->setRange(0, 1'000'000);
+    monto->setDecimals(2);
+    monto->setGroupSeparatorShown(true);
+    monto->setPrefix(QStringLiteral("$ "));
+    concepto = new QLineEdit(caja);
+    concepto->setPlaceholderText(QStringLiteral("Concepto (obligatorio)"));
+    boton_caja = _boton(QStringLiteral("Registrar"), QString(EXITO), [this] { registrar_caja(); },
+                        QStringLiteral("white"), caja);
+    // Two rows, so that both boxes fit side by side on a small screen.
+    fila_caja->addWidget(tipo_caja);
+    fila_caja->addWidget(monto, 1);
+    vc->addLayout(fila_caja);
+    auto *fila_concepto = new QHBoxLayout;
+    fila_concepto->addWidget(concepto, 1);
+    fila_concepto->addWidget(boton_caja);
+    vc->addLayout(fila_concepto);
+    saldo = new QLabel(caja);
+    vc->addWidget(saldo);
+    modelo_caja = new ModeloTabla(
+        {
+            Columna{.etiqueta = QStringLiteral("Fecha"),
+                    .dibujar = celda_texto("fecha"),
+                    .ancho = 170,
+                    .centrada = true},
+            Columna{.etiqueta = QStringLiteral("Tipo"),
+                    .dibujar = celda_texto("tipo"),
+                    .ancho = 110,
+                    .centrada = true,
+                    .color = color_por_tipo()},
+            Columna{.etiqueta = QStringLiteral("Monto"),
+                    .dibujar = [](const Fila &f) -> QVariant {
+                        return dinero(f.numero(QStringLiteral("monto")));
+                    },
+                    .ancho = 130,
+                    .ordenar = [](const Fila &f) -> QVariant {
+                        return f.numero(QStringLiteral("monto"));
+                    },
+                    .centrada = true,
+                    .color = color_por_tipo()},
+            Columna{.etiqueta = QStringLiteral("Concepto"),
+                    .dibujar = celda_raya("concepto"),
+                    .ancho = 260,
+                    .ordenar = celda_bajas("concepto")},
+            Columna{.etiqueta = QStringLiteral("Empleado"),
+                    .dibujar = celda_raya("empleado_usuario"),
+                    .ancho = 140,
+                    .ordenar = celda_bajas("empleado_usuario"),
+                    .centrada = true},
+        },
+        {}, {}, {}, this);
+    vc->addWidget(armar_tabla(modelo_caja, {}, {}, true, caja).tabla, 1);
+    cuerpo->addWidget(caja, 1);
+
+    // Stock.
+    auto *inv = new QGroupBox(QStringLiteral("Movimientos de inventario"), this);
+    auto *vi = new QVBoxLayout(inv);
+    auto *fila_inv = new QHBoxLayout;
+    tipo_inventario = selector_de_tipo(inv);
+    producto = new QComboBox(inv);
+    producto->setEditable(true);
+    producto->setInsertPolicy(QComboBox::NoInsert);
+    producto->lineEdit()->setPlaceholderText(QStringLiteral("Escribe para buscar el producto…"));
+    producto->setMinimumContentsLength(10);
+    producto->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    producto->completer()->setFilterMode(Qt::MatchContains);
+    producto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    producto->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    cantidad = new QSpinBox(inv);
+    cantidad->setRange(1, 1'000'000);
+    cantidad->setPrefix(QStringLiteral("× "));
+    motivo = new QLineEdit(inv);
+    motivo->setPlaceholderText(QStringLiteral("Motivo (obligatorio)"));
+    boton_inventario = _boton(QStringLiteral("Registrar"), QString(EXITO),
+                              [this] { registrar_inventario(); }, QStringLiteral("white"), inv);
+    fila_inv->addWidget(tipo_inventario);
+    fila_inv->addWidget(producto, 2);
+    fila_inv->addWidget(cantidad);
+    vi->addLayout(fila_inv);
+    auto *fila_motivo = new QHBoxLayout;
+    fila_motivo->addWidget(motivo, 2);
+    fila_motivo->addWidget(boton_inventario);
+    vi->addLayout(fila_motivo);
+    vi->addWidget(texto_con_rol(
+        QStringLiteral("También los dejan el surtido, las compras a proveedor y los ajustes. Una "
+                       "venta descuenta el stock sin registrar movimiento."),
+        QStringLiteral("ayuda"), inv));
+    modelo_inventario = new ModeloTabla(
+        {
+            Columna{.etiqueta = QStringLiteral("Fecha"),
+                    .dibujar = celda_texto("fecha"),
+                    .ancho = 140,
+                    .centrada = true},
+            Columna{.etiqueta = QStringLiteral("Producto"),
+                    .dibujar = [](const Fila &f) -> QVariant { return texto_de_producto(f); },
+                    .ancho = 240},
+            Columna{.etiqueta = QStringLiteral("Tipo"),
+                    .dibujar = celda_texto("tipo"),
+                    .ancho = 110,
+                    .centrada = true,
+                    .color = color_por_tipo()},
+            Columna{.etiqueta = QStringLiteral("Cant."),
+                    .dibujar = [](const Fila &f) -> QVariant {
+                        return texto_corto(f.numero(QStringLiteral("cantidad")));
+                    },
+                    .ancho = 90,
+                    .ordenar = [](const Fila &f) -> QVariant {
+                        return f.numero(QStringLiteral("cantidad"));
+                    },
+                    .centrada = true,
+                    .color = color_por_tipo()},
+            Columna{.etiqueta = QStringLiteral("Motivo"),
+                    .dibujar = celda_raya("motivo"),
+                    .ancho = 300,
+                    .ordenar = celda_bajas("motivo")},
+            Columna{.etiqueta = QStringLiteral("Empleado"),
+                    .dibujar = celda_raya("empleado_usuario"),
+                    .ancho = 150,
+                    .ordenar = celda_bajas("empleado_usuario"),
+                    .centrada = true},
+        },
+        {}, {}, {}, this);
+    vi->addWidget(armar_tabla(modelo_inventario, {}, {}, true, inv).tabla, 1);
+    cuerpo->addWidget(inv, 1);
+
+    refrescar();
+}
+
+void TabMovimientos::refrescar()
+{
+    setStyleSheet(hoja(oscuro));
+    Filas caja;
+    try {
+        caja = db.listar_movimientos_caja();
+    } catch (const std::exception &) {
+    }
+    modelo_caja->poner(caja);
+
+    double neto = 0.0;
+    try {
+        neto = numero_de(db.saldo_movimientos_caja(), "saldo");
+    } catch (const std::exception &) {
+        neto = 0.0;
+        for (const Fila &f : caja)
+            neto += f.texto(QStringLiteral("tipo")) == QLatin1String("ENTRADA")
+                        ? f.numero(QStringLiteral("monto"))
+                        : -f.numero(QStringLiteral("monto"));
+    }
+    neto = redondear2(neto);
+    saldo->setText(QStringLiteral("Saldo neto: ") + dinero(neto));
+    saldo->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
+            .arg(PT_MEDIANA)
+            .arg(neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
+
+    Filas inventario;
+    try {
+        inventario = db.listar_movimientos_inventario();
+    } catch (const std::exception &) {
+    }
+    modelo_inventario->poner(inventario);
+    _recargar_productos();
+}
+
+void TabMovimientos::_recargar_productos()
+{
+    const std::optional<qint64> antes = _variante_elegida();
+    const QVariant dato_actual = producto->currentIndex() >= 0 ? producto->currentData()
+                                                                : QVariant();
+    const QString escrito = producto->currentText();
+    const bool habia_elegido = producto->currentIndex() >= 0;
+
+    Filas variantes;
+    try {
+        variantes = db.buscar_variantes(QString());
+    } catch (const std::exception &) {
+    }
+    QSignalBlocker bloqueo(producto);
+    producto->clear();
+    cuenta_piezas_.clear();
+    for (const Fila &v : variantes) {
+        const qint64 id = v.entero(QStringLiteral("id"));
+        producto->addItem(utilidades::nombre_con_variante(v.texto(QStringLiteral("nombre_producto")),
+                                                          utilidades::descripcion_de_variante(v)),
+                          id);
+        cuenta_piezas_.insert(id, v.entero(QStringLiteral("controla_stock"), 1) != 0);
+    }
+    const int volver = dato_actual.isValid() ? producto->findData(dato_actual) : -1;
+    if (volver >= 0 && antes) {
+        producto->setCurrentIndex(volver);
+    } else {
+        producto->setCurrentIndex(-1);
+        producto->setEditText(habia_elegido && antes ? QString() : escrito);
+    }
+}
+
+std::optional<qint64> TabMovimientos::_variante_elegida() const
+{
+    const int i = producto->currentIndex();
+    if (i < 0 || producto->currentText() != producto->itemText(i))
+        return std::nullopt;
+    return producto->itemData(i).toLongLong();
+}
+
+void TabMovimientos::registrar_caja()
+{
+    const QString tipo = tipo_caja->currentText();
+    const double m = redondear2(monto->value());
+    if (m <= 0) {
+        showerror(QStringLiteral("Falta un dato"), QStringLiteral("El monto debe ser mayor a cero."),
+                  this);
+        return;
+    }
+    const QString c = concepto->text().trimmed();
+    if (c.isEmpty()) {
+        showerror(QStringLiteral("Falta un dato"),
+                  QStringLiteral("El concepto es obligatorio: un movimiento sin explicación no se "
+                                 "puede cuadrar después."),
+                  this);
+        return;
+    }
+    if (!askyesno(QStringLiteral("Confirmar movimiento de caja"),
+                  QStringLiteral("Tipo: %1\nMonto: $%2\nConcepto: %3\n\n¿Registrarlo?")
+                      .arg(tipo, monto_con_comas(m), c),
+                  this))
+        return;
+    try {
+        db.registrar_movimiento_caja(tipo, m, c,
+                                     empleado_getter ? empleado_getter() : QString());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
+        return;
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo registrar"),
+                  QStringLiteral("No se pudo registrar el movimiento: %1")
+                      .arg(QString::fromUtf8(e.what())),
+                  this);
+        return;
+    }
+    monto->setValue(0);
+    concepto->clear();
+    refrescar();
+}
+
+void TabMovimientos::registrar_inventario()
+{
+    const std::optional<qint64> variante = _variante_elegida();
+    if (!variante) {
+        showerror(QStringLiteral("Falta un dato"),
+                  QStringLiteral("Escribe parte del nombre y elige el producto de la lista."), this);
+        return;
+    }
+    const QString nombre = producto->currentText();
+    if (!cuenta_piezas_.value(*variante, true)) {
+        showerror(QStringLiteral("Ese producto no lleva cuenta de piezas"),
+                  QStringLiteral("«%1» no se descuenta del inventario, así que un movimiento suyo "
+                                 "no movería nada.\n\nSi sí quieres contarlo, enciende «Se "
+                                 "descuenta del inventario al cobrar» en su ficha del Inventario.")
+                      .arg(nombre),
+                  this);
+        return;
+    }
+    const QString m = motivo->text().trimmed();
+    if (m.isEmpty()) {
+        showerror(QStringLiteral("Falta un dato"),
+                  QStringLiteral("El motivo es obligatorio: «merma», «se echó a perder», «ajuste "
+                                 "por conteo»… Sin él, el movimiento no explica nada el día que no "
+                                 "cuadre el inventario."),
+                  this);
+        return;
+    }
+    const QString tipo = tipo_inventario->currentText();
+    const int n = cantidad->value();
+    if (!askyesno(QStringLiteral("Confirmar movimiento de inventario"),
+                  QStringLiteral("Tipo: %1\nProducto: %2\nCantidad: %3\nMotivo: %4\n\n¿Registrarlo?")
+                      .arg(tipo, nombre)
+                      .arg(n)
+                      .arg(m),
+                  this))
+        return;
+    try {
+        db.registrar_movimiento_inventario(*variante, tipo, double(n), m,
+                                           empleado_getter ? empleado_getter() : QString());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
+        return;
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo registrar"),
+                  QStringLiteral("No se pudo registrar el movimiento: %1")
+                      .arg(QString::fromUtf8(e.what())),
+                  this);
+        return;
+    }
+    cantidad->setValue(1);
+    motivo->clear();
+    refrescar();
+    if (on_cambio_inventario)
+        on_cambio_inventario();
+}

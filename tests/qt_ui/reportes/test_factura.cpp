@@ -1,0 +1,197 @@
+// The invoice dialog over a real shop file and a stand-in of the provider on 127.0.0.1: the
+// prefilled form, the refusals before anything is sent, a stamp recorded with its files, a lost
+// answer recorded as uncertain (a new try asks first) and the stamped view of a stamped sale.
+#include "qt_ui/reportes/factura_qt.h"
+
+#include "comun/comun_ventas.h"
+#include "comun/secretos_prueba.h"
+#include "comun/servidor_prueba.h"
+#include "qt_ui/comun/cabe_en_pantalla.h"
+#include "qt_ui/comun/modales.h"
+#include "reportes/cfdi.h"
+#include "tienda/seguridad.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class Factura : public ConTienda
+{
+protected:
+    void SetUp() override
+    {
+        ConTienda::SetUp();
+        servidor = std::make_unique<ServidorDePrueba>([this](httplib::Server &s) {
+            s.Post("/3/cfdis", [this](const httplib::Request &q, httplib::Response &r) {
+                ++timbrados;
+                autorizacion_ok = q.get_header_value("Authorization") ==
+                                  "Basic dGllbmRhOnNlY3JldGE="; // tienda:secreta
+                cuerpo = q.body;
+                if (perder_respuesta) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                    return;
+                }
+                r.set_content(R"({"Id":"F-1","Serie":"A","Folio":"12",)"
+                              R"("Complement":{"TaxStamp":{"Uuid":"1111-2222"}}})",
+                              "application/json");
+            });
+            s.Get(R"(/Cfdi/(xml|pdf)/issued/F-1)", [](const httplib::Request &q,
+                                                      httplib::Response &r) {
+                r.set_content(q.matches[1] == "xml" ? "<cfdi/>" : "%PDF-1.4 factura",
+                              "application/octet-stream");
+            });
+        });
+        cfdi::_base_de_prueba() = servidor->url("");
+        cfdi::_espera_de_prueba_ms() = 3000;
+        const qint64 p = producto("Lápiz HB", 58.0);
+        const qint64 v = variante(p, 10);
+        venta_id = db->registrar_venta({renglon(v, p, "Lápiz HB", 2, 58.0)}, "Tarjeta", "",
+                                       std::nullopt, "ana");
+    }
+    void TearDown() override
+    {
+        cfdi::_base_de_prueba().clear();
+        cfdi::_espera_de_prueba_ms() = 0;
+        servidor.reset();
+        ConTienda::TearDown();
+    }
+    void configurar()
+    {
+        db->set_config("codigo_postal_quelmora", "44100");
+        db->set_config("config_facturacion",
+                       QStringLiteral(R"({"usuario": "tienda", "contrasena": "%1", "sandbox": true})")
+                           .arg(seguridad::cifrar_texto("secreta")));
+    }
+    std::unique_ptr<DialogoGenerarFactura> dialogo()
+    {
+        auto d = std::make_unique<DialogoGenerarFactura>(nullptr, *db, venta_id,
+                                                         [] { return QStringLiteral("ana"); });
+        d->elegir_archivo = [this](QWidget *, const QString &titulo, const QString &ruta,
+                                   const QString &) {
+            pedido = titulo + "|" + QFileInfo(ruta).fileName();
+            return carpeta.filePath("f.pdf");
+        };
+        return d;
+    }
+
+    CarpetaDeSecretos secretos;
+    VigilanteDeModales vigilante;
+    std::unique_ptr<ServidorDePrueba> servidor;
+    std::atomic<int> timbrados{0};
+    std::atomic<bool> autorizacion_ok{false};
+    std::atomic<bool> perder_respuesta{false};
+    std::string cuerpo;
+    QString pedido;
+    qint64 venta_id = 0;
+};
+
+TEST_F(Factura, VentaDeMostradorSeRechazaAntesDeEnviar)
+{
+    auto d = dialogo();
+    EXPECT_EQ(d->windowTitle(),
+              QStringLiteral("Generar factura — venta #%1").arg(venta_id, 6, 10, QLatin1Char('0')));
+    EXPECT_EQ(d->rfc->text(), "XAXX010101000");
+    EXPECT_EQ(d->nombre->text(), "PUBLICO EN GENERAL");
+    EXPECT_EQ(d->regimen->currentData().toString(), "616");
+    EXPECT_EQ(d->uso->currentData().toString(), "S01");
+    EXPECT_TRUE(d->codigo_postal->text().isEmpty());
+
+    d->generar();
+    EXPECT_EQ(vigilante.texto_de("Faltan datos"),
+              "Todos los campos marcados con * son obligatorios.");
+    for (const char *cp : {"4410", "441O0"}) {
+        vigilante.vistas.clear();
+        d->codigo_postal->setText(cp);
+        d->generar();
+        EXPECT_EQ(vigilante.texto_de("Error"), "El código postal fiscal debe tener 5 dígitos.");
+    }
+    d->codigo_postal->setText("06000");
+    vigilante.vistas.clear();
+    d->generar();
+    EXPECT_EQ(vigilante.texto_de("Falta configuración"),
+              "Configura primero Configuración > Mi Sistema > Facturación (CFDI) con tus "
+              "credenciales de Facturama.");
+    EXPECT_EQ(timbrados.load(), 0);
+    EXPECT_TRUE(db->cfdis_por_venta(venta_id).isEmpty());
+    EXPECT_TRUE(cabe_en_pantalla(d.get(), NETBOOK));
+}
+
+TEST_F(Factura, TimbraGuardaYLuegoSoloMuestraElTimbre)
+{
+    configurar();
+    auto d = dialogo();
+    d->rfc->setText(" cacx7605101p8 ");
+    d->codigo_postal->setText("06000");
+    d->generar();
+    EXPECT_TRUE(autorizacion_ok.load());
+    EXPECT_EQ(timbrados.load(), 1);
+    EXPECT_TRUE(d->timbrada);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    // The card sale goes out as form 04, and its total is what was paid: 116.00.
+    const Registro enviado = Registro::parse(cuerpo);
+    EXPECT_EQ(enviado["PaymentForm"], "04");
+    EXPECT_EQ(enviado["Receiver"]["Rfc"], "CACX7605101P8");
+    EXPECT_EQ(enviado["Items"][0]["Total"], "116.00");
+    EXPECT_EQ(enviado["Items"][0]["Subtotal"], "100.00");
+
+    const Filas cfdis = db->cfdis_por_venta(venta_id);
+    ASSERT_EQ(cfdis.size(), 1);
+    EXPECT_EQ(cfdis[0].texto("estado"), "timbrada");
+    EXPECT_EQ(cfdis[0].texto("uuid"), "1111-2222");
+    EXPECT_EQ(cfdis[0].texto("folio"), "12");
+    EXPECT_EQ(cfdis[0].texto("xml"), "<cfdi/>");
+    EXPECT_EQ(QByteArray::fromBase64(cfdis[0].texto("pdf_base64").toLatin1()), "%PDF-1.4 factura");
+    EXPECT_EQ(cfdis[0].texto("empleado_usuario"), "ana");
+    EXPECT_EQ(pedido, QStringLiteral("Guardar factura|factura_venta_%1.pdf")
+                          .arg(venta_id, 6, 10, QLatin1Char('0')));
+    QFile f(carpeta.filePath("f.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "%PDF-1.4 factura");
+    EXPECT_EQ(vigilante.texto_de("Factura timbrada"),
+              "La factura se timbró correctamente.\nUUID: 1111-2222");
+
+    // A second opening shows the stamp and no form.
+    auto otra = dialogo();
+    EXPECT_EQ(otra->rfc, nullptr);
+    ASSERT_NE(otra->datos_timbre, nullptr);
+    EXPECT_TRUE(otra->datos_timbre->text().startsWith("UUID: 1111-2222\nFolio: 12\nFecha: "));
+    EXPECT_TRUE(cabe_en_pantalla(otra.get(), NETBOOK));
+}
+
+TEST_F(Factura, RespuestaPerdidaQuedaInciertaYReintentarPregunta)
+{
+    configurar();
+    perder_respuesta = true;
+    cfdi::_espera_de_prueba_ms() = 300;
+    auto d = dialogo();
+    d->codigo_postal->setText("06000");
+    d->generar();
+    EXPECT_FALSE(d->timbrada);
+    EXPECT_FALSE(d->en_vuelo());
+    EXPECT_EQ(vigilante.cuantas("Timbrado sin confirmar"), 1);
+    const Filas cfdis = db->cfdis_por_venta(venta_id);
+    ASSERT_EQ(cfdis.size(), 1);
+    EXPECT_EQ(cfdis[0].texto("estado"), "incierta");
+    EXPECT_TRUE(d->boton_generar->isEnabled());
+
+    // A new try asks first; "No" (the default) sends nothing.
+    vigilante.vistas.clear();
+    d->generar();
+    EXPECT_EQ(vigilante.cuantas("Timbrado sin confirmar"), 1);
+    EXPECT_EQ(timbrados.load(), 1);
+
+    // Once the portal was checked, "Sí" stamps.
+    perder_respuesta = false;
+    cfdi::_espera_de_prueba_ms() = 3000;
+    vigilante.al_abrirse("Timbrado sin confirmar",
+                         [](QWidget *w) { VigilanteDeModales::pulsar(w, "Sí"); });
+    d->generar();
+    EXPECT_EQ(timbrados.load(), 2);
+    EXPECT_TRUE(d->timbrada);
+}

@@ -54,6 +54,7 @@ public:
     }
 
     // Bytes written as they are; the answer read until the server closes.
+    // With `cerrar_envio` the bytes are sent and the connection reset without waiting for an answer.
     RespuestaHttp crudo(const std::string &peticion, bool cerrar_envio = false)
     {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -69,14 +70,23 @@ public:
             return resp;
         }
         ::send(s, peticion.data(), peticion.size(), MSG_NOSIGNAL);
-        // Nothing more will come: a server waiting for the rest sees the end at once.
-        if (cerrar_envio)
-            ::shutdown(s, SHUT_WR);
+        // A peer that walks away: the connection is reset at once, so a server waiting for the
+        // rest of the request stops waiting, and nothing lingers on either side.
+        if (cerrar_envio) {
+            linger sin_espera{1, 0};
+            ::setsockopt(s, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+            ::close(s);
+            return resp;
+        }
         std::string todo;
         char buf[4096];
         ssize_t n;
         while ((n = ::recv(s, buf, sizeof buf, 0)) > 0)
             todo.append(buf, size_t(n));
+        // Closed with a reset: thousands of requests in a row leave no connections waiting out
+        // their close on either side, which would use up the machine's local ports.
+        linger sin_espera{1, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
         ::close(s);
         resp.crudo = todo;
         if (todo.size() > 12)

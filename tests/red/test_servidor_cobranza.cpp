@@ -288,8 +288,8 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
         const bool cortada = azar() % 5 == 0 && !p.empty();
         if (cortada)
             p.resize(azar() % p.size());
-        // A whole request with its whole body must be answered; the rest is sent with the
-        // connection half-closed, so that one promising more than it sends ends at once.
+        // A whole request with its whole body must be answered; the rest is sent by a peer that
+        // resets the connection at once, so one promising more than it sends ends at once.
         const bool entera = forma == 0 && !cortada;
         if (entera) {
             ++enteras;

@@ -180,7 +180,8 @@ void FormularioServicio::guardar()
 
 TabServicios::TabServicios(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
                            std::function<void()> on_cambio_)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro), on_cambio(std::move(on_cambio_))
+    : PantallaAltas(db, std::move(empleado_getter), oscuro, std::move(on_cambio_),
+                    QStringLiteral("+ Agregar servicio"))
 {
 }
 
@@ -235,84 +236,18 @@ QString TabServicios::texto_pie(const Filas &filas)
     return QStringLiteral("%1 servicio(s). Doble clic para editar.").arg(filas.size());
 }
 
-void TabServicios::poner_botones(QHBoxLayout *b)
+bool TabServicios::abrir_formulario(const std::optional<Fila> &fila)
 {
-    boton_agregar = boton(QStringLiteral("+ Agregar servicio"), QString(EXITO), QStringLiteral("white"),
-                          QString(), [this] { agregar(); });
-    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO(), QString(),
-                         [this] { editar(); });
-    boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"),
-                           QString(), [this] { eliminar(); });
-    b->addWidget(boton_agregar);
-    b->addWidget(boton_editar);
-    b->addWidget(boton_eliminar);
+    FormularioServicio f(this, db, fila);
+    return f.exec() == QDialog::Accepted;
 }
 
-void TabServicios::tras_preparar()
+QString TabServicios::pregunta_eliminar(const Fila &fila) const
 {
-    connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { pintar_botones(); });
-    pintar_botones();
+    return QStringLiteral("¿Eliminar '%1'?").arg(fila.texto(QStringLiteral("nombre")));
 }
 
-void TabServicios::refrescar()
+void TabServicios::borrar(const Fila &fila)
 {
-    PantallaTabla::refrescar();
-    pintar_botones();
-}
-
-void TabServicios::pintar_botones()
-{
-    const bool hay = preparada() && fila_elegida().has_value();
-    if (boton_editar)
-        boton_editar->setEnabled(hay);
-    if (boton_eliminar)
-        boton_eliminar->setEnabled(hay);
-}
-
-void TabServicios::al_doble_clic()
-{
-    editar();
-}
-
-void TabServicios::cambiado()
-{
-    refrescar();
-    if (on_cambio)
-        on_cambio();
-}
-
-void TabServicios::agregar()
-{
-    FormularioServicio f(this, db);
-    if (f.exec() == QDialog::Accepted)
-        cambiado();
-}
-
-void TabServicios::editar()
-{
-    const auto s = fila_elegida();
-    if (!s)
-        return;
-    FormularioServicio f(this, db, s);
-    if (f.exec() == QDialog::Accepted)
-        cambiado();
-}
-
-void TabServicios::eliminar()
-{
-    const auto s = fila_elegida();
-    if (!s)
-        return;
-    if (!askyesno(QStringLiteral("Confirmar"),
-                  QStringLiteral("¿Eliminar '%1'?").arg(s->texto(QStringLiteral("nombre"))), this))
-        return;
-    try {
-        db.eliminar_servicio(s->entero(QStringLiteral("id")));
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
-        return;
-    }
-    tabla->selectionModel()->clearSelection();
-    cambiado();
+    db.eliminar_servicio(fila.entero(QStringLiteral("id")));
 }

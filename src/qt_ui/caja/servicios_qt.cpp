@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -109,22 +110,14 @@ FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
     cuerpo->addLayout(fila_rango);
     cuerpo->addStretch();
     marco->addSpacing(18);
-    auto *pie = new QHBoxLayout();
-    pie->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 34, this);
-    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(boton_guardar);
-    pie->addWidget(boton_cancelar);
-    marco->addLayout(pie);
+    const PieGuardar botones = poner_pie_guardar(marco, this, 34, [this] { guardar(); });
+    boton_guardar = botones.guardar;
+    boton_cancelar = botones.cancelar;
 
     if (servicio)
         for (const RangoDeVolumen &r : db_.precios_por_volumen(servicio->entero(QStringLiteral("id"))))
             poner_rango(int(r.first), r.second);
     connect(boton_rango, &QPushButton::clicked, this, [this] { agregar_rango(); });
-    connect(boton_guardar, &QPushButton::clicked, this, &FormularioServicio::guardar);
-    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     nombre->setFocus();
 }
 

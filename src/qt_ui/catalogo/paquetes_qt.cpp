@@ -6,6 +6,7 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -193,15 +194,9 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     fila_precio->addWidget(resumen, 1);
     cuerpo->addLayout(fila_precio);
 
-    auto *pie = new QHBoxLayout();
-    pie->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 34, this);
-    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(boton_guardar);
-    pie->addWidget(boton_cancelar);
-    cuerpo->addLayout(pie);
+    const PieGuardar botones = poner_pie_guardar(cuerpo, this, 34, [this] { guardar(); });
+    boton_guardar = botones.guardar;
+    boton_cancelar = botones.cancelar;
 
     if (paquete) {
         // Articles no longer sold are left out, so saving removes them from the package.
@@ -229,8 +224,6 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
         pintar();
     });
     connect(especial, &QDoubleSpinBox::valueChanged, this, [this] { pintar(); });
-    connect(boton_guardar, &QPushButton::clicked, this, &FormularioPaquete::guardar);
-    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     pintar();
     nombre->setFocus();
 }

@@ -49,6 +49,21 @@ RespuestaTerminal enviar_y_leer(const PeticionTerminal &peticion, const EnlacePr
     }
 }
 
+PruebaTerminal prueba_por_lista(const ListaTerminal &lista, const QString &sin_elementos,
+                                const QString &encontrados, const char *campo)
+{
+    if (!lista.ok)
+        return {false, QStringLiteral("No se pudo conectar: ") + lista.mensaje};
+    if (lista.valor.empty())
+        return {true, sin_elementos};
+    QStringList nombres;
+    for (const Registro &elemento : lista.valor) {
+        const QString n = elemento.is_object() ? texto_de(elemento, campo) : QString();
+        nombres << (n.isEmpty() ? QStringLiteral("?") : n);
+    }
+    return {true, encontrados + nombres.join(QStringLiteral(", "))};
+}
+
 bool terminal_configurada(const Registro &config)
 {
     auto lleno = [&config](const char *clave) { return !texto_de(config, clave).isEmpty(); };

@@ -77,6 +77,11 @@ RespuestaTerminal enviar_y_leer(const PeticionTerminal &peticion, const EnlacePr
                                 const QString &servicio,
                                 QString (*error_de_cuerpo)(long estado, const QByteArray &cuerpo));
 
+// The credential test told by a list request: its error, `sin_elementos` for an empty list, or
+// `encontrados` followed by each item's `campo` ("?" where it has none).
+PruebaTerminal prueba_por_lista(const ListaTerminal &lista, const QString &sin_elementos,
+                                const QString &encontrados, const char *campo);
+
 // True when the chosen provider has everything needed to charge.
 bool terminal_configurada(const Registro &config);
 

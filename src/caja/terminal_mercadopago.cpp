@@ -132,18 +132,11 @@ RespuestaTerminal cancelar_cobro(const QString &token, const QString &order_id,
 
 PruebaTerminal probar_credenciales(const QString &token, const EnlacePrueba &enlace)
 {
-    const ListaTerminal l = listar_terminales(token, QString(), QString(), enlace);
-    if (!l.ok)
-        return {false, QStringLiteral("No se pudo conectar: ") + l.mensaje};
-    if (l.valor.empty())
-        return {true, QStringLiteral("Conexión exitosa, pero no se encontró ninguna terminal Point "
-                                     "asociada a esta cuenta.")};
-    QStringList ids;
-    for (const Registro &t : l.valor) {
-        const QString id = t.is_object() ? texto_de(t, "id") : QString();
-        ids << (id.isEmpty() ? QStringLiteral("?") : id);
-    }
-    return {true, QStringLiteral("Conexión exitosa. Terminales encontradas: ") + ids.join(QStringLiteral(", "))};
+    return cobros_comun::prueba_por_lista(
+        listar_terminales(token, QString(), QString(), enlace),
+        QStringLiteral("Conexión exitosa, pero no se encontró ninguna terminal Point "
+                       "asociada a esta cuenta."),
+        QStringLiteral("Conexión exitosa. Terminales encontradas: "), "id");
 }
 
 } // namespace terminal_mercadopago

@@ -219,19 +219,11 @@ RespuestaTerminal cancelar_accion_reader(const QString &key, const QString &read
 
 PruebaTerminal probar_credenciales(const QString &key, const EnlacePrueba &enlace)
 {
-    const ListaTerminal l = listar_locations(key, enlace);
-    if (!l.ok)
-        return {false, QStringLiteral("No se pudo conectar: ") + l.mensaje};
-    if (l.valor.empty())
-        return {true, QStringLiteral("Conexión exitosa, pero no hay ningún Location creado todavía "
-                                     "— crea uno antes de registrar un lector.")};
-    QStringList nombres;
-    for (const Registro &loc : l.valor) {
-        const QString n = loc.is_object() ? texto_de(loc, "display_name") : QString();
-        nombres << (n.isEmpty() ? QStringLiteral("?") : n);
-    }
-    return {true, QStringLiteral("Conexión exitosa. Locations encontrados: ")
-                      + nombres.join(QStringLiteral(", "))};
+    return cobros_comun::prueba_por_lista(
+        listar_locations(key, enlace),
+        QStringLiteral("Conexión exitosa, pero no hay ningún Location creado todavía "
+                       "— crea uno antes de registrar un lector."),
+        QStringLiteral("Conexión exitosa. Locations encontrados: "), "display_name");
 }
 
 } // namespace terminal_stripe

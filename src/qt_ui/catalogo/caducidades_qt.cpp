@@ -106,16 +106,9 @@ DialogoCaducidades::DialogoCaducidades(QWidget *padre, Database &db)
 
 void DialogoCaducidades::guardar()
 {
-    try {
-        db_.configurar_caducidades(usar->isChecked(), dias->value());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
+    if (!guardado_sin_error(this,
+                            [this] { db_.configurar_caducidades(usar->isChecked(), dias->value()); }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
-        return;
-    }
     guardado = true;
     accept();
 }

@@ -479,20 +479,14 @@ void DialogoAgregarStock::guardar()
                   this))
         return;
     const qint64 id = variante_.entero(QStringLiteral("id"));
-    try {
-        const QString f = caducidad ? caducidad->fecha() : QString();
-        db_.registrar_movimiento_inventario(
-            id, QStringLiteral("ENTRADA"), q, QStringLiteral("Alta manual de inventario"),
-            empleado_de(empleado_getter_), f.isNull() ? QVariant() : QVariant(f),
-            caducidad != nullptr);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
+    if (!guardado_sin_error(this, [&] {
+            const QString f = caducidad ? caducidad->fecha() : QString();
+            db_.registrar_movimiento_inventario(
+                id, QStringLiteral("ENTRADA"), q, QStringLiteral("Alta manual de inventario"),
+                empleado_de(empleado_getter_), f.isNull() ? QVariant() : QVariant(f),
+                caducidad != nullptr);
+        }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
-        return;
-    }
     // The stock as stored now, which a sale made meanwhile elsewhere may have moved.
     double nuevo = actual + q;
     try {

@@ -1,6 +1,8 @@
 #include "qt_ui/catalogo/pie_guardar_qt.h"
 
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/dialogos_qt.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -22,4 +24,19 @@ PieGuardar poner_pie_guardar(QBoxLayout *capa, QDialog *dialogo, int alto,
     QObject::connect(pie.guardar, &QPushButton::clicked, dialogo, std::move(al_guardar));
     QObject::connect(pie.cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
     return pie;
+}
+
+bool guardado_sin_error(QWidget *padre, const std::function<void()> &guardar)
+{
+    try {
+        guardar();
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), padre);
+        return false;
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo guardar"),
+                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), padre);
+        return false;
+    }
+    return true;
 }

@@ -13,6 +13,8 @@
 #include <QStringList>
 
 class Database;
+struct EnlacePrueba;
+struct PeticionTerminal;
 
 namespace cobros_comun {
 
@@ -61,6 +63,24 @@ struct PruebaTerminal
     bool ok = false;
     QString mensaje;
 };
+
+// A failed answer: {"error": texto}.
+RespuestaTerminal respuesta_fallida(const QString &texto, bool sin_respuesta = false);
+
+// One piece of a request's path, percent-encoded.
+QString en_ruta(const QString &pieza);
+
+// Sends `peticion` and reads the answer: no answer is a failure `sin_respuesta` naming
+// `servicio`; a status outside 2xx fails with what `error_de_cuerpo` reads from the body; a
+// body that is not a JSON object fails too. Never throws.
+RespuestaTerminal enviar_y_leer(const PeticionTerminal &peticion, const EnlacePrueba &enlace,
+                                const QString &servicio,
+                                QString (*error_de_cuerpo)(long estado, const QByteArray &cuerpo));
+
+// The credential test told by a list request: its error, `sin_elementos` for an empty list, or
+// `encontrados` followed by each item's `campo` ("?" where it has none).
+PruebaTerminal prueba_por_lista(const ListaTerminal &lista, const QString &sin_elementos,
+                                const QString &encontrados, const char *campo);
 
 // True when the chosen provider has everything needed to charge.
 bool terminal_configurada(const Registro &config);

@@ -2,7 +2,6 @@
 
 #include "nucleo/numeros.h"
 
-#include <QUrl>
 #include <QUuid>
 
 namespace terminal_mercadopago {
@@ -10,21 +9,15 @@ namespace terminal_mercadopago {
 using cobros_comun::ListaTerminal;
 using cobros_comun::PruebaTerminal;
 using cobros_comun::RespuestaTerminal;
+using cobros_comun::en_ruta;
+using cobros_comun::enviar_y_leer;
+using cobros_comun::respuesta_fallida;
 
 namespace {
 
 QString uuid_nuevo()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-RespuestaTerminal fallo(const QString &texto, bool sin_respuesta = false)
-{
-    RespuestaTerminal r;
-    r.datos = Registro::object();
-    r.datos["error"] = a_std(texto);
-    r.sin_respuesta = sin_respuesta;
-    return r;
 }
 
 QString texto_de_miembro(const Registro &valor)
@@ -62,27 +55,10 @@ RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QSt
             p.poner("X-Idempotency-Key", clave.toUtf8());
         if (cuerpo)
             p.cuerpo = QByteArray::fromStdString(cuerpo->dump(-1, ' ', false));
-        const RespuestaHttp h = enviar_peticion(p, enlace.espera_ms, !enlace.base.isEmpty());
-        if (!h.contestada)
-            return fallo(QStringLiteral("No se pudo conectar con Mercado Pago: ") + h.motivo, true);
-        if (h.estado < 200 || h.estado >= 300)
-            return fallo(error_de_cuerpo(h.estado, h.cuerpo));
-        RespuestaTerminal r;
-        r.ok = true;
-        if (!h.cuerpo.trimmed().isEmpty()) {
-            r.datos = Registro::parse(h.cuerpo.toStdString());
-            if (!r.datos.is_object())
-                return fallo(QStringLiteral("Mercado Pago contestó algo que no es un objeto JSON."));
-        }
-        return r;
+        return enviar_y_leer(p, enlace, QStringLiteral("Mercado Pago"), error_de_cuerpo);
     } catch (const std::exception &e) {
-        return fallo(QString::fromUtf8(e.what()));
+        return respuesta_fallida(QString::fromUtf8(e.what()));
     }
-}
-
-QString en_ruta(const QString &pieza)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(pieza));
 }
 
 } // namespace
@@ -156,18 +132,11 @@ RespuestaTerminal cancelar_cobro(const QString &token, const QString &order_id,
 
 PruebaTerminal probar_credenciales(const QString &token, const EnlacePrueba &enlace)
 {
-    const ListaTerminal l = listar_terminales(token, QString(), QString(), enlace);
-    if (!l.ok)
-        return {false, QStringLiteral("No se pudo conectar: ") + l.mensaje};
-    if (l.valor.empty())
-        return {true, QStringLiteral("Conexión exitosa, pero no se encontró ninguna terminal Point "
-                                     "asociada a esta cuenta.")};
-    QStringList ids;
-    for (const Registro &t : l.valor) {
-        const QString id = t.is_object() ? texto_de(t, "id") : QString();
-        ids << (id.isEmpty() ? QStringLiteral("?") : id);
-    }
-    return {true, QStringLiteral("Conexión exitosa. Terminales encontradas: ") + ids.join(QStringLiteral(", "))};
+    return cobros_comun::prueba_por_lista(
+        listar_terminales(token, QString(), QString(), enlace),
+        QStringLiteral("Conexión exitosa, pero no se encontró ninguna terminal Point "
+                       "asociada a esta cuenta."),
+        QStringLiteral("Conexión exitosa. Terminales encontradas: "), "id");
 }
 
 } // namespace terminal_mercadopago

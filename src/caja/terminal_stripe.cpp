@@ -10,17 +10,11 @@ namespace terminal_stripe {
 using cobros_comun::ListaTerminal;
 using cobros_comun::PruebaTerminal;
 using cobros_comun::RespuestaTerminal;
+using cobros_comun::en_ruta;
+using cobros_comun::enviar_y_leer;
+using cobros_comun::respuesta_fallida;
 
 namespace {
-
-RespuestaTerminal fallo(const QString &texto, bool sin_respuesta = false)
-{
-    RespuestaTerminal r;
-    r.datos = Registro::object();
-    r.datos["error"] = a_std(texto);
-    r.sin_respuesta = sin_respuesta;
-    return r;
-}
 
 QString texto_simple(const Registro &v)
 {
@@ -53,11 +47,6 @@ void aplanar(const QString &prefijo, const Registro &valor, QList<QPair<QString,
 QByteArray en_formulario(const QString &texto)
 {
     return QUrl::toPercentEncoding(texto).replace("%20", "+");
-}
-
-QString en_ruta(const QString &pieza)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(pieza));
 }
 
 QString error_de_cuerpo(long estado, const QByteArray &cuerpo)
@@ -98,21 +87,9 @@ RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QSt
             p.poner("Idempotency-Key", clave.toUtf8());
         if (metodo != "GET")
             p.poner("Content-Type", "application/x-www-form-urlencoded");
-        const RespuestaHttp h = enviar_peticion(p, enlace.espera_ms, !enlace.base.isEmpty());
-        if (!h.contestada)
-            return fallo(QStringLiteral("No se pudo conectar con Stripe: ") + h.motivo, true);
-        if (h.estado < 200 || h.estado >= 300)
-            return fallo(error_de_cuerpo(h.estado, h.cuerpo));
-        RespuestaTerminal r;
-        r.ok = true;
-        if (!h.cuerpo.trimmed().isEmpty()) {
-            r.datos = Registro::parse(h.cuerpo.toStdString());
-            if (!r.datos.is_object())
-                return fallo(QStringLiteral("Stripe contestó algo que no es un objeto JSON."));
-        }
-        return r;
+        return enviar_y_leer(p, enlace, QStringLiteral("Stripe"), error_de_cuerpo);
     } catch (const std::exception &e) {
-        return fallo(QString::fromUtf8(e.what()));
+        return respuesta_fallida(QString::fromUtf8(e.what()));
     }
 }
 
@@ -242,19 +219,11 @@ RespuestaTerminal cancelar_accion_reader(const QString &key, const QString &read
 
 PruebaTerminal probar_credenciales(const QString &key, const EnlacePrueba &enlace)
 {
-    const ListaTerminal l = listar_locations(key, enlace);
-    if (!l.ok)
-        return {false, QStringLiteral("No se pudo conectar: ") + l.mensaje};
-    if (l.valor.empty())
-        return {true, QStringLiteral("Conexión exitosa, pero no hay ningún Location creado todavía "
-                                     "— crea uno antes de registrar un lector.")};
-    QStringList nombres;
-    for (const Registro &loc : l.valor) {
-        const QString n = loc.is_object() ? texto_de(loc, "display_name") : QString();
-        nombres << (n.isEmpty() ? QStringLiteral("?") : n);
-    }
-    return {true, QStringLiteral("Conexión exitosa. Locations encontrados: ")
-                      + nombres.join(QStringLiteral(", "))};
+    return cobros_comun::prueba_por_lista(
+        listar_locations(key, enlace),
+        QStringLiteral("Conexión exitosa, pero no hay ningún Location creado todavía "
+                       "— crea uno antes de registrar un lector."),
+        QStringLiteral("Conexión exitosa. Locations encontrados: "), "display_name");
 }
 
 } // namespace terminal_stripe

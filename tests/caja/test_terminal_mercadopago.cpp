@@ -1,4 +1,5 @@
 #include "caja/terminal_mercadopago.h"
+#include "caja/fallas_terminal_prueba.h"
 #include "comun/terminales_prueba.h"
 
 #include <gtest/gtest.h>
@@ -72,36 +73,20 @@ TEST_F(MercadoPago, ConsultaYCancelacionVanALaOrden)
 
 TEST_F(MercadoPago, CadaFallaDaSuTextoSinElToken)
 {
-    struct Caso
-    {
-        std::optional<Falla> falla;
-        bool token_malo;
-        std::string texto; // exact, or the beginning when `prefijo`
-        bool prefijo;
-        bool sin_respuesta;
-    };
-    const Caso casos[] = {
+    const CasoFallaTerminal casos[] = {
         {Falla::cuerpo_error, false, "terminal ocupada", false, false},
         {Falla::no_json, false, "Error HTTP 502", false, false},
         {Falla::corte, false, "No se pudo conectar con Mercado Pago: ", true, true},
         {Falla::silencio, false, "No se pudo conectar con Mercado Pago: no contestó a tiempo", false, true},
         {std::nullopt, true, "invalid access token", false, false},
     };
-    for (const Caso &c : casos) {
-        if (c.falla)
-            servicio.fallar(TerminalesDePrueba::CREAR, *c.falla);
-        const QString t = c.token_malo ? QStringLiteral("APP_USR-otro") : token;
-        const auto r = mp::crear_cobro(t, "T1", 10.0, {}, {}, {}, servicio.enlace(400));
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.sin_respuesta, c.sin_respuesta) << c.texto;
-        const std::string e = r.error().toStdString();
-        if (c.prefijo)
-            EXPECT_EQ(e.rfind(c.texto, 0), 0u) << e;
-        else
-            EXPECT_EQ(e, c.texto);
-        EXPECT_EQ(r.datos.size(), 1u);
-        EXPECT_EQ(e.find("APP_USR"), std::string::npos);
-    }
+    comprobar_fallas(
+        servicio, casos,
+        [&](bool token_malo) {
+            const QString t = token_malo ? QStringLiteral("APP_USR-otro") : token;
+            return mp::crear_cobro(t, "T1", 10.0, {}, {}, {}, servicio.enlace(400));
+        },
+        "APP_USR");
     EXPECT_EQ(servicio.creados(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "caja/terminal_stripe.h"
+#include "caja/fallas_terminal_prueba.h"
 #include "comun/terminales_prueba.h"
 
 #include <gtest/gtest.h>
@@ -127,35 +128,20 @@ TEST_F(Stripe, LectoresDeTodaLaCuentaODeUnaUbicacion)
 
 TEST_F(Stripe, CadaFallaDaSuTextoSinLaClave)
 {
-    struct Caso
-    {
-        std::optional<Falla> falla;
-        bool clave_mala;
-        std::string texto;
-        bool prefijo;
-        bool sin_respuesta;
-    };
-    const Caso casos[] = {
+    const CasoFallaTerminal casos[] = {
         {Falla::cuerpo_error, false, "Your card was declined.", false, false},
         {Falla::no_json, false, "Error HTTP 502", false, false},
         {Falla::corte, false, "No se pudo conectar con Stripe: ", true, true},
         {Falla::silencio, false, "No se pudo conectar con Stripe: no contestó a tiempo", false, true},
         {std::nullopt, true, "Invalid API Key provided: sk_test_****reta", false, false},
     };
-    for (const Caso &c : casos) {
-        if (c.falla)
-            servicio.fallar(TerminalesDePrueba::CREAR, *c.falla);
-        const QString k = c.clave_mala ? QStringLiteral("sk_test_otra") : key;
-        const auto r = st::crear_payment_intent(k, 10.0, "mxn", {}, {}, servicio.enlace(400));
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.sin_respuesta, c.sin_respuesta) << c.texto;
-        const std::string e = r.error().toStdString();
-        if (c.prefijo)
-            EXPECT_EQ(e.rfind(c.texto, 0), 0u) << e;
-        else
-            EXPECT_EQ(e, c.texto);
-        EXPECT_EQ(e.find("51PruebaSecreta"), std::string::npos);
-    }
+    comprobar_fallas(
+        servicio, casos,
+        [&](bool clave_mala) {
+            const QString k = clave_mala ? QStringLiteral("sk_test_otra") : key;
+            return st::crear_payment_intent(k, 10.0, "mxn", {}, {}, servicio.enlace(400));
+        },
+        "51PruebaSecreta");
 }
 
 TEST_F(Stripe, PruebaDeCredenciales)

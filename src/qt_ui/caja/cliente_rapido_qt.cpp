@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/personas/personas_qt.h"
 
@@ -33,17 +34,9 @@ DialogoClienteRapido::DialogoClienteRapido(QWidget *padre, Database &db, const Q
     correo = new QLineEdit(this);
     cuerpo->addWidget(correo);
     cuerpo->addSpacing(16);
-    auto *pie = new QHBoxLayout();
-    pie->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 34, this);
-    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(boton_guardar);
-    pie->addWidget(boton_cancelar);
-    cuerpo->addLayout(pie);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoClienteRapido::guardar);
-    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    const PieGuardar botones = poner_pie_guardar(cuerpo, this, 34, [this] { guardar(); });
+    boton_guardar = botones.guardar;
+    boton_cancelar = botones.cancelar;
     nombre->setFocus();
 }
 

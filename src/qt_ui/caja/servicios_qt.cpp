@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -109,22 +110,14 @@ FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
     cuerpo->addLayout(fila_rango);
     cuerpo->addStretch();
     marco->addSpacing(18);
-    auto *pie = new QHBoxLayout();
-    pie->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 34, this);
-    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(boton_guardar);
-    pie->addWidget(boton_cancelar);
-    marco->addLayout(pie);
+    const PieGuardar botones = poner_pie_guardar(marco, this, 34, [this] { guardar(); });
+    boton_guardar = botones.guardar;
+    boton_cancelar = botones.cancelar;
 
     if (servicio)
         for (const RangoDeVolumen &r : db_.precios_por_volumen(servicio->entero(QStringLiteral("id"))))
             poner_rango(int(r.first), r.second);
     connect(boton_rango, &QPushButton::clicked, this, [this] { agregar_rango(); });
-    connect(boton_guardar, &QPushButton::clicked, this, &FormularioServicio::guardar);
-    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     nombre->setFocus();
 }
 
@@ -180,7 +173,8 @@ void FormularioServicio::guardar()
 
 TabServicios::TabServicios(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
                            std::function<void()> on_cambio_)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro), on_cambio(std::move(on_cambio_))
+    : PantallaAltas(db, std::move(empleado_getter), oscuro, std::move(on_cambio_),
+                    QStringLiteral("+ Agregar servicio"))
 {
 }
 
@@ -235,84 +229,18 @@ QString TabServicios::texto_pie(const Filas &filas)
     return QStringLiteral("%1 servicio(s). Doble clic para editar.").arg(filas.size());
 }
 
-void TabServicios::poner_botones(QHBoxLayout *b)
+bool TabServicios::abrir_formulario(const std::optional<Fila> &fila)
 {
-    boton_agregar = boton(QStringLiteral("+ Agregar servicio"), QString(EXITO), QStringLiteral("white"),
-                          QString(), [this] { agregar(); });
-    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO(), QString(),
-                         [this] { editar(); });
-    boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"),
-                           QString(), [this] { eliminar(); });
-    b->addWidget(boton_agregar);
-    b->addWidget(boton_editar);
-    b->addWidget(boton_eliminar);
+    FormularioServicio f(this, db, fila);
+    return f.exec() == QDialog::Accepted;
 }
 
-void TabServicios::tras_preparar()
+QString TabServicios::pregunta_eliminar(const Fila &fila) const
 {
-    connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { pintar_botones(); });
-    pintar_botones();
+    return QStringLiteral("¿Eliminar '%1'?").arg(fila.texto(QStringLiteral("nombre")));
 }
 
-void TabServicios::refrescar()
+void TabServicios::borrar(const Fila &fila)
 {
-    PantallaTabla::refrescar();
-    pintar_botones();
-}
-
-void TabServicios::pintar_botones()
-{
-    const bool hay = preparada() && fila_elegida().has_value();
-    if (boton_editar)
-        boton_editar->setEnabled(hay);
-    if (boton_eliminar)
-        boton_eliminar->setEnabled(hay);
-}
-
-void TabServicios::al_doble_clic()
-{
-    editar();
-}
-
-void TabServicios::cambiado()
-{
-    refrescar();
-    if (on_cambio)
-        on_cambio();
-}
-
-void TabServicios::agregar()
-{
-    FormularioServicio f(this, db);
-    if (f.exec() == QDialog::Accepted)
-        cambiado();
-}
-
-void TabServicios::editar()
-{
-    const auto s = fila_elegida();
-    if (!s)
-        return;
-    FormularioServicio f(this, db, s);
-    if (f.exec() == QDialog::Accepted)
-        cambiado();
-}
-
-void TabServicios::eliminar()
-{
-    const auto s = fila_elegida();
-    if (!s)
-        return;
-    if (!askyesno(QStringLiteral("Confirmar"),
-                  QStringLiteral("¿Eliminar '%1'?").arg(s->texto(QStringLiteral("nombre"))), this))
-        return;
-    try {
-        db.eliminar_servicio(s->entero(QStringLiteral("id")));
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
-        return;
-    }
-    tabla->selectionModel()->clearSelection();
-    cambiado();
+    db.eliminar_servicio(fila.entero(QStringLiteral("id")));
 }

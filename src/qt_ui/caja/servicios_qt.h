@@ -6,6 +6,7 @@
 #include "database/fila.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/kit/pantalla_base_qt.h"
+#include "qt_ui/catalogo/pantalla_altas_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <functional>
@@ -61,34 +62,20 @@ private:
     QVBoxLayout *capa_rangos_ = nullptr;
 };
 
-class TabServicios : public PantallaTabla
+class TabServicios : public PantallaAltas
 {
     Q_OBJECT
 public:
     TabServicios(Database &db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                  std::function<void()> on_cambio = {});
 
-    void refrescar() override;
-    void agregar();
-    void editar();
-    void eliminar();
-
-    std::function<void()> on_cambio;
-    QPushButton *boton_agregar = nullptr;
-    QPushButton *boton_editar = nullptr;
-    QPushButton *boton_eliminar = nullptr;
-
 protected:
     QList<Columna> columnas() override;
     Filas buscar(const QString &texto) override;
     QString texto_pie(const Filas &filas) override;
-    void poner_botones(QHBoxLayout *barra) override;
-    void al_doble_clic() override;
     QString titulo() const override;
     QString ayuda_busqueda() const override;
-    void tras_preparar() override;
-
-private:
-    void pintar_botones();
-    void cambiado();
+    bool abrir_formulario(const std::optional<Fila> &fila) override;
+    QString pregunta_eliminar(const Fila &fila) const override;
+    void borrar(const Fila &fila) override;
 };

@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "nucleo/errores.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "tienda/catalogo_comun.h"
@@ -100,31 +101,14 @@ DialogoCaducidades::DialogoCaducidades(QWidget *padre, Database &db)
     connect(usar, &QCheckBox::toggled, dias, &QWidget::setEnabled);
 
     cuerpo->addSpacing(16);
-    auto *botones = new QHBoxLayout();
-    botones->addStretch();
-    auto *guardar_b = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                       QStringLiteral("white"), 36, this);
-    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 36, this);
-    botones->addWidget(guardar_b);
-    botones->addWidget(cancelar);
-    cuerpo->addLayout(botones);
-    connect(guardar_b, &QPushButton::clicked, this, &DialogoCaducidades::guardar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    poner_pie_guardar(cuerpo, this, 36, [this] { guardar(); });
 }
 
 void DialogoCaducidades::guardar()
 {
-    try {
-        db_.configurar_caducidades(usar->isChecked(), dias->value());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
+    if (!guardado_sin_error(this,
+                            [this] { db_.configurar_caducidades(usar->isChecked(), dias->value()); }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
-        return;
-    }
     guardado = true;
     accept();
 }

@@ -4,6 +4,7 @@
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "qt_ui/catalogo/columnas_catalogo_qt.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -61,11 +62,6 @@ QString TabInventario::ayuda_busqueda() const
 
 QList<Columna> TabInventario::columnas()
 {
-    const auto minusculas = [](const char *campo) {
-        return [c = QString::fromLatin1(campo)](const Fila &f) -> QVariant {
-            return f.texto(c).toLower();
-        };
-    };
     const auto texto = [](const char *campo) {
         return [c = QString::fromLatin1(campo)](const Fila &f) -> QVariant { return f.texto(c); };
     };
@@ -85,21 +81,21 @@ QList<Columna> TabInventario::columnas()
         Columna{.etiqueta = QStringLiteral("Nombre"),
                 .dibujar = texto("nombre_producto"),
                 .ancho = 240,
-                .ordenar = minusculas("nombre_producto")},
+                .ordenar = campo_en_minusculas("nombre_producto")},
         Columna{.etiqueta = QStringLiteral("Color"),
                 .dibujar = texto("color"),
                 .ancho = 110,
-                .ordenar = minusculas("color"),
+                .ordenar = campo_en_minusculas("color"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Categoría"),
                 .dibujar = texto("categoria"),
                 .ancho = 140,
-                .ordenar = minusculas("categoria"),
+                .ordenar = campo_en_minusculas("categoria"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Tipo"),
                 .dibujar = texto("tipo_producto"),
                 .ancho = 120,
-                .ordenar = minusculas("tipo_producto"),
+                .ordenar = campo_en_minusculas("tipo_producto"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Costo"),
                 .dibujar = dinero("precio_costo_efectivo"),

@@ -7,6 +7,7 @@
 #include "nucleo/unidades.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
 #include "qt_ui/catalogo/captura_compra_qt.h"
+#include "qt_ui/catalogo/columnas_catalogo_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 #include "qt_ui/catalogo/listas_compra_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -258,11 +259,6 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
     fila_h->addWidget(listas_b);
     fila_h->addStretch();
     capa_h->addLayout(fila_h);
-    const auto bajas = [](const char *c) {
-        return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant {
-            return f.texto(k).toLower();
-        };
-    };
     const auto o_raya = [](const char *c) {
         return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant {
             const QString t = f.texto(k);
@@ -279,7 +275,7 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
                          Columna{.etiqueta = QStringLiteral("Proveedor"),
                                  .dibujar = o_raya("nombre_proveedor"),
                                  .ancho = 230,
-                                 .ordenar = bajas("nombre_proveedor")},
+                                 .ordenar = campo_en_minusculas("nombre_proveedor")},
                          Columna{.etiqueta = QStringLiteral("Total"),
                                  .dibujar = [](const Fila &f) -> QVariant {
                                      return formato_dinero(f.numero(QStringLiteral("total")));
@@ -292,14 +288,14 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
                          Columna{.etiqueta = QStringLiteral("Registró"),
                                  .dibujar = o_raya("empleado_usuario"),
                                  .ancho = 130,
-                                 .ordenar = bajas("empleado_usuario"),
+                                 .ordenar = campo_en_minusculas("empleado_usuario"),
                                  .centrada = true},
                          Columna{.etiqueta = QStringLiteral("Notas"),
                                  .dibujar = [](const Fila &f) -> QVariant {
                                      return f.texto(QStringLiteral("notas"));
                                  },
                                  .ancho = 280,
-                                 .ordenar = bajas("notas")}},
+                                 .ordenar = campo_en_minusculas("notas")}},
                         {}, {}, {}, this);
     tabla_historial = armar_tabla(historial, {}, {}, true, grupo).tabla;
     tabla_historial->setMinimumHeight(120);

@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -186,17 +187,9 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
     pista_stock = texto_con_rol(QString(), QStringLiteral("ayuda"), this);
     cuerpo->addWidget(pista_stock);
 
-    auto *botones = new QHBoxLayout();
-    botones->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 36, this);
-    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QStringLiteral("black"), 36, this);
-    botones->addWidget(boton_guardar);
-    botones->addWidget(cancelar);
-    cuerpo->addLayout(botones);
-    connect(boton_guardar, &QPushButton::clicked, this, &FormularioProducto::guardar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    boton_guardar = poner_pie_guardar(cuerpo, this, 36, [this] { guardar(); },
+                                      QStringLiteral("black"))
+                        .guardar;
 
     al_cambiar_unidad();
     // The stock at the precision of its unit: 4.125 kg shows 4.125.
@@ -466,17 +459,9 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget *padre, Database &db, const Fil
             QStringLiteral("ayuda"), this));
     }
     cuerpo->addSpacing(14);
-    auto *botones = new QHBoxLayout();
-    botones->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 36, this);
-    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QStringLiteral("black"), 36, this);
-    botones->addWidget(boton_guardar);
-    botones->addWidget(cancelar);
-    cuerpo->addLayout(botones);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoAgregarStock::guardar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    boton_guardar = poner_pie_guardar(cuerpo, this, 36, [this] { guardar(); },
+                                      QStringLiteral("black"))
+                        .guardar;
     cantidad->setFocus();
 }
 
@@ -494,20 +479,14 @@ void DialogoAgregarStock::guardar()
                   this))
         return;
     const qint64 id = variante_.entero(QStringLiteral("id"));
-    try {
-        const QString f = caducidad ? caducidad->fecha() : QString();
-        db_.registrar_movimiento_inventario(
-            id, QStringLiteral("ENTRADA"), q, QStringLiteral("Alta manual de inventario"),
-            empleado_de(empleado_getter_), f.isNull() ? QVariant() : QVariant(f),
-            caducidad != nullptr);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
+    if (!guardado_sin_error(this, [&] {
+            const QString f = caducidad ? caducidad->fecha() : QString();
+            db_.registrar_movimiento_inventario(
+                id, QStringLiteral("ENTRADA"), q, QStringLiteral("Alta manual de inventario"),
+                empleado_de(empleado_getter_), f.isNull() ? QVariant() : QVariant(f),
+                caducidad != nullptr);
+        }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
-        return;
-    }
     // The stock as stored now, which a sale made meanwhile elsewhere may have moved.
     double nuevo = actual + q;
     try {

@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/compras_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -515,17 +516,11 @@ void DialogoEditarLista::guardar()
     std::optional<qint64> prov;
     if (proveedor->currentData().isValid())
         prov = proveedor->currentData().toLongLong();
-    try {
-        lista_id = db_.guardar_lista_compra(nombre->text(), items, prov, notas->text(),
-                                            quien(empleado_getter_), lista_id);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
+    if (!guardado_sin_error(this, [&] {
+            lista_id = db_.guardar_lista_compra(nombre->text(), items, prov, notas->text(),
+                                                quien(empleado_getter_), lista_id);
+        }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
-        return;
-    }
     guardado = true;
     showinfo(QStringLiteral("Lista guardada"),
              QStringLiteral("Quedó guardada. No se compró nada ni se movió el stock: eso pasa "

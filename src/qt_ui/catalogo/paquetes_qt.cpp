@@ -6,6 +6,7 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -193,15 +194,9 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     fila_precio->addWidget(resumen, 1);
     cuerpo->addLayout(fila_precio);
 
-    auto *pie = new QHBoxLayout();
-    pie->addStretch();
-    boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                     QStringLiteral("white"), 34, this);
-    boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(boton_guardar);
-    pie->addWidget(boton_cancelar);
-    cuerpo->addLayout(pie);
+    const PieGuardar botones = poner_pie_guardar(cuerpo, this, 34, [this] { guardar(); });
+    boton_guardar = botones.guardar;
+    boton_cancelar = botones.cancelar;
 
     if (paquete) {
         // Articles no longer sold are left out, so saving removes them from the package.
@@ -229,8 +224,6 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
         pintar();
     });
     connect(especial, &QDoubleSpinBox::valueChanged, this, [this] { pintar(); });
-    connect(boton_guardar, &QPushButton::clicked, this, &FormularioPaquete::guardar);
-    connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     pintar();
     nombre->setFocus();
 }
@@ -361,7 +354,8 @@ void FormularioPaquete::guardar()
 
 TabPaquetes::TabPaquetes(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
                          std::function<void()> on_cambio_)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro), on_cambio(std::move(on_cambio_))
+    : PantallaAltas(db, std::move(empleado_getter), oscuro, std::move(on_cambio_),
+                    QStringLiteral("+ Armar paquete"))
 {
 }
 
@@ -438,19 +432,6 @@ QString TabPaquetes::texto_pie(const Filas &filas)
         .arg(filas.size());
 }
 
-void TabPaquetes::poner_botones(QHBoxLayout *b)
-{
-    boton_armar = boton(QStringLiteral("+ Armar paquete"), QString(EXITO), QStringLiteral("white"),
-                        QString(), [this] { armar(); });
-    boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO(),
-                         QString(), [this] { editar(); });
-    boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"),
-                           QString(), [this] { eliminar(); });
-    b->addWidget(boton_armar);
-    b->addWidget(boton_editar);
-    b->addWidget(boton_eliminar);
-}
-
 void TabPaquetes::tras_preparar()
 {
     // The long footer and hint wrap rather than widen the page past a 1024-pixel screen.
@@ -458,74 +439,24 @@ void TabPaquetes::tras_preparar()
     for (QLabel *l : findChildren<QLabel *>())
         if (l->text() == ayuda_busqueda())
             l->setWordWrap(true);
-    connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { pintar_botones(); });
-    pintar_botones();
+    PantallaAltas::tras_preparar();
 }
 
-void TabPaquetes::refrescar()
+bool TabPaquetes::abrir_formulario(const std::optional<Fila> &fila)
 {
-    PantallaTabla::refrescar();
-    pintar_botones();
+    FormularioPaquete f(this, db, empleado_getter, fila);
+    return f.exec() == QDialog::Accepted;
 }
 
-void TabPaquetes::pintar_botones()
+QString TabPaquetes::pregunta_eliminar(const Fila &fila) const
 {
-    const bool hay = preparada() && fila_elegida().has_value();
-    if (boton_editar)
-        boton_editar->setEnabled(hay);
-    if (boton_eliminar)
-        boton_eliminar->setEnabled(hay);
+    return QStringLiteral("¿Eliminar el paquete '%1'?\n\nLas ventas que ya se hicieron con él "
+                          "no cambian: guardan sus artículos.")
+        .arg(fila.texto(QStringLiteral("nombre")));
 }
 
-void TabPaquetes::al_doble_clic()
+void TabPaquetes::borrar(const Fila &fila)
 {
-    editar();
-}
-
-void TabPaquetes::cambiado()
-{
-    refrescar();
-    if (on_cambio)
-        on_cambio();
-}
-
-void TabPaquetes::armar()
-{
-    FormularioPaquete f(this, db, empleado_getter);
-    if (f.exec() == QDialog::Accepted)
-        cambiado();
-}
-
-void TabPaquetes::editar()
-{
-    const auto p = fila_elegida();
-    if (!p)
-        return;
-    FormularioPaquete f(this, db, empleado_getter, p);
-    if (f.exec() == QDialog::Accepted)
-        cambiado();
-}
-
-void TabPaquetes::eliminar()
-{
-    const auto p = fila_elegida();
-    if (!p)
-        return;
-    if (!askyesno(
-            QStringLiteral("Confirmar"),
-            QStringLiteral("¿Eliminar el paquete '%1'?\n\nLas ventas que ya se hicieron con él "
-                           "no cambian: guardan sus artículos.")
-                .arg(p->texto(QStringLiteral("nombre"))),
-            this))
-        return;
-    try {
-        db.eliminar_paquete(p->entero(QStringLiteral("id")),
-                            empleado_getter ? empleado_getter() : QString());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
-        return;
-    }
-    tabla->selectionModel()->clearSelection();
-    cambiado();
+    db.eliminar_paquete(fila.entero(QStringLiteral("id")),
+                        empleado_getter ? empleado_getter() : QString());
 }

@@ -3,6 +3,8 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "qt_ui/catalogo/columnas_catalogo_qt.h"
+#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -55,21 +57,16 @@ QList<Columna> TabProveedores::columnas()
         return
             [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return o_raya(f.texto(k)); };
     };
-    const auto bajas = [](const char *c) {
-        return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant {
-            return f.texto(k).toLower();
-        };
-    };
     return {
         Columna{
             .etiqueta = QStringLiteral("Nombre"),
             .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
             .ancho = 260,
-            .ordenar = bajas("nombre")},
+            .ordenar = campo_en_minusculas("nombre")},
         Columna{.etiqueta = QStringLiteral("Contacto"),
                 .dibujar = raya("contacto"),
                 .ancho = 220,
-                .ordenar = bajas("contacto")},
+                .ordenar = campo_en_minusculas("contacto")},
         Columna{.etiqueta = QStringLiteral("Teléfono"),
                 .dibujar = raya("telefono"),
                 .ancho = 160,
@@ -80,11 +77,11 @@ QList<Columna> TabProveedores::columnas()
         Columna{.etiqueta = QStringLiteral("Correo"),
                 .dibujar = raya("correo"),
                 .ancho = 240,
-                .ordenar = bajas("correo")},
+                .ordenar = campo_en_minusculas("correo")},
         Columna{.etiqueta = QStringLiteral("Dirección"),
                 .dibujar = raya("direccion"),
                 .ancho = 260,
-                .ordenar = bajas("direccion")},
+                .ordenar = campo_en_minusculas("direccion")},
     };
 }
 
@@ -218,17 +215,7 @@ FormularioProveedor::FormularioProveedor(QWidget *padre, Database &db,
         campos.append(campo);
     }
     cuerpo->addSpacing(14);
-    auto *botones = new QHBoxLayout();
-    botones->addStretch();
-    auto *guardar_b = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                       QStringLiteral("white"), 36, this);
-    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 36, this);
-    botones->addWidget(guardar_b);
-    botones->addWidget(cancelar);
-    cuerpo->addLayout(botones);
-    connect(guardar_b, &QPushButton::clicked, this, &FormularioProveedor::guardar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    poner_pie_guardar(cuerpo, this, 36, [this] { guardar(); });
     campos.first()->setFocus();
 }
 

@@ -116,3 +116,34 @@ TEST_F(Paquetes, ElSelectorMarcaLoQueNoAlcanza)
     EXPECT_FALSE(vacio.resultado);
     comprobar_que_cabe(&d);
 }
+
+TEST_F(Paquetes, LaPantallaBorraSoloTrasConfirmarYAvisa)
+{
+    db->agregar_paquete(QStringLiteral("Primaria"), {{cuaderno, 2}}, QStringLiteral("PK-1"), 50.0);
+    int avisos = 0;
+    std::unique_ptr<TabPaquetes> t(
+        PantallaTabla::crear<TabPaquetes>(*db, EmpleadoGetter{}, false, [&avisos] { ++avisos; }));
+    ASSERT_EQ(t->modelo->rowCount(), 1);
+    EXPECT_FALSE(t->boton_editar->isEnabled());
+    EXPECT_FALSE(t->boton_eliminar->isEnabled());
+    EXPECT_EQ(t->boton_agregar->text(), QStringLiteral("+ Armar paquete"));
+    t->tabla->selectRow(0);
+    EXPECT_TRUE(t->boton_editar->isEnabled());
+    {
+        GuionDeModales guion({GuionDeModales::no()});
+        t->eliminar();
+        EXPECT_EQ(guion.vistos()[0].texto,
+                  QStringLiteral("¿Eliminar el paquete 'Primaria'?\n\nLas ventas que ya se hicieron "
+                                 "con él no cambian: guardan sus artículos."));
+    }
+    EXPECT_EQ(t->modelo->rowCount(), 1);
+    EXPECT_EQ(avisos, 0);
+    {
+        GuionDeModales guion({GuionDeModales::si()});
+        t->eliminar();
+    }
+    EXPECT_EQ(t->modelo->rowCount(), 0);
+    EXPECT_EQ(db->listar_paquetes(QString()).size(), 0);
+    EXPECT_EQ(avisos, 1);
+    EXPECT_FALSE(t->boton_eliminar->isEnabled());
+}

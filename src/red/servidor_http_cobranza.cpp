@@ -79,9 +79,7 @@ struct ServidorCobranza::Estado
     std::atomic<bool> corriendo{false};
     std::atomic<int> puerto{0};
 
-    mutable std::mutex m_bitacora;
-    QStringList pendientes;
-    QStringList historial;
+    http_lan::Bitacora bitacora;
 
     // Only on the server thread.
     Database *db_hilo = nullptr;
@@ -98,14 +96,7 @@ struct ServidorCobranza::Estado
         return modo;
     }
 
-    void anotar(const QString &texto)
-    {
-        std::lock_guard<std::mutex> l(m_bitacora);
-        pendientes.append(texto);
-        historial.append(texto);
-        while (historial.size() > 200)
-            historial.removeFirst();
-    }
+    void anotar(const QString &texto) { bitacora.anotar(texto); }
 
     QString clave_de_la_sesion(Database &db)
     {
@@ -199,16 +190,12 @@ void ServidorCobranza::anotar(const QString &texto)
 
 QStringList ServidorCobranza::historial() const
 {
-    std::lock_guard<std::mutex> l(estado_->m_bitacora);
-    return estado_->historial;
+    return estado_->bitacora.historial();
 }
 
 QStringList ServidorCobranza::recoger_bitacora()
 {
-    std::lock_guard<std::mutex> l(estado_->m_bitacora);
-    QStringList lineas;
-    lineas.swap(estado_->pendientes);
-    return lineas;
+    return estado_->bitacora.recoger();
 }
 
 void ServidorCobranza::encender()

@@ -84,9 +84,7 @@ struct ServidorMovil::Estado
     std::atomic<bool> corriendo{false};
     std::atomic<int> puerto{0};
 
-    mutable std::mutex m_bitacora;
-    QStringList pendientes;
-    QStringList historial;
+    http_lan::Bitacora bitacora{MAXIMO_PENDIENTES};
 
     // Only on the server thread.
     std::thread::id id_hilo;
@@ -101,14 +99,8 @@ struct ServidorMovil::Estado
     {
         const QString linea =
             QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")) + QStringLiteral("  ") + texto;
-        std::lock_guard<std::mutex> l(m_bitacora);
-        pendientes.append(linea);
         // Collected only while the phone page is shown: the oldest pending lines go first.
-        while (pendientes.size() > MAXIMO_PENDIENTES)
-            pendientes.removeFirst();
-        historial.append(linea);
-        while (historial.size() > MAXIMO_HISTORIAL)
-            historial.removeFirst();
+        bitacora.anotar(linea);
     }
 
     void anotar_acuse(const json &bandeja, const json &respuesta)
@@ -186,15 +178,11 @@ QString ServidorMovil::nombre_negocio() const
 void ServidorMovil::anotar(const QString &texto) { estado_->anotar(texto); }
 QStringList ServidorMovil::historial() const
 {
-    std::lock_guard<std::mutex> l(estado_->m_bitacora);
-    return estado_->historial;
+    return estado_->bitacora.historial();
 }
 QStringList ServidorMovil::recoger_bitacora()
 {
-    std::lock_guard<std::mutex> l(estado_->m_bitacora);
-    QStringList lineas;
-    lineas.swap(estado_->pendientes);
-    return lineas;
+    return estado_->bitacora.recoger();
 }
 
 std::pair<int, json> ServidorMovil::atender(const QString &ruta, const json &sobre)

@@ -8,11 +8,15 @@ namespace servidores_lan {
 
 namespace {
 
-class ServidorTelefonos : public ServidorLan
+// One of our servers as the window sees it. A busy port leaves it off: the window goes on
+// without it, and its screen (the registers dialog, the phone page) says so.
+template <typename Servidor>
+class Adaptador : public ServidorLan
 {
 public:
-    ServidorTelefonos(Database &db, servidor_cobranza::ServidorCobranza::Opciones opciones)
-        : servidor_(db, std::move(opciones))
+    template <typename... Argumentos>
+    explicit Adaptador(Argumentos &&...argumentos)
+        : servidor_(std::forward<Argumentos>(argumentos)...)
     {}
     bool encender() override
     {
@@ -20,42 +24,28 @@ public:
             servidor_.encender();
             return true;
         } catch (const std::exception &) {
-            // A busy port: the window goes on without this server and the registers dialog
-            // says the connection is not up.
             return false;
         }
     }
     void apagar() override { servidor_.apagar(); }
     long long cambios() const override { return servidor_.cambios(); }
-    servidor_cobranza::ServidorCobranza *cobranza() override { return &servidor_; }
 
-private:
-    servidor_cobranza::ServidorCobranza servidor_;
+protected:
+    Servidor servidor_;
 };
 
-class ServidorTelefonosMovil : public ServidorLan
+class ServidorTelefonos : public Adaptador<servidor_cobranza::ServidorCobranza>
 {
 public:
-    explicit ServidorTelefonosMovil(Database &db)
-        : servidor_(db, servidor_movil::PUERTO,
-                    [](Database &d) { return utilidades::ruta_del_logo(d); })
-    {}
-    bool encender() override
-    {
-        try {
-            servidor_.encender();
-            return true;
-        } catch (const std::exception &) {
-            // A busy port: the server stays off and the phone page offers to start it again.
-            return false;
-        }
-    }
-    void apagar() override { servidor_.apagar(); }
-    long long cambios() const override { return servidor_.cambios(); }
-    servidor_movil::ServidorMovil *movil() override { return &servidor_; }
+    using Adaptador::Adaptador;
+    servidor_cobranza::ServidorCobranza *cobranza() override { return &servidor_; }
+};
 
-private:
-    servidor_movil::ServidorMovil servidor_;
+class ServidorTelefonosMovil : public Adaptador<servidor_movil::ServidorMovil>
+{
+public:
+    using Adaptador::Adaptador;
+    servidor_movil::ServidorMovil *movil() override { return &servidor_; }
 };
 
 } // namespace
@@ -75,7 +65,8 @@ std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
 
 std::unique_ptr<ServidorLan> crear_servidor_movil(Database &db)
 {
-    return std::make_unique<ServidorTelefonosMovil>(db);
+    return std::make_unique<ServidorTelefonosMovil>(
+        db, servidor_movil::PUERTO, [](Database &d) { return utilidades::ruta_del_logo(d); });
 }
 
 } // namespace servidores_lan

@@ -1,4 +1,5 @@
 // The inventory tablet's operations on a real shop file, and a replayed request on the wire.
+#include "comun/secretos_prueba.h"
 #include "comun/comun_ventas.h"
 #include "dispositivo.h"
 #include "nucleo/errores.h"
@@ -106,8 +107,7 @@ TEST_F(Tablet, AltaConCodigoInternoYCorreccionEnUnaSolaUnidad)
 
 TEST_F(Tablet, LaMismaPeticionRepetidaEnLaRedNoSumaDosVeces)
 {
-    const QByteArray antes = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath(QStringLiteral("config"))));
+    CarpetaDeSecretos secretos;
     servidor_cobranza::ServidorCobranza::Opciones o;
     o.puerto_mostrador = 0;
     o.anfitrion = QStringLiteral("127.0.0.1");
@@ -133,8 +133,4 @@ TEST_F(Tablet, LaMismaPeticionRepetidaEnLaRedNoSumaDosVeces)
     EXPECT_EQ(d.post("/inventario/existencias", busca).cuerpo["total"], 1);
     EXPECT_EQ(d.post("/inventario/existencias", busca).cuerpo["total"], 1);
     servidor.apagar();
-    if (antes.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", antes);
 }

@@ -1,5 +1,6 @@
 // The shop server on 127.0.0.1 driven by a device: every route in each mode, the check order of a
 // request, the register sale once per identifier, and what a LAN peer may throw at it.
+#include "comun/secretos_prueba.h"
 #include "comun/comun_ventas.h"
 #include "dispositivo.h"
 #include "red/servidor_cobranza.h"
@@ -19,8 +20,6 @@ protected:
     void SetUp() override
     {
         ConTienda::SetUp();
-        antes = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath(QStringLiteral("config"))));
         db->set_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Papelería Ñandú"));
         cuaderno = producto(QStringLiteral("Cuaderno"), 25.0, 12.0);
         v_cuaderno = variante(cuaderno, 10);
@@ -33,10 +32,6 @@ protected:
     {
         servidor.reset();
         ConTienda::TearDown();
-        if (antes.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", antes);
     }
 
     Dispositivo encender(const QString &modo = MODO_INVENTARIO_Y_CAJA, const QString &dueno = {})
@@ -70,7 +65,7 @@ protected:
         return db->conn->escalar("SELECT stock FROM variantes WHERE id = ?", {v}).toDouble();
     }
 
-    QByteArray antes;
+    CarpetaDeSecretos secretos; // the pairing keys are protected under a key of the test's own
     QString clave;
     qint64 cuaderno = 0, v_cuaderno = 0;
     std::unique_ptr<ServidorCobranza> servidor;

@@ -1,4 +1,5 @@
 // The LAN envelope against an independent implementation (Python's cryptography and json), the
+#include "comun/secretos_prueba.h"
 #include <QRegularExpression>
 #include <functional>
 // refusals in their order, and the pairing keys and codes of the shop server.
@@ -230,21 +231,7 @@ TEST(Fernet, LeeSoloBase64UrlEstricto)
 class Vinculacion : public ConBaseDatos
 {
 protected:
-    void SetUp() override
-    {
-        ConBaseDatos::SetUp();
-        antes = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath(QStringLiteral("config"))));
-    }
-    void TearDown() override
-    {
-        ConBaseDatos::TearDown();
-        if (antes.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", antes);
-    }
-    QByteArray antes;
+    CarpetaDeSecretos secretos; // the pairing keys are protected under a key of the test's own
 };
 
 TEST_F(Vinculacion, LaClaveSeHaceUnaVezYSeGuardaProtegida)

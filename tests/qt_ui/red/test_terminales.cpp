@@ -1,4 +1,5 @@
 // The registers dialog over a real shop file and a live shop server on 127.0.0.1.
+#include "comun/secretos_prueba.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
@@ -27,8 +28,6 @@ protected:
     void SetUp() override
     {
         ConTiendaUi::SetUp();
-        antes = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath(QStringLiteral("config"))));
         db->set_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Papelería Ñ"));
         ServidorCobranza::Opciones o;
         o.puerto_mostrador = 0;
@@ -41,10 +40,6 @@ protected:
     {
         servidor.reset();
         ConTiendaUi::TearDown();
-        if (antes.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", antes);
     }
     int estado_de_caja()
     {
@@ -58,7 +53,7 @@ protected:
                            {QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"), total, terminal});
         db->conn->commit();
     }
-    QByteArray antes;
+    CarpetaDeSecretos secretos; // the pairing keys are protected under a key of the test's own
     std::unique_ptr<ServidorCobranza> servidor;
 };
 

@@ -234,8 +234,14 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
 
     QMenu *ver = barra->addMenu(QStringLiteral("&Ver"));
     pendiente(ver, v, QStringLiteral("Nosotros"));
-    pendiente(ver, v, QStringLiteral("Lineamientos"));
-    pendiente(ver, v, QStringLiteral("Consejos"));
+    entrada(ver, QStringLiteral("Lineamientos"), [v, d] {
+        std::unique_ptr<DialogoPaginado> dialogo(ver_qt::abrir_lineamientos(v, *d));
+        dialogo->exec();
+    });
+    entrada(ver, QStringLiteral("Consejos"), [v, d] {
+        std::unique_ptr<DialogoPaginado> dialogo(ver_qt::abrir_consejos(v, *d));
+        dialogo->exec();
+    });
     entrada(ver, QStringLiteral("Compatibilidad con el sistema"), [v, d] {
         std::unique_ptr<DialogoReporte> dialogo(ver_qt::abrir_compatibilidad(v, *d));
         dialogo->exec();

@@ -147,7 +147,7 @@ TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
     auto v = ventana_de(admin_id);
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
     const QList<QStringList> caminos = {
-        {"&Ver", "Consejos"},
+        {"&Ver", "Nosotros"},
     };
     for (const QStringList &camino : caminos) {
         SCOPED_TRACE(s(camino.join(" › ")));

@@ -11,6 +11,20 @@ Tarjeta t(const char *icono, const char *titulo, const char *texto)
 
 } // namespace
 
+const Nosotros &NOSOTROS()
+{
+    static const Nosotros nosotros{
+        QStringLiteral("Quorvel"),
+        QStringLiteral("Creadores de software"),
+        {QStringLiteral("Quorvel es un equipo pequeño que hace programas para negocios de todos los días: papelerías, tiendas y mostradores donde cada venta cuenta. Escuchamos a quienes atienden detrás del mostrador y convertimos lo que nos cuentan en herramientas sencillas."),
+         QStringLiteral("Cada sistema que hacemos se prueba a fondo antes de llegar a tus manos: probamos cada cobro al centavo, cada corte de caja y cada respaldo, en computadoras modestas y en pantallas pequeñas, para que funcione igual el primer día que después de años de uso.")},
+        QStringLiteral("Nuestra misión"),
+        QStringLiteral("Mejorar con cada sistema y con cada versión: aprender de lo que nos dicen nuestros usuarios, corregir lo que falle y sumar lo que les ahorre tiempo, sin complicar lo que ya funciona."),
+        QStringLiteral("Queremos ser los mejores ayudando a que tu tienda venda, cobre y crezca."),
+    };
+    return nosotros;
+}
+
 const std::vector<Tarjeta> &CONSEJOS_SISTEMA()
 {
     static const std::vector<Tarjeta> tarjetas{

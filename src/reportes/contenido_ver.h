@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the "Ver" menu's illustrated pages, apart from any drawing or window code.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace contenido_ver {
@@ -13,6 +14,18 @@ struct Tarjeta
     QString texto;
 };
 
+// The about page.
+struct Nosotros
+{
+    QString marca;
+    QString subtitulo_marca;
+    QStringList parrafos;
+    QString mision_titulo;
+    QString mision_texto;
+    QString cierre;
+};
+
+const Nosotros &NOSOTROS();
 const std::vector<Tarjeta> &CONSEJOS_SISTEMA();
 const std::vector<Tarjeta> &LINEAMIENTOS_SISTEMA();
 

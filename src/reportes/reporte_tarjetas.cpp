@@ -304,4 +304,101 @@ HojaReporte generar_consejo_imagen(const QString &nombre_quelmora, int numero, i
     return hoja;
 }
 
+int _dibujar_caja_destacada(HojaReporte &hoja, int x_izq, int x_der, int y, const QString &titulo,
+                            const QList<QStringList> &lineas_cuerpo, const QFont &f_titulo,
+                            const QFont &f_texto, const QColor &color_barra,
+                            const QColor &color_fondo, int alto_linea)
+{
+    const int alto = 16 + 26 + alto_linea * int(lineas_cuerpo.size()) + 16;
+    hoja.rectangulo(x_izq, y, x_der, y + alto, color_fondo);
+    hoja.rectangulo(x_izq, y, x_izq + 5, y + alto, color_barra);
+    hoja.texto(x_izq + 24, y + 16, titulo, f_titulo, color_barra);
+    _dibujar_lineas_justificadas(hoja, lineas_cuerpo, f_texto, x_izq + 24, (x_der - x_izq) - 48,
+                                 y + 42, alto_linea, QColor("#333333"));
+    return y + alto;
+}
+
+void _dibujar_logo_quorvel(HojaReporte &hoja, int x_centro, int y, const QString &texto,
+                           const QFont &f_marca, const QColor &color_principal,
+                           const QColor &color_acento)
+{
+    const qsizetype guion = texto.indexOf(QLatin1Char('-'));
+    const QString uno = guion < 0 ? texto : texto.left(guion);
+    const QString dos = guion < 0 ? QString() : texto.mid(guion);
+    const QFontMetricsF m(f_marca);
+    const double ancho = m.horizontalAdvance(texto);
+    const double x0 = x_centro - ancho / 2;
+    hoja.texto(int(std::lround(x0)), y, uno, f_marca, color_principal);
+    if (!dos.isEmpty())
+        hoja.texto(int(std::lround(x0 + m.horizontalAdvance(uno))), y, dos, f_marca, color_acento);
+
+    // The dots are drawn on a transparent strip pasted under the text.
+    const double inicio = x_centro - 0.35 * ancho;
+    const int izq = int(std::floor(inicio)) - 8;
+    QImage puntos(int(std::ceil(0.7 * ancho)) + 17, 13, QImage::Format_ARGB32);
+    puntos.fill(Qt::transparent);
+    {
+        QPainter p(&puntos);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i <= 12; ++i) {
+            const double radio = 3 + 2.5 * std::sin(M_PI * i / 12);
+            p.setBrush(i % 2 == 0 ? color_principal : color_acento);
+            p.drawEllipse(QPointF(inicio + i * (0.7 * ancho / 12) - izq, 6.5), radio, radio);
+        }
+    }
+    hoja.imagen(izq, y + 46 - 6, puntos);
+}
+
+HojaReporte generar_nosotros_imagen(const QString &marca, const QString &subtitulo_marca,
+                                    const QString &nombre_quelmora, const QStringList &parrafos,
+                                    const QString &mision_titulo, const QString &mision_texto,
+                                    const QString &cierre, int ancho_px)
+{
+    const int margen = 30, ancho_texto = ancho_px - 2 * margen, banda = 130, alto_linea = 22;
+    const int centro = ancho_px / 2;
+    const QFont f_marca = _fuente(36, true), f_sub_marca = _fuente(15), f_sub = _fuente(14),
+                f_parrafo = _fuente(14), f_mision_t = _fuente(17, true), f_mision = _fuente(14),
+                f_cierre = _fuente(19, true);
+    QList<QList<QStringList>> lineas_parrafos;
+    for (const QString &p : parrafos)
+        lineas_parrafos << _partir_lineas(p, f_parrafo, ancho_texto);
+    const QList<QStringList> lineas_mision = _partir_lineas(mision_texto, f_mision, ancho_texto - 48);
+    const QList<QStringList> lineas_cierre = _partir_lineas(cierre, f_cierre, ancho_texto);
+
+    int alto = banda + 20 + 36;
+    for (const auto &l : lineas_parrafos)
+        alto += alto_linea * int(l.size()) + 14;
+    alto += 10 + (42 + alto_linea * int(lineas_mision.size()) + 16) + 30 +
+            26 * int(lineas_cierre.size()) + 30;
+    HojaReporte hoja(ancho_px, alto);
+    const QColor primario{QString(COLOR_PRIMARIO)};
+
+    hoja.rectangulo(0, 0, ancho_px, banda, primario);
+    _dibujar_logo_quorvel(hoja, centro, 22, marca, f_marca);
+    _texto_centro(hoja, subtitulo_marca, centro, 88, f_sub_marca, QColor("#e3f0fd"));
+
+    int y = 150;
+    _texto_centro(hoja, QStringLiteral("Nosotros — ") + nombre_quelmora, centro, y, f_sub,
+                  QColor("#666666"));
+    y += 20;
+    hoja.linea(margen, y, ancho_px - margen, y, QColor("#dddddd"));
+    y += 16;
+    for (const auto &l : lineas_parrafos)
+        y = _dibujar_lineas_justificadas(hoja, l, f_parrafo, margen, ancho_texto, y, alto_linea) + 14;
+    y += 10;
+    // The primary colour moved 92 % of the way to white.
+    auto aclarar = [](int c) { return int(std::lround(c + (255 - c) * 0.92)); };
+    const QColor fondo(aclarar(primario.red()), aclarar(primario.green()), aclarar(primario.blue()));
+    y = _dibujar_caja_destacada(hoja, margen, ancho_px - margen, y, mision_titulo, lineas_mision,
+                                f_mision_t, f_mision, primario, fondo, alto_linea);
+    y += 30;
+    for (const QStringList &l : lineas_cierre) {
+        _texto_centro(hoja, l.join(QLatin1Char(' ')), centro, y, f_cierre, primario);
+        y += 26;
+    }
+    hoja.recortar_al_contenido();
+    return hoja;
+}
+
 } // namespace reporte

@@ -33,4 +33,20 @@ HojaReporte generar_consejo_imagen(const QString &nombre_quelmora, int numero, i
                                    const QString &categoria = QStringLiteral("Consejos del sistema"),
                                    const QString &etiqueta = QStringLiteral("Consejo"));
 
+// A box with a coloured bar on its left, a title and the body lines justified inside it; the body
+// must have been split at (x_der − x_izq) − 48. Returns the y below the box.
+int _dibujar_caja_destacada(HojaReporte &hoja, int x_izq, int x_der, int y, const QString &titulo,
+                            const QList<QStringList> &lineas_cuerpo, const QFont &f_titulo,
+                            const QFont &f_texto, const QColor &color_barra,
+                            const QColor &color_fondo, int alto_linea = 20);
+// The maker's wordmark centred on `x_centro`: what follows the first hyphen in the accent colour,
+// with a row of dots beneath.
+void _dibujar_logo_quorvel(HojaReporte &hoja, int x_centro, int y, const QString &texto,
+                           const QFont &f_marca, const QColor &color_principal = Qt::white,
+                           const QColor &color_acento = QColor("#90caf9"));
+HojaReporte generar_nosotros_imagen(const QString &marca, const QString &subtitulo_marca,
+                                    const QString &nombre_quelmora, const QStringList &parrafos,
+                                    const QString &mision_titulo, const QString &mision_texto,
+                                    const QString &cierre, int ancho_px = 900);
+
 } // namespace reporte

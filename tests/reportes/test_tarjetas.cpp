@@ -124,3 +124,23 @@ TEST_F(Tarjetas, CadaTarjetaCabeEnSuImagen)
     revisar(contenido_ver::CONSEJOS_SISTEMA(), "Consejos del sistema", "Consejo");
     revisar(contenido_ver::LINEAMIENTOS_SISTEMA(), "Lineamientos", "Lineamiento");
 }
+
+TEST_F(Tarjetas, LaMarcaPintaDeAcentoDesdeElGuion)
+{
+    // On a dark band, the accent colour shows up only when the brand holds a hyphen.
+    auto pintar = [](const QString &marca) {
+        HojaReporte hoja(600, 100);
+        hoja.rectangulo(0, 0, 600, 100, QColor("#1565c0"));
+        _dibujar_logo_quorvel(hoja, 300, 10, marca, _fuente(36, true));
+        return hoja.imagen_completa();
+    };
+    auto tiene_acento = [](const QImage &img, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == QColor("#90caf9"))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(tiene_acento(pintar("Quorvel"), 0, 50));
+    EXPECT_TRUE(tiene_acento(pintar("Quor-vel"), 0, 50));
+}

@@ -152,6 +152,15 @@ DialogoPaginado *abrir_consejos(QWidget *padre, Database &db)
                                QStringLiteral("Consejo"), QStringLiteral("Siguiente consejo ▶"));
 }
 
+DialogoReporte *abrir_nosotros(QWidget *padre, Database &db)
+{
+    const contenido_ver::Nosotros &n = contenido_ver::NOSOTROS();
+    const HojaReporte hoja =
+        reporte::generar_nosotros_imagen(n.marca, n.subtitulo_marca, nombre_negocio(db), n.parrafos,
+                                         n.mision_titulo, n.mision_texto, n.cierre, 900);
+    return new DialogoReporte(padre, db, hoja, QStringLiteral("nosotros.pdf"), false);
+}
+
 DialogoPaginado *abrir_lineamientos(QWidget *padre, Database &db)
 {
     return new DialogoPaginado(padre, db, QStringLiteral("Lineamientos"), QStringLiteral("📖"),

@@ -84,6 +84,8 @@ namespace ver_qt {
 // The tips and the guidelines, built but not shown.
 DialogoPaginado *abrir_consejos(QWidget *padre, Database &db);
 DialogoPaginado *abrir_lineamientos(QWidget *padre, Database &db);
+// The about page in the report preview without actions, built but not shown.
+DialogoReporte *abrir_nosotros(QWidget *padre, Database &db);
 } // namespace ver_qt
 
 class DialogoContacto : public DialogoConMarco

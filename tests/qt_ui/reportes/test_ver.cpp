@@ -216,3 +216,17 @@ TEST_F(Ver, LosLineamientosAbrenEnElPrimero)
     EXPECT_EQ(d->result(), QDialog::Rejected);
     comprobar_que_cabe(d.get());
 }
+
+TEST_F(Ver, NosotrosEnLaVistaPreviaSinAcciones)
+{
+    db->set_config("nombre_quelmora", "Papelería Azul");
+    std::unique_ptr<DialogoReporte> d(abrir_nosotros(nullptr, *db));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->hoja().ancho(), 900);
+    QStringList botones;
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->isVisibleTo(d.get()))
+            botones << b->text();
+    EXPECT_EQ(botones, QStringList{"Cerrar"});
+    comprobar_que_cabe(d.get());
+}

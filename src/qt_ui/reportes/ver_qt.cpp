@@ -4,6 +4,8 @@
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
+#include "nucleo/paleta.h"
+#include "reportes/reporte_tarjetas.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -80,6 +82,93 @@ QString ruta_en_programa(QLatin1StringView archivo)
 }
 
 } // namespace
+
+// ---- Cards ---------------------------------------------------------------------------------
+
+DialogoPaginado::DialogoPaginado(QWidget *padre, Database &db, const QString &titulo,
+                                 const QString &emoji,
+                                 const std::vector<contenido_ver::Tarjeta> &tarjetas,
+                                 const QString &etiqueta, const QString &texto_siguiente)
+    : DialogoConMarco(padre), db_(db), titulo_(titulo), tarjetas_(tarjetas), etiqueta_(etiqueta)
+{
+    QVBoxLayout *cuerpo = armar_marco(emoji, titulo, 680);
+    lienzo = new QLabel(this);
+    lienzo->setAlignment(Qt::AlignCenter);
+    lienzo->setStyleSheet(QStringLiteral("background: #dddddd;"));
+    cuerpo->addWidget(lienzo, 1);
+
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    const QString neutro(TEXTO_BOTON_NEUTRO);
+    boton_anterior = boton_de_dialogo(QStringLiteral("◀ Anterior"), QString(FONDO_ALT), neutro, 36, this);
+    boton_siguiente = boton_de_dialogo(texto_siguiente, PRIMARIO(), QStringLiteral("white"), 36, this);
+    boton_cerrar = boton_de_dialogo(QStringLiteral("Cerrar"), QString(FONDO_ALT), neutro, 36, this);
+    for (QPushButton *b : {boton_anterior, boton_siguiente, boton_cerrar})
+        fila->addWidget(b);
+    fila->addStretch(1);
+    cuerpo->addSpacing(10);
+    cuerpo->addLayout(fila);
+    connect(boton_anterior, &QPushButton::clicked, this, &DialogoPaginado::anterior);
+    connect(boton_siguiente, &QPushButton::clicked, this, &DialogoPaginado::siguiente);
+    connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    pintar();
+}
+
+void DialogoPaginado::siguiente()
+{
+    if (tarjetas_.empty())
+        return;
+    indice_ = (indice_ + 1) % int(tarjetas_.size());
+    pintar();
+}
+
+void DialogoPaginado::anterior()
+{
+    if (tarjetas_.empty())
+        return;
+    const int n = int(tarjetas_.size());
+    indice_ = (indice_ - 1 + n) % n;
+    pintar();
+}
+
+void DialogoPaginado::pintar()
+{
+    if (tarjetas_.empty())
+        return;
+    const contenido_ver::Tarjeta &t = tarjetas_[size_t(indice_)];
+    imagen_ = reporte::generar_consejo_imagen(nombre_negocio(db_), indice_ + 1,
+                                              int(tarjetas_.size()), t.titulo, t.texto, t.icono,
+                                              640, titulo_, etiqueta_)
+                  .imagen_completa();
+    lienzo->setPixmap(pixmap_de(imagen_));
+}
+
+namespace ver_qt {
+
+DialogoPaginado *abrir_consejos(QWidget *padre, Database &db)
+{
+    return new DialogoPaginado(padre, db, QStringLiteral("Consejos del sistema"),
+                               QStringLiteral("💡"), contenido_ver::CONSEJOS_SISTEMA(),
+                               QStringLiteral("Consejo"), QStringLiteral("Siguiente consejo ▶"));
+}
+
+DialogoReporte *abrir_nosotros(QWidget *padre, Database &db)
+{
+    const contenido_ver::Nosotros &n = contenido_ver::NOSOTROS();
+    const HojaReporte hoja =
+        reporte::generar_nosotros_imagen(n.marca, n.subtitulo_marca, nombre_negocio(db), n.parrafos,
+                                         n.mision_titulo, n.mision_texto, n.cierre, 900);
+    return new DialogoReporte(padre, db, hoja, QStringLiteral("nosotros.pdf"), false);
+}
+
+DialogoPaginado *abrir_lineamientos(QWidget *padre, Database &db)
+{
+    return new DialogoPaginado(padre, db, QStringLiteral("Lineamientos"), QStringLiteral("📖"),
+                               contenido_ver::LINEAMIENTOS_SISTEMA(),
+                               QStringLiteral("Lineamiento"), QStringLiteral("Siguiente ▶"));
+}
+
+} // namespace ver_qt
 
 // ---- Contact ---------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "reportes/compatibilidad.h"
+#include "reportes/contenido_ver.h"
 #include "tienda/version.h"
 
 #include <QThread>
@@ -46,6 +47,45 @@ compatibilidad::Diagnostico diagnostico_equipo(std::optional<int> ancho = {},
 // The compatibility page in the report preview without actions, built but not shown.
 DialogoReporte *abrir_compatibilidad(QWidget *padre, Database &db);
 
+} // namespace ver_qt
+
+// Illustrated cards shown one at a time; "previous" and "next" wrap around the ends.
+class DialogoPaginado : public DialogoConMarco
+{
+    Q_OBJECT
+public:
+    DialogoPaginado(QWidget *padre, Database &db, const QString &titulo, const QString &emoji,
+                    const std::vector<contenido_ver::Tarjeta> &tarjetas, const QString &etiqueta,
+                    const QString &texto_siguiente);
+
+    void siguiente();
+    void anterior();
+    int indice() const { return indice_; }
+    // The card drawn last, as shown.
+    const QImage &imagen() const { return imagen_; }
+
+    QLabel *lienzo = nullptr;
+    QPushButton *boton_anterior = nullptr;
+    QPushButton *boton_siguiente = nullptr;
+    QPushButton *boton_cerrar = nullptr;
+
+private:
+    void pintar();
+
+    Database &db_;
+    QString titulo_;
+    std::vector<contenido_ver::Tarjeta> tarjetas_;
+    QString etiqueta_;
+    int indice_ = 0;
+    QImage imagen_;
+};
+
+namespace ver_qt {
+// The tips and the guidelines, built but not shown.
+DialogoPaginado *abrir_consejos(QWidget *padre, Database &db);
+DialogoPaginado *abrir_lineamientos(QWidget *padre, Database &db);
+// The about page in the report preview without actions, built but not shown.
+DialogoReporte *abrir_nosotros(QWidget *padre, Database &db);
 } // namespace ver_qt
 
 class DialogoContacto : public DialogoConMarco

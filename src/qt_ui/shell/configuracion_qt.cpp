@@ -37,26 +37,12 @@ namespace configuracion_qt {
 
 namespace {
 
-QString titulo_de(const QString &entrada)
-{
-    QString t = entrada;
-    t.remove(QLatin1Char('&'));
-    if (t.endsWith(QChar(0x2026)))
-        t.chop(1);
-    return t.trimmed();
-}
-
 QAction *entrada(QMenu *menu, const QString &texto, std::function<void()> al_elegir)
 {
     QAction *a = menu->addAction(texto);
     QObject::connect(a, &QAction::triggered, menu,
                      [al_elegir = std::move(al_elegir)] { al_elegir(); });
     return a;
-}
-
-QAction *pendiente(QMenu *menu, VentanaPrincipal *ventana, const QString &texto)
-{
-    return entrada(menu, texto, [ventana, texto] { no_disponible(ventana, titulo_de(texto)); });
 }
 
 void refrescar_una(QWidget *w)
@@ -233,9 +219,18 @@ QMenuBar *armar_menu(VentanaPrincipal &ventana, Database &db, bool es_admin,
     }
 
     QMenu *ver = barra->addMenu(QStringLiteral("&Ver"));
-    pendiente(ver, v, QStringLiteral("Nosotros"));
-    pendiente(ver, v, QStringLiteral("Lineamientos"));
-    pendiente(ver, v, QStringLiteral("Consejos"));
+    entrada(ver, QStringLiteral("Nosotros"), [v, d] {
+        std::unique_ptr<DialogoReporte> dialogo(ver_qt::abrir_nosotros(v, *d));
+        dialogo->exec();
+    });
+    entrada(ver, QStringLiteral("Lineamientos"), [v, d] {
+        std::unique_ptr<DialogoPaginado> dialogo(ver_qt::abrir_lineamientos(v, *d));
+        dialogo->exec();
+    });
+    entrada(ver, QStringLiteral("Consejos"), [v, d] {
+        std::unique_ptr<DialogoPaginado> dialogo(ver_qt::abrir_consejos(v, *d));
+        dialogo->exec();
+    });
     entrada(ver, QStringLiteral("Compatibilidad con el sistema"), [v, d] {
         std::unique_ptr<DialogoReporte> dialogo(ver_qt::abrir_compatibilidad(v, *d));
         dialogo->exec();

@@ -8,6 +8,7 @@
 #include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/comprobar_que_cabe.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
+#include "reportes/reporte_tarjetas.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -163,4 +164,69 @@ TEST_F(Ver, CompatibilidadEnLaVistaPreviaSinAcciones)
     EXPECT_NE(diag.partes[0].detectado, "No se pudo detectar");
     EXPECT_TRUE(diag.partes[1].detectado.endsWith(" GB"));
     EXPECT_EQ(diag.partes[3].puntos, 17);
+}
+
+// ---- Cards ------------------------------------------------------------------------------------
+
+namespace {
+
+// The card the dialog must show at `indice`, counter included.
+QImage tarjeta_esperada(Database &db, const std::vector<contenido_ver::Tarjeta> &tarjetas,
+                        int indice, const QString &categoria, const QString &etiqueta)
+{
+    const contenido_ver::Tarjeta &t = tarjetas[size_t(indice)];
+    return reporte::generar_consejo_imagen(nombre_negocio(db), indice + 1, int(tarjetas.size()),
+                                           t.titulo, t.texto, t.icono, 640, categoria, etiqueta)
+        .imagen_completa();
+}
+
+} // namespace
+
+TEST_F(Ver, LosConsejosDanLaVueltaEnAmbosSentidos)
+{
+    db->set_config("nombre_quelmora", "Papelería Azul");
+    std::unique_ptr<DialogoPaginado> d(abrir_consejos(nullptr, *db));
+    const auto &consejos = contenido_ver::CONSEJOS_SISTEMA();
+    ASSERT_EQ(consejos.size(), 44u);
+    EXPECT_EQ(d->windowTitle(), "Consejos del sistema");
+    EXPECT_EQ(d->boton_siguiente->text(), "Siguiente consejo ▶");
+    EXPECT_EQ(d->indice(), 0);
+    d->boton_anterior->click();
+    EXPECT_EQ(d->indice(), 43);
+    EXPECT_EQ(d->imagen(), tarjeta_esperada(*db, consejos, 43, "Consejos del sistema", "Consejo"));
+    d->boton_siguiente->click();
+    EXPECT_EQ(d->indice(), 0);
+    EXPECT_EQ(d->imagen(), tarjeta_esperada(*db, consejos, 0, "Consejos del sistema", "Consejo"));
+    d->siguiente();
+    EXPECT_EQ(d->indice(), 1);
+    comprobar_que_cabe(d.get());
+}
+
+TEST_F(Ver, LosLineamientosAbrenEnElPrimero)
+{
+    std::unique_ptr<DialogoPaginado> d(abrir_lineamientos(nullptr, *db));
+    const auto &lineamientos = contenido_ver::LINEAMIENTOS_SISTEMA();
+    ASSERT_EQ(lineamientos.size(), 6u);
+    EXPECT_EQ(d->indice(), 0);
+    EXPECT_EQ(d->imagen(), tarjeta_esperada(*db, lineamientos, 0, "Lineamientos", "Lineamiento"));
+    for (int i = 0; i < 6; ++i)
+        d->siguiente();
+    EXPECT_EQ(d->indice(), 0);
+    d->boton_cerrar->click();
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    comprobar_que_cabe(d.get());
+}
+
+TEST_F(Ver, NosotrosEnLaVistaPreviaSinAcciones)
+{
+    db->set_config("nombre_quelmora", "Papelería Azul");
+    std::unique_ptr<DialogoReporte> d(abrir_nosotros(nullptr, *db));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->hoja().ancho(), 900);
+    QStringList botones;
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->isVisibleTo(d.get()))
+            botones << b->text();
+    EXPECT_EQ(botones, QStringList{"Cerrar"});
+    comprobar_que_cabe(d.get());
 }

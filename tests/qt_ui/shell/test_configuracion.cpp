@@ -142,21 +142,21 @@ TEST_F(ConVentana, TemaOscuro)
     EXPECT_TRUE(v->oscuro);
 }
 
-TEST_F(ConVentana, OpcionesQueTodaviaNoEstan)
+TEST_F(ConVentana, LasPaginasDeVerAbrenSusDialogos)
 {
-    auto v = ventana_de(admin_id);
+    auto v = ventana_de(cajero_id);
     QMenuBar *barra = configuracion_qt::armar_menu(*v);
-    const QList<QStringList> caminos = {
-        {"&Ver", "Consejos"},
+    const QList<std::pair<const char *, const char *>> entradas = {
+        {"Nosotros", "DialogoReporte"},
+        {"Lineamientos", "DialogoPaginado"},
+        {"Consejos", "DialogoPaginado"},
     };
-    for (const QStringList &camino : caminos) {
-        SCOPED_TRACE(s(camino.join(" › ")));
-        GuionDeModales guion({GuionDeModales::aceptar()});
-        accion(barra, camino)->trigger();
+    for (const auto &[entrada, clase] : entradas) {
+        SCOPED_TRACE(entrada);
+        GuionDeModales guion({[](QWidget *w) { w->close(); }});
+        accion(barra, {"&Ver", entrada})->trigger();
         ASSERT_EQ(guion.vistos().size(), 1);
-        EXPECT_EQ(guion.vistos()[0].titulo, QString(camino.last()).remove(QChar(0x2026)));
-        EXPECT_EQ(s(guion.vistos()[0].texto),
-                  "Esta opción todavía no está disponible en esta versión.");
+        EXPECT_EQ(guion.vistos()[0].clase, QString::fromLatin1(clase));
     }
 }
 

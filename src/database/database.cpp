@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <exception>
+#include <stdexcept>
 
 QString ahora_texto()
 {
@@ -84,9 +85,36 @@ void UnidadDeTrabajo::commit()
     terminada_ = true;
 }
 
+namespace {
+
+// Stands for the real connection while a group is open: commits wait for the group's, a rollback
+// really rolls back and is remembered.
+class ConexionAgrupada : public Conexion
+{
+public:
+    explicit ConexionAgrupada(const Conexion &real) : Conexion(nucleo_de(real)) {}
+    void commit() override {}
+    void rollback() override
+    {
+        revertida = true;
+        Conexion::rollback();
+    }
+    bool revertida = false;
+};
+
+bool en_un_grupo(const Database &db)
+{
+    return dynamic_cast<const ConexionAgrupada *>(db.conn.get()) != nullptr;
+}
+
+} // namespace
+
 EscrituraInmediata::EscrituraInmediata(Database &db)
     : db_(db)
 {
+    // The group took the lock before reading anything, so its operations read under it.
+    if (en_un_grupo(db_))
+        return;
     if (db_.conn->en_transaccion())
         db_.conn->commit();
     db_.conn->ejecutar_script(QStringLiteral("BEGIN IMMEDIATE"));
@@ -111,4 +139,53 @@ void EscrituraInmediata::commit()
 {
     db_.conn->commit();
     terminada_ = true;
+}
+
+EscrituraAgrupada::EscrituraAgrupada(Database &db)
+    : db_(db)
+{
+    if (en_un_grupo(db_))
+        throw std::logic_error("EscrituraAgrupada dentro de otra");
+    if (db_.conn->en_transaccion())
+        db_.conn->commit();
+    db_.conn->ejecutar_script(QStringLiteral("BEGIN IMMEDIATE"));
+    real_ = db_.conn;
+    envoltura_ = std::make_shared<ConexionAgrupada>(*real_);
+    db_.conn = envoltura_;
+}
+
+EscrituraAgrupada::~EscrituraAgrupada()
+{
+    if (terminada_)
+        return;
+    soltar();
+    try {
+        real_->rollback();
+    } catch (...) {
+    }
+}
+
+void EscrituraAgrupada::soltar()
+{
+    db_.conn = real_;
+    terminada_ = true;
+}
+
+void EscrituraAgrupada::commit()
+{
+    const bool revertida = static_cast<const ConexionAgrupada &>(*envoltura_).revertida;
+    soltar();
+    try {
+        // Whatever was written after a rollback is not the group's whole work.
+        if (revertida)
+            throw ErrorBaseDatos(QStringLiteral("Una parte de la operación se deshizo a medias."),
+                                 0);
+        real_->commit();
+    } catch (...) {
+        try {
+            real_->rollback();
+        } catch (...) {
+        }
+        throw;
+    }
 }

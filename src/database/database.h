@@ -45,7 +45,8 @@ private:
 };
 
 // The immediate write scope: takes the write lock ("BEGIN IMMEDIATE") before anything is read.
-// A transaction already open on the connection is committed first.
+// A transaction already open on the connection is committed first, except inside an
+// EscrituraAgrupada, which already holds the lock: there the scope joins the group.
 class EscrituraInmediata
 {
 public:
@@ -59,6 +60,30 @@ public:
 
 private:
     Database &db_;
+    bool terminada_ = false;
+};
+
+// Several store operations written as one: takes the write lock at once ("BEGIN IMMEDIATE") and,
+// while open, the units of work and immediate write scopes of the operations run through `db`
+// join it: their commits wait for this one, and a rollback of any of them undoes the whole group
+// (a commit after such a rollback throws instead of writing the rest). Leaving without commit
+// rolls back. The connection is the calling thread's; groups do not nest.
+class EscrituraAgrupada
+{
+public:
+    explicit EscrituraAgrupada(Database &db);
+    ~EscrituraAgrupada();
+    EscrituraAgrupada(const EscrituraAgrupada &) = delete;
+    EscrituraAgrupada &operator=(const EscrituraAgrupada &) = delete;
+
+    void commit();
+
+private:
+    void soltar();
+
+    Database &db_;
+    std::shared_ptr<Conexion> real_;
+    std::shared_ptr<Conexion> envoltura_;
     bool terminada_ = false;
 };
 

@@ -3,8 +3,12 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/registro.h"
+#include "nucleo/rutas.h"
+#include "red/archivo_cobranza.h"
 #include "red/caja_remota.h"
+#include "red/foto_cobranza.h"
 #include "red/http_lan.h"
+#include "red/importar_bandeja.h"
 #include "red/inventario_remoto.h"
 #include "red/movil.h"
 #include "red/sincronizacion.h"
@@ -12,6 +16,7 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -33,6 +38,11 @@ const QString NO_SE_ENTIENDE = QStringLiteral("Lo que llegó no se entiende.");
 const QString YA_LLEGO =
     QStringLiteral("Esa petición ya había llegado antes y no se aplicó otra vez.");
 constexpr qint64 SEGUNDOS_DE_MEMORIA_DE_TOKENS = 24 * 3600;
+const QString BANDEJA_SIN_TAMANO = QStringLiteral(
+    "La entrega llegó sin decir su tamaño (Content-Length). Actualiza la app del teléfono.");
+const QString BANDEJA_NO_ES_ARCHIVO = QStringLiteral("Lo que llegó no es un archivo de la app.");
+const QString ENTREGA_EN_ESPERA = QStringLiteral(
+    "La tienda todavía no termina de revisar la entrega anterior. Espera a que la acepten.");
 
 enum class Familia { Caja, Inventario };
 
@@ -76,12 +86,18 @@ struct ServidorCobranza::Estado
     QString modo;
 
     std::atomic<long long> cambios{0};
+    std::atomic<long long> entregas_aplicadas{0};
     std::atomic<bool> corriendo{false};
     std::atomic<int> puerto{0};
 
     http_lan::Bitacora bitacora;
 
-    // Only on the server thread.
+    // The collections delivery waiting to be accepted.
+    mutable std::mutex m_entrega;
+    std::optional<Registro> entrega;
+
+    // Only on the server thread, which `id_hilo` names while it serves.
+    std::atomic<std::thread::id> id_hilo;
     Database *db_hilo = nullptr;
     QString clave_en_curso;
     std::map<std::string, qint64> tokens_vistos;
@@ -121,8 +137,45 @@ struct ServidorCobranza::Estado
         }
     }
 
+    // The server thread's connection on that thread, else a one-use one that `propia` closes.
+    struct ConexionDelHilo
+    {
+        Database *db = nullptr;
+        std::unique_ptr<Database> propia;
+    };
+    ConexionDelHilo db_del_hilo()
+    {
+        ConexionDelHilo c;
+        if (db_hilo && std::this_thread::get_id() == id_hilo.load()) {
+            c.db = db_hilo;
+        } else {
+            c.propia = std::make_unique<Database>(ruta_db);
+            c.db = c.propia.get();
+        }
+        return c;
+    }
+
+    QString de_quien() const
+    {
+        return opciones.dueno.isEmpty() ? QString() : QStringLiteral(" de ") + opciones.dueno;
+    }
+
+    // The tray data of a delivery sealed with the pairing key in force.
+    json abrir_entrega(Database &db, const json &sobre)
+    {
+        const QString clave = clave_de_la_sesion(db);
+        if (clave.isEmpty())
+            throw ErrorValidacion(QStringLiteral("La tienda no tiene clave de vinculación."));
+        return sincronizacion::_desenvolver(sobre, sincronizacion::TIPO_BANDEJA, clave, true);
+    }
+
     bool pre_enrutar(ServidorCobranza::Estado &e, const httplib::Request &req,
                      httplib::Response &res);
+    Registro foto();
+    Registro aplicar(const Registro &sobre);
+    bool dejar(const Registro &sobre);
+    void atender_foto(httplib::Response &res);
+    void atender_bandeja(const httplib::Request &req, httplib::Response &res);
     void atender_post(ServidorCobranza &yo, const httplib::Request &req, httplib::Response &res);
     bool token_repetido(const std::string &token);
 };
@@ -217,7 +270,10 @@ void ServidorCobranza::encender()
                                                       : httplib::Server::HandlerResponse::Unhandled;
     });
     http->Post(".*", [estado, yo](const httplib::Request &req, httplib::Response &res) {
-        estado->atender_post(*yo, req, res);
+        if (req.target == "/bandeja")
+            estado->atender_bandeja(req, res);
+        else
+            estado->atender_post(*yo, req, res);
     });
 
     // Address reuse for a quick restart, never port sharing with a second copy of the program.
@@ -232,13 +288,16 @@ void ServidorCobranza::encender()
         pthread_setname_np(pthread_self(), "cobranza-mostr");
         try {
             Database db(propio->ruta_db);
+            propio->id_hilo = std::this_thread::get_id();
             propio->db_hilo = &db;
             // Always entered, even when a stop came first: only a running loop closes the bound
             // socket, and `apagar` keeps asking it to stop until this thread is done.
             http->listen_after_bind();
             propio->db_hilo = nullptr;
+            propio->id_hilo = std::thread::id();
         } catch (const std::exception &ex) {
             propio->db_hilo = nullptr;
+            propio->id_hilo = std::thread::id();
             propio->anotar(QStringLiteral("El servidor se detuvo: %1").arg(QString::fromUtf8(ex.what())));
         }
         terminado->store(true);
@@ -302,8 +361,9 @@ bool ServidorCobranza::Estado::pre_enrutar(Estado &e, const httplib::Request &re
             r["dueno"] = a_std(e.opciones.dueno);
             r["modo"] = a_std(modo_ahora);
             responder(res, 200, r);
+        } else if (objetivo == QLatin1String("/foto") && MODOS_CON_COBRANZA.contains(modo_ahora)) {
+            e.atender_foto(res);
         } else {
-            // The collections routes stay closed in every mode this shop runs.
             responder_error(res, 404, NO_EXISTE);
         }
         return true;
@@ -311,6 +371,18 @@ bool ServidorCobranza::Estado::pre_enrutar(Estado &e, const httplib::Request &re
     if (req.method != "POST") {
         responder_error(res, 404, NO_EXISTE);
         return true;
+    }
+    if (objetivo == QLatin1String("/bandeja") && MODOS_CON_COBRANZA.contains(modo_ahora)) {
+        const auto largo = largo_declarado(req);
+        if (!largo) {
+            responder_error(res, 400, BANDEJA_SIN_TAMANO);
+            return true;
+        }
+        if (*largo > MAX_BYTES_BANDEJA) {
+            responder_error(res, 413, QStringLiteral("El archivo es demasiado grande."));
+            return true;
+        }
+        return false;
     }
     Familia familia;
     if (RUTAS_CAJA.contains(objetivo)) {
@@ -402,6 +474,192 @@ void ServidorCobranza::Estado::atender_post(ServidorCobranza &yo, const httplib:
     } catch (const std::exception &ex) {
         responder_error(res, 500, v.fallo.arg(texto_del_fallo(ex)));
     }
+}
+
+Registro ServidorCobranza::Estado::foto()
+{
+    auto c = db_del_hilo();
+    const QString password = opciones.password_getter ? opciones.password_getter()
+                                                      : clave_de_vinculacion(*c.db);
+    return sincronizacion::generar_foto(*c.db, password);
+}
+
+Registro ServidorCobranza::Estado::aplicar(const Registro &sobre)
+{
+    auto c = db_del_hilo();
+    Database &db = *c.db;
+    // Opened before anything is written: a tray of another shop, of an unpaired phone or in
+    // clear leaves no copy and applies nothing.
+    const json datos = abrir_entrega(db, sobre);
+
+    QString copia;
+    try {
+        const QString carpeta = opciones.carpeta_entregas.isEmpty()
+                                    ? QDir(rutas::COBRANZA_DIR()).filePath(QStringLiteral("entregas"))
+                                    : opciones.carpeta_entregas;
+        copia = sincronizacion::guardar_entrega_recibida(sobre, carpeta);
+    } catch (const std::exception &ex) {
+        anotar(QStringLiteral("No se pudo guardar la copia de la entrega: %1")
+                   .arg(QString::fromUtf8(ex.what())));
+    }
+
+    const Registro reporte = sincronizacion::importar_bandeja(db, datos, empleado());
+    entregas_aplicadas.fetch_add(1);
+    cambios.fetch_add(1);
+
+    QString aparato = datos.contains("aparato") && datos["aparato"].is_string()
+                          ? de_std(datos["aparato"].get<std::string>()).trimmed()
+                          : QString();
+    if (aparato.isEmpty())
+        aparato = QStringLiteral("el teléfono");
+    anotar(QStringLiteral("%1 entregó por WiFi: %2").arg(aparato, sincronizacion::resumen_corto(reporte)));
+    const QStringList revisar = sincronizacion::lo_que_hay_que_revisar(reporte);
+    if (sincronizacion::hubo_algo_que_revisar(reporte))
+        for (const QString &linea : revisar)
+            anotar(QStringLiteral("   ") + linea);
+
+    // The acknowledgements of this tray's identifiers, each once, in the order they came.
+    QStringList uuids;
+    if (datos.contains("operaciones") && datos["operaciones"].is_array())
+        for (const json &op : datos["operaciones"])
+            if (op.is_object() && op.contains("uuid") && op["uuid"].is_string()) {
+                const QString uuid = de_std(op["uuid"].get<std::string>());
+                if (!uuids.contains(uuid))
+                    uuids.append(uuid);
+            }
+    std::map<QString, Fila> registradas;
+    for (const Fila &f : db.sync_operaciones_procesadas(uuids))
+        registradas.emplace(f.texto(QStringLiteral("uuid")), f);
+    Registro procesadas = Registro::array();
+    for (const QString &uuid : uuids) {
+        const auto f = registradas.find(uuid);
+        if (f != registradas.end())
+            procesadas.push_back(sincronizacion::acuse_de_la_operacion(f->second));
+    }
+
+    Registro resultado = Registro::object();
+    resultado["estado"] = "aplicada";
+    resultado["resumen"] = a_std(sincronizacion::resumen_corto(reporte));
+    Registro lineas = Registro::array();
+    for (const QString &linea : revisar)
+        lineas.push_back(a_std(linea));
+    resultado["revisar"] = std::move(lineas);
+    resultado["procesadas"] = std::move(procesadas);
+    resultado["copia"] = a_std(copia);
+    return resultado;
+}
+
+bool ServidorCobranza::Estado::dejar(const Registro &sobre)
+{
+    {
+        std::lock_guard<std::mutex> l(m_entrega);
+        if (entrega)
+            return false;
+        entrega = sobre;
+    }
+    anotar(QStringLiteral("Llegó una entrega del teléfono; falta aceptarla."));
+    return true;
+}
+
+void ServidorCobranza::Estado::atender_foto(httplib::Response &res)
+{
+    Registro sobre;
+    try {
+        sobre = foto();
+    } catch (const std::exception &ex) {
+        responder_error(res, 500, QStringLiteral("No se pudo generar la foto: ") + texto_del_fallo(ex));
+        return;
+    }
+    anotar(QStringLiteral("Le entregó la información al teléfono%1.").arg(de_quien()));
+    responder(res, 200, sobre);
+}
+
+void ServidorCobranza::Estado::atender_bandeja(const httplib::Request &req, httplib::Response &res)
+{
+    Registro sobre;
+    try {
+        sobre = Registro::parse(req.body);
+    } catch (const json::exception &) {
+        responder_error(res, 400, BANDEJA_NO_ES_ARCHIVO);
+        return;
+    }
+    const QString no_pudo = QStringLiteral("La tienda no pudo aplicar la entrega: ");
+    if (opciones.aplicar_al_recibir) {
+        try {
+            responder(res, 200, aplicar(sobre));
+        } catch (const ErrorValidacion &ex) {
+            responder_error(res, 403, ex.mensaje());
+        } catch (const std::exception &ex) {
+            responder_error(res, 500, no_pudo + texto_del_fallo(ex));
+        }
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> l(m_entrega);
+        if (entrega) {
+            responder_error(res, 409, ENTREGA_EN_ESPERA);
+            return;
+        }
+    }
+    // Checked before it is held, as before it is applied: only a tray that opens waits.
+    try {
+        auto c = db_del_hilo();
+        abrir_entrega(*c.db, sobre);
+    } catch (const ErrorValidacion &ex) {
+        responder_error(res, 403, ex.mensaje());
+        return;
+    } catch (const std::exception &ex) {
+        responder_error(res, 500, no_pudo + texto_del_fallo(ex));
+        return;
+    }
+    anotar(QStringLiteral("Llegó la cobranza del teléfono%1.").arg(de_quien()));
+    if (!dejar(sobre)) {
+        responder_error(res, 409, ENTREGA_EN_ESPERA);
+        return;
+    }
+    Registro r = Registro::object();
+    r["estado"] = "recibida";
+    r["mensaje"] = "La tienda la tiene que aceptar.";
+    responder(res, 202, r);
+}
+
+Registro ServidorCobranza::generar_foto()
+{
+    return estado_->foto();
+}
+
+Registro ServidorCobranza::aplicar_entrega(const Registro &sobre)
+{
+    return estado_->aplicar(sobre);
+}
+
+long long ServidorCobranza::entregas_aplicadas() const
+{
+    return estado_->entregas_aplicadas.load();
+}
+
+bool ServidorCobranza::hay_entrega_pendiente() const
+{
+    std::lock_guard<std::mutex> l(estado_->m_entrega);
+    return estado_->entrega.has_value();
+}
+
+bool ServidorCobranza::dejar_entrega(const Registro &sobre)
+{
+    return estado_->dejar(sobre);
+}
+
+std::optional<Registro> ServidorCobranza::tomar_entrega()
+{
+    std::lock_guard<std::mutex> l(estado_->m_entrega);
+    std::optional<Registro> sobre;
+    sobre.swap(estado_->entrega);
+    return sobre;
+}
+
+QString ServidorCobranza::carpeta_entregas() const
+{
+    return estado_->opciones.carpeta_entregas;
 }
 
 json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const json &peticion)

@@ -1,15 +1,20 @@
 #pragma once
 // The shop server on port 45455: remote registers (/caja/…) and the inventory tablet
-// (/inventario/…), every body an envelope under the shop's pairing key. One request at a time on
-// its own thread "cobranza-mostrador", which opens its own Database on the shop's file.
+// (/inventario/…), every body an envelope under the shop's pairing key; in the collections modes
+// also the collections app (GET /foto, POST /bandeja), whose documents carry the file envelope.
+// One request at a time on its own thread "cobranza-mostrador", which opens its own Database on
+// the shop's file.
 
 #include "red/servidor_cobranza.h"
+
+#include "nucleo/registro.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 class Database;
 
@@ -38,6 +43,13 @@ public:
         QString modo; // empty: "cobranza"
         std::function<QString()> clave_getter;    // none: the stored shop key
         std::function<QString()> empleado_getter; // none: nobody signs
+        // The password of the collections snapshot; none: the stored shop key.
+        std::function<QString()> password_getter;
+        // A collections tray is imported as it arrives; else it waits in the slot for someone
+        // to accept it.
+        bool aplicar_al_recibir = false;
+        // Where copies of received trays go; empty: "entregas" under the program's "cobranza".
+        QString carpeta_entregas;
         // Where to listen; the shop listens on every interface, the tests on 127.0.0.1.
         QString anfitrion = QStringLiteral("0.0.0.0");
     };
@@ -73,6 +85,21 @@ public:
     nlohmann::json atender_caja(Database &db, const QString &ruta, const nlohmann::json &peticion);
     nlohmann::json atender_inventario(Database &db, const QString &ruta,
                                       const nlohmann::json &peticion);
+
+    // The collections exchange. The snapshot and a delivery use the server thread's connection
+    // on that thread, a one-use connection on any other.
+    Registro generar_foto();
+    // Opens the tray with the pairing key in force (a tray in clear is refused), keeps a copy,
+    // imports it signed by the logged-in user and answers {estado, resumen, revisar, procesadas,
+    // copia}. A tray that does not open throws ErrorValidacion and leaves nothing behind.
+    Registro aplicar_entrega(const Registro &sobre);
+    long long entregas_aplicadas() const;
+    // The slot of one delivery waiting to be accepted. `dejar_entrega` gives false, and leaves
+    // the slot as it was, when a delivery is already waiting.
+    bool hay_entrega_pendiente() const;
+    bool dejar_entrega(const Registro &sobre);
+    std::optional<Registro> tomar_entrega();
+    QString carpeta_entregas() const;
 
     struct Estado;
 

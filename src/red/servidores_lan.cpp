@@ -60,6 +60,7 @@ std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
     // each login, and with it its server.
     const QString usuario = empleado_getter ? empleado_getter() : QString();
     opciones.empleado_getter = [usuario] { return usuario; };
+    opciones.aplicar_al_recibir = true;
     return std::make_unique<ServidorTelefonos>(db, std::move(opciones));
 }
 

@@ -82,13 +82,12 @@ json leer_archivo(const QString &ruta)
     if (!f.open(QIODevice::ReadOnly))
         throw ErrorValidacion(QStringLiteral("No se pudo abrir el archivo: ") + f.errorString());
     const QByteArray bytes = f.readAll();
-    try {
-        return json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const json::exception &) {
+    auto contenido = leer_documento<json>(bytes.constBegin(), bytes.constEnd());
+    if (!contenido)
         throw ErrorValidacion(QStringLiteral(
             "El archivo no se pudo leer: no es un archivo de la app o se dañó al pasarlo. Vuelve "
             "a generarlo en el teléfono."));
-    }
+    return std::move(*contenido);
 }
 
 } // namespace
@@ -276,16 +275,13 @@ json _desenvolver(const json &contenido, const QString &tipo_esperado, const QSt
                                          QByteArray(token.data(), qsizetype(token.size())));
     if (!claro)
         throw ErrorValidacion(mala_contrasena);
-    json datos;
-    try {
-        datos = json::parse(claro->constBegin(), claro->constEnd());
-    } catch (const json::exception &) {
+    auto datos = leer_documento<json>(claro->constBegin(), claro->constEnd());
+    if (!datos)
         throw ErrorValidacion(
             QStringLiteral("El archivo se descifró pero su contenido no se pudo leer."));
-    }
-    if (!datos.is_object())
+    if (!datos->is_object())
         throw ErrorValidacion(no_hay_datos);
-    return datos;
+    return std::move(*datos);
 }
 
 bool bandeja_viene_cifrada(const QString &ruta)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 class Database;
 
@@ -24,6 +25,25 @@ inline const QString TIPO_FOTO = QStringLiteral("foto_tienda");
 inline const QString TIPO_BANDEJA = QStringLiteral("bandeja_cobranza");
 inline const QString CONFIG_PASSWORD_SAL = QStringLiteral("cobranza_password_sal");
 inline const QString CONFIG_PASSWORD_VERIFICADOR = QStringLiteral("cobranza_password_verificador");
+
+// No document of the app nests deeper than this. Copying, comparing and writing a JSON value recurse
+// once per level, so a deeper one from the network or a file is refused as unreadable up front.
+inline constexpr int PROFUNDIDAD_MAXIMA = 64;
+
+// The UTF-8 JSON value in [inicio, fin), or nothing when it does not read or nests too deep.
+template <typename J> std::optional<J> leer_documento(const char *inicio, const char *fin)
+{
+    bool hondo = false;
+    typename J::parser_callback_t vigilar = [&hondo](int nivel, typename J::parse_event_t, J &) {
+        if (nivel > PROFUNDIDAD_MAXIMA)
+            hondo = true;
+        return !hondo;
+    };
+    J valor = J::parse(inicio, fin, vigilar, false);
+    if (hondo || valor.is_discarded())
+        return std::nullopt;
+    return valor;
+}
 
 // Lower-case hexadecimal SHA-256 of the canonical JSON of `datos`.
 QString suma_verificacion(const nlohmann::json &datos);

@@ -576,13 +576,14 @@ void ServidorCobranza::Estado::atender_foto(httplib::Response &res)
 
 void ServidorCobranza::Estado::atender_bandeja(const httplib::Request &req, httplib::Response &res)
 {
-    Registro sobre;
-    try {
-        sobre = Registro::parse(req.body);
-    } catch (const json::exception &) {
+    // Kept in the order it came, for its copy.
+    auto leido = sincronizacion::leer_documento<Registro>(req.body.data(),
+                                                          req.body.data() + req.body.size());
+    if (!leido) {
         responder_error(res, 400, BANDEJA_NO_ES_ARCHIVO);
         return;
     }
+    const Registro sobre = std::move(*leido);
     const QString no_pudo = QStringLiteral("La tienda no pudo aplicar la entrega: ");
     if (opciones.aplicar_al_recibir) {
         try {

@@ -397,6 +397,28 @@ TEST(ArchivoCobranza, LaCopiaDeUnaEntregaNuncaPisaOtra)
     FAIL() << "el reloj cambió de segundo en cada intento";
 }
 
+TEST(ArchivoCobranza, UnDocumentoDemasiadoHondoNoSeLee)
+{
+    const auto anidado = [](int niveles) {
+        return std::string(size_t(niveles), '[') + std::string(size_t(niveles), ']');
+    };
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath(QStringLiteral("hondo.json"));
+    // Deep enough to exhaust the stack of any recursive copy or writer.
+    escribir(ruta, QByteArray::fromStdString(R"({"tipo": "bandeja_cobranza", "version": 1, "x": )" + anidado(200000) + "}"));
+    EXPECT_EQ(rechazo_de([&] { leer_bandeja(ruta, QString()); }),
+              "El archivo no se pudo leer: no es un archivo de la app o se dañó al pasarlo. Vuelve a "
+              "generarlo en el teléfono.");
+    // Inside the sealed data too.
+    const QByteArray sal("0123456789abcdef");
+    const json hondo = sobre_con_carga(QByteArray::fromStdString(R"({"operaciones": )" + anidado(200000) + "}"), QStringLiteral("pw"), sal);
+    EXPECT_EQ(rechazo_de([&] { desenvolver_bandeja(hondo, QStringLiteral("pw")); }),
+              "El archivo se descifró pero su contenido no se pudo leer.");
+    // What a tray really holds is far from the limit: 60 levels still open.
+    const json hasta = sobre_con_carga(QByteArray::fromStdString(R"({"operaciones": )" + anidado(60) + "}"), QStringLiteral("pw"), sal);
+    EXPECT_EQ(desenvolver_bandeja(hasta, QStringLiteral("pw"))["operaciones"].size(), 1u);
+}
+
 TEST(ArchivoCobranza, NombreDeLaFoto)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^foto_tienda_\\d{8}_\\d{4}\\.json$"))

@@ -315,6 +315,14 @@ TEST_F(EntregasDeCobranza, RechazosSinTocarNadaNiDejarCopia)
         EXPECT_EQ(r.estado, c.estado) << c.nombre;
         EXPECT_EQ(error_de(r), c.error) << c.nombre;
     }
+    // Nested deeper than any tray (a recursive copy of it would exhaust the stack): not read, and
+    // the server goes on answering.
+    const RespuestaHttp hondo = d.post("/bandeja", R"({"tipo": "bandeja_cobranza", "version": 1, "cifrado": {}, "x": )"
+                                                       + std::string(300000, '[') + std::string(300000, ']') + "}");
+    EXPECT_EQ(hondo.estado, 400);
+    EXPECT_EQ(error_de(hondo), "Lo que llegó no es un archivo de la app.");
+    EXPECT_EQ(d.get("/quien").estado, 200);
+
     EXPECT_DOUBLE_EQ(saldo(), 55.0);
     EXPECT_EQ(operaciones_registradas(), 0);
     EXPECT_TRUE(copias().isEmpty());

@@ -570,4 +570,78 @@ TEST_F(Cobranza, AbonoDeUnaCapturaQueNoLlegoSeIntentaDeNuevo)
               "tienda (se quitó o se borró el historial). No se le acreditó a nadie.");
 }
 
+// Every block of the full text, from one tray with something of each kind.
+TEST_F(Cobranza, ElTextoCompletoDeUnaImportacion)
+{
+    const qint64 ana = cliente_real("Ana Ruiz", "5511112222");
+    const qint64 v = venta(ana, 1500.00, 0.00);
+    const qint64 chica = venta(ana, 50.00, 0.00);
+    const qint64 d = cuentas_prueba::deuda(*db, ana, 300.00, "2025-12-01", "Cuadernos");
+    importar(bandeja({op("abono", "viejo", {{"venta_id", v}, {"monto", 1}})}));
+    const Registro r = importar(bandeja({
+        op("abono", "viejo", {{"venta_id", v}, {"monto", 1}}),
+        op("abono", "a1", {{"venta_id", v}, {"monto", 1234.56}}),
+        op("abono", "a2", {{"venta_id", chica}, {"monto", 80}}),
+        op("abono", "a3", {{"venta_id", 999}, {"monto", 5}}),
+        op("cliente_nuevo", "c1", {{"nombre", "Beto"}, {"telefono", "5598765432"}}),
+        op("cliente_nuevo", "c2", {{"nombre", "Anita"}, {"telefono", "5511112222"}}),
+        op("deuda_nueva", "n1", {{"nombre", "Beto"}, {"telefono", "5598765432"}, {"monto", 1000},
+                                 {"nota", "Uniformes"},
+                                 {"correcciones", {{{"fecha", "2026-03-01"}, {"motivo", "x"},
+                                                    {"antes", {{"monto", 900}}}}}}}),
+        op("cliente_modificado", "m1", {{"cliente_id", ana},
+                                        {"antes", {{"direccion", "Calle 5 #12"}}},
+                                        {"direccion", "Av. 3"}}),
+        op("cliente_modificado", "m2", {{"cliente_id", 4242}, {"antes", json::object()}}),
+        op("deuda_modificada", "m3", {{"deuda_id", d},
+                                      {"antes", {{"monto", 300}}},
+                                      {"monto", 320},
+                                      {"motivo", "Faltó una libreta"}}),
+        op("abono", "m4", {{"venta_id", v}, {"monto", true}}),
+    }));
+    EXPECT_EQ(r["deudas_nuevas"][0]["correcciones"], 1);
+    EXPECT_EQ(resumen_corto(r), "2 abonos ($1,284.56), 1 cliente nuevo, 1 deuda capturada, "
+                                "1 cliente corregido, 1 deuda corregida, 4 por revisar, 1 ya estaban");
+    EXPECT_EQ(resumen_texto(r),
+              QStringLiteral(
+                  "Abonos aplicados completos: 1 ($1,234.56)\n"
+                  "Abonos aplicados a medias: 1 ($50.00 de lo que traían)\n"
+                  "Total que entró a la caja: $1,284.56\n"
+                  "Clientes nuevos: 1\n"
+                  "Deudas capturadas en la calle: 1 ($1,000.00)\n"
+                  "\n"
+                  "Clientes corregidos desde el teléfono: 1\n"
+                  "  · Ana Ruiz (#%1): dirección: Calle 5 #12 → Av. 3\n"
+                  "\n"
+                  "Deudas corregidas desde el teléfono: 1\n"
+                  "  · Deuda anterior #%2 (Ana Ruiz): $300.00 → $320.00, ahora debe $320.00. "
+                  "Motivo: Faltó una libreta\n"
+                  "\n"
+                  "Abonos que no cupieron completos:\n"
+                  "  · Venta #%3 (Ana Ruiz): se cobraron $80.00 pero solo cabían $50.00. Sobran "
+                  "$30.00 por devolver o aplicar a otra venta.\n"
+                  "\n"
+                  "Abonos que no se pudieron aplicar:\n"
+                  "  · Venta #999 (sin cliente), $5.00: La venta #999 no existe en la tienda.\n"
+                  "\n"
+                  "Correcciones que no se aplicaron (la tienda se quedó como estaba):\n"
+                  "  · El cliente #4242 ya no existe en la tienda.\n"
+                  "\n"
+                  "Clientes que ya estaban dados de alta (no se duplicaron):\n"
+                  "  · Anita / 5511112222 ya existe como 'Ana Ruiz' (#%1)\n"
+                  "\n"
+                  "Operaciones que ya se habían importado antes y se ignoraron: 1\n"
+                  "\n"
+                  "Operaciones con datos incorrectos:\n"
+                  "  · El monto del abono no es un número: true")
+                  .arg(ana)
+                  .arg(d)
+                  .arg(chica));
+    EXPECT_EQ(saldo_venta(v), redondear2(1500.00 - 1 - 1234.56));
+    EXPECT_EQ(auditorias().last().texto("detalle"),
+              "Abonos aplicados: 1 ($1,284.56) | parciales: 1 | rechazados: 1 | clientes nuevos: 1 "
+              "| deudas capturadas: 1 | clientes corregidos: 1 | deudas corregidas: 1 | "
+              "correcciones rechazadas: 1 | ya existían: 1 | repetidas: 1 | inválidas: 1");
+}
+
 } // namespace

@@ -183,6 +183,9 @@ TEST_F(EntregasDeCobranza, LaFotoConSuPropiaContrasenaOSinElla)
     ASSERT_EQ(r.estado, 200);
     EXPECT_EQ(_desenvolver(r.cuerpo, TIPO_FOTO, QStringLiteral("la de la foto"))["negocio"], "Papelería Ñandú");
     EXPECT_THROW(_desenvolver(r.cuerpo, TIPO_FOTO, clave), ErrorValidacion);
+    // From another thread than the server's, through a connection of its own.
+    const json aparte = servidor->generar_foto();
+    EXPECT_EQ(_desenvolver(aparte, TIPO_FOTO, QStringLiteral("la de la foto"))["por_cobrar"][0]["venta_id"], venta);
     servidor->apagar();
 
     // A snapshot is never served in clear.

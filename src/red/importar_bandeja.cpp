@@ -19,13 +19,15 @@ namespace {
 using json = nlohmann::json;
 
 // The six kinds of operation, in the order they are applied: who exists before what refers to it.
-const std::array<const char *, 6> TIPOS{"cliente_nuevo",      "deuda_nueva", "cliente_modificado",
+const std::array<const char *, 6> TIPOS{"cliente_nuevo",    "deuda_nueva", "cliente_modificado",
                                         "deuda_modificada", "abono",       "abono_deuda"};
 
-const std::array<const char *, 11> LISTAS{
-    "clientes_nuevos",           "clientes_ya_existian", "deudas_nuevas",    "clientes_modificados",
-    "deudas_modificadas",        "modificaciones_rechazadas", "abonos_aplicados",
-    "abonos_parciales",          "abonos_rechazados",    "ya_importadas",    "invalidas"};
+const std::array<const char *, 11> LISTAS{"clientes_nuevos",    "clientes_ya_existian",
+                                          "deudas_nuevas",      "clientes_modificados",
+                                          "deudas_modificadas", "modificaciones_rechazadas",
+                                          "abonos_aplicados",   "abonos_parciales",
+                                          "abonos_rechazados",  "ya_importadas",
+                                          "invalidas"};
 
 const json &vacio()
 {
@@ -159,10 +161,9 @@ class Importacion
 {
 public:
     Importacion(Database &db, const QString &usuario, const QString &aparato)
-        : db_(db)
-        , usuario_(usuario)
-        , aparato_(aparato)
-    {}
+        : db_(db), usuario_(usuario), aparato_(aparato)
+    {
+    }
 
     Desenlace aplicar(const QString &tipo, const QString &uuid, const json &op)
     {
@@ -183,7 +184,10 @@ public:
     }
 
     // A debt captured in this import, remembered once its record is in.
-    void recordar_captura(const QString &uuid, qint64 deuda_id) { capturas_.insert(uuid, deuda_id); }
+    void recordar_captura(const QString &uuid, qint64 deuda_id)
+    {
+        capturas_.insert(uuid, deuda_id);
+    }
 
 private:
     QString origen_de_correccion() const
@@ -215,11 +219,10 @@ private:
                              id, "clientes_nuevos", std::move(e));
             }
             const QString tel_guardado = ya->texto(QStringLiteral("telefono")).trimmed();
-            const QString como =
-                !telefono.isEmpty() && tel_guardado == telefono
-                    ? QStringLiteral("teléfono ") + telefono
-                    : QStringLiteral("con el mismo nombre (teléfono ") + tel_guardado +
-                          QLatin1Char(')');
+            const QString como = !telefono.isEmpty() && tel_guardado == telefono
+                                     ? QStringLiteral("teléfono ") + telefono
+                                     : QStringLiteral("con el mismo nombre (teléfono ") +
+                                           tel_guardado + QLatin1Char(')');
             Registro e = Registro::object();
             e["uuid"] = a_std(uuid);
             e["nombre_en_app"] = a_std(nombre);
@@ -227,12 +230,10 @@ private:
             e["cliente_id"] = id;
             e["nombre_en_tienda"] = a_std(guardado);
             e["activo"] = true;
-            Desenlace r = negado(QStringLiteral("duplicada"),
-                                 QStringLiteral("Ya existía como '%1' (#%2), ")
-                                         .arg(guardado)
-                                         .arg(id) +
-                                     como,
-                                 "clientes_ya_existian", std::move(e));
+            Desenlace r =
+                negado(QStringLiteral("duplicada"),
+                       QStringLiteral("Ya existía como '%1' (#%2), ").arg(guardado).arg(id) + como,
+                       "clientes_ya_existian", std::move(e));
             r.entidad_id = id;
             return r;
         }
@@ -248,10 +249,10 @@ private:
                                      QString(), QString(), QString(), QString(),
                                      monto(datos, "limite_credito").value_or(0.0), pais);
         } catch (const ErrorValidacion &e) {
-            Desenlace r = invalida(uuid, QStringLiteral("Cliente '%1': %2")
-                                             .arg(nombre.isEmpty() ? QStringLiteral("(sin nombre)")
-                                                                   : nombre,
-                                                  e.mensaje()));
+            Desenlace r =
+                invalida(uuid, QStringLiteral("Cliente '%1': %2")
+                                   .arg(nombre.isEmpty() ? QStringLiteral("(sin nombre)") : nombre,
+                                        e.mensaje()));
             r.detalle = e.mensaje();
             return r;
         }
@@ -261,8 +262,9 @@ private:
         e["nombre"] = a_std(nombre);
         e["telefono"] = a_std(telefono);
         e["telefono_pais"] = a_std(pais);
-        return hecho(QStringLiteral("aplicada"), QStringLiteral("Cliente #%1 — %2").arg(id).arg(nombre),
-                     id, "clientes_nuevos", std::move(e));
+        return hecho(QStringLiteral("aplicada"),
+                     QStringLiteral("Cliente #%1 — %2").arg(id).arg(nombre), id, "clientes_nuevos",
+                     std::move(e));
     }
 
     Desenlace deuda_nueva(const QString &uuid, const json &datos, const QString &fecha_op)
@@ -290,11 +292,11 @@ private:
         if (!cliente)
             cliente = db_.cliente_duplicado(nombre_dado, telefono);
         if (!cliente)
-            return invalida(uuid, QStringLiteral("La deuda de '%1' (teléfono %2) no se pudo cargar "
-                                                 "a nadie: ese cliente no está en la tienda.")
-                                      .arg(nombre, telefono.isEmpty()
-                                                       ? QStringLiteral("sin teléfono")
-                                                       : telefono));
+            return invalida(
+                uuid,
+                QStringLiteral("La deuda de '%1' (teléfono %2) no se pudo cargar "
+                               "a nadie: ese cliente no está en la tienda.")
+                    .arg(nombre, telefono.isEmpty() ? QStringLiteral("sin teléfono") : telefono));
         const qint64 cliente_id = cliente->entero(QStringLiteral("id"));
         const QString guardado = cliente->texto(QStringLiteral("nombre"));
         if (cliente->entero(QStringLiteral("activo"), 1) == 0)
@@ -320,7 +322,8 @@ private:
         try {
             deuda_id = db_.registrar_deudas_iniciales({item}, usuario_).at(0);
         } catch (const ErrorValidacion &e) {
-            return invalida(uuid, QStringLiteral("La deuda de '%1': %2").arg(guardado, e.mensaje()));
+            return invalida(uuid,
+                            QStringLiteral("La deuda de '%1': %2").arg(guardado, e.mensaje()));
         }
         int correcciones = 0;
         if (corr && corr->is_array())
@@ -440,8 +443,9 @@ private:
                 QStringLiteral("capturado ") +
                     (fecha_op.isEmpty() ? QStringLiteral("sin fecha") : fecha_op));
         } catch (const ErrorValidacion &e) {
-            return negar(QStringLiteral("No se pudo corregir a «%1»: %2").arg(guardado, e.mensaje()),
-                         *id, guardado);
+            return negar(
+                QStringLiteral("No se pudo corregir a «%1»: %2").arg(guardado, e.mensaje()), *id,
+                guardado);
         }
         const QString linea = lineas_de_cambios(cambios);
         if (cambios.isEmpty()) {
@@ -460,8 +464,9 @@ private:
         for (const Registro &c : cambios)
             lista.push_back(c);
         e["cambios"] = lista;
-        return hecho(QStringLiteral("aplicada"), QStringLiteral("Cliente #%1 — %2").arg(*id).arg(linea),
-                     *id, "clientes_modificados", std::move(e));
+        return hecho(QStringLiteral("aplicada"),
+                     QStringLiteral("Cliente #%1 — %2").arg(*id).arg(linea), *id,
+                     "clientes_modificados", std::move(e));
     }
 
 public:
@@ -501,8 +506,8 @@ private:
                          Registro(nullptr), QString(), Registro(nullptr));
         const auto deuda = db_.obtener_deuda_inicial(*id);
         if (!deuda)
-            return negar(QStringLiteral("La deuda anterior #%1 no existe en la tienda.").arg(*id), *id,
-                         QString(), Registro(nullptr));
+            return negar(QStringLiteral("La deuda anterior #%1 no existe en la tienda.").arg(*id),
+                         *id, QString(), Registro(nullptr));
         const QVariant cliente_v = (*deuda)[QStringLiteral("cliente_id")];
         const Registro cliente_id = json_de_variant(cliente_v);
         const QString cliente = nombre_de_cliente(db_, cliente_v);
@@ -514,9 +519,10 @@ private:
         const QString nota_tienda = deuda->texto(QStringLiteral("nota")).trimmed();
         const QString fecha_tienda = deuda->texto(QStringLiteral("fecha")).trimmed();
         if (!(saldo_antes > 0.005))
-            return negar_esta(QStringLiteral("Esa deuda ya quedó pagada en la tienda; probablemente "
-                                             "le cobraron mientras el teléfono andaba fuera. No se "
-                                             "corrigió."));
+            return negar_esta(
+                QStringLiteral("Esa deuda ya quedó pagada en la tienda; probablemente "
+                               "le cobraron mientras el teléfono andaba fuera. No se "
+                               "corrigió."));
         const json *antes = miembro(datos, "antes");
         if (!antes || !antes->is_object())
             return negar_esta(QStringLiteral("La corrección de la deuda no trae cómo estaba antes: "
@@ -524,12 +530,13 @@ private:
                                              "mientras tanto."));
 
         auto se_cambio = [&](const QString &etiqueta, const QString &visto, const QString &tienda) {
-            return negar_esta(QStringLiteral("El %1 de la deuda anterior #%2 se cambió en la tienda "
-                                             "mientras tanto (el teléfono veía «%3» y en la tienda "
-                                             "dice «%4»). No se corrigió.")
-                                  .arg(etiqueta)
-                                  .arg(*id)
-                                  .arg(visto, tienda));
+            return negar_esta(
+                QStringLiteral("El %1 de la deuda anterior #%2 se cambió en la tienda "
+                               "mientras tanto (el teléfono veía «%3» y en la tienda "
+                               "dice «%4»). No se corrigió.")
+                    .arg(etiqueta)
+                    .arg(*id)
+                    .arg(visto, tienda));
         };
         double monto_final = monto_tienda;
         QString nota_final = nota_tienda;
@@ -648,8 +655,9 @@ private:
             return invalida(uuid, QStringLiteral("El monto del abono no es un número: ") +
                                       como_llego(datos, "monto"));
         if (!(*cuanto > 0))
-            return invalida(uuid, QStringLiteral("El monto del abono debe ser mayor a cero (venía $") +
-                                      cifra(*cuanto) + QLatin1Char(')'));
+            return invalida(uuid,
+                            QStringLiteral("El monto del abono debe ser mayor a cero (venía $") +
+                                cifra(*cuanto) + QLatin1Char(')'));
         return std::nullopt;
     }
 
@@ -730,9 +738,9 @@ private:
     Desenlace abono_deuda(const QString &uuid, const json &datos)
     {
         const json *cuanto_dado = miembro(datos, "monto");
-        const Registro cuanto_como_vino =
-            cuanto_dado && cuanto_dado->is_number() ? Registro::parse(cuanto_dado->dump())
-                                                    : Registro(0);
+        const Registro cuanto_como_vino = cuanto_dado && cuanto_dado->is_number()
+                                              ? Registro::parse(cuanto_dado->dump())
+                                              : Registro(0);
         std::optional<qint64> id = entero(datos, "deuda_id");
         const json *dado = miembro(datos, "deuda_id");
         const QString captura = texto(datos, "deuda_uuid");
@@ -744,7 +752,8 @@ private:
             if (!id) {
                 const auto registro = db_.sync_operacion(captura);
                 const bool se_aplico =
-                    registro && registro->texto(QStringLiteral("tipo")) == QLatin1String("deuda_nueva") &&
+                    registro &&
+                    registro->texto(QStringLiteral("tipo")) == QLatin1String("deuda_nueva") &&
                     registro->texto(QStringLiteral("resultado")) == QLatin1String("aplicada");
                 const Registro sin_deuda(nullptr);
                 if (se_aplico)
@@ -775,10 +784,10 @@ private:
                                                  " WHERE d.id = ?"),
                                   {qlonglong(*id)});
         if (!deuda)
-            return abono_negado(QStringLiteral("rechazada"), uuid, Registro(nullptr), &deuda_id,
-                                cuanto, QString(),
-                                QStringLiteral("La deuda anterior #%1 no existe en la tienda.")
-                                    .arg(id ? QString::number(*id) : como_llego(datos, "deuda_id")));
+            return abono_negado(
+                QStringLiteral("rechazada"), uuid, Registro(nullptr), &deuda_id, cuanto, QString(),
+                QStringLiteral("La deuda anterior #%1 no existe en la tienda.")
+                    .arg(id ? QString::number(*id) : como_llego(datos, "deuda_id")));
         const QString cliente = deuda->texto(QStringLiteral("nombre_cliente"));
         const double saldo = deuda->numero(QStringLiteral("saldo_pendiente"));
         if (!(saldo > 0.005))
@@ -927,9 +936,10 @@ Registro importar_bandeja(Database &db, const nlohmann::json &datos,
             reporte["invalidas"].push_back(e);
             continue;
         }
-        const int grupo = int(std::find_if(TIPOS.begin(), TIPOS.end(),
-                                           [&](const char *k) { return tipo == QLatin1String(k); }) -
-                              TIPOS.begin());
+        const int grupo =
+            int(std::find_if(TIPOS.begin(), TIPOS.end(),
+                             [&](const char *k) { return tipo == QLatin1String(k); }) -
+                TIPOS.begin());
         const json *f = miembro(op, "fecha");
         const QString fecha = f && f->is_string() && !f->get<std::string>().empty()
                                   ? de_std(f->get<std::string>())
@@ -1053,7 +1063,8 @@ QStringList lo_que_hay_que_revisar(const Registro &reporte, int tope)
 QString resumen_corto(const Registro &reporte)
 {
     QStringList partes;
-    const qsizetype abonos = cuantas(reporte, "abonos_aplicados") + cuantas(reporte, "abonos_parciales");
+    const qsizetype abonos =
+        cuantas(reporte, "abonos_aplicados") + cuantas(reporte, "abonos_parciales");
     if (abonos)
         partes << QStringLiteral("%1 abono%2 ($%3)")
                       .arg(abonos)
@@ -1126,8 +1137,7 @@ QString resumen_texto(const Registro &reporte)
                return QStringLiteral("  · Deuda anterior #%1 (%2): $%3 → $%4, ahora debe $%5. "
                                      "Motivo: %6")
                    .arg(t(e, "deuda_id"), quien(e), cifra(n(e, "monto_antes")),
-                        cifra(n(e, "monto_despues")), cifra(n(e, "saldo_despues")),
-                        t(e, "motivo"));
+                        cifra(n(e, "monto_despues")), cifra(n(e, "saldo_despues")), t(e, "motivo"));
            });
     bloque("abonos_parciales", QStringLiteral("Abonos que no cupieron completos:"),
            [&](const Registro &e) {
@@ -1205,12 +1215,12 @@ QString texto_ya_importado(const Registro &info)
     const qint64 cuantas_ops = entero_de(info, "operaciones");
     QStringList l;
     l << QStringLiteral("Este archivo ya se había importado") +
-             (ultima.isEmpty() ? QStringLiteral(".") : QStringLiteral(" el ") + ultima +
-                                                           QLatin1Char('.'));
+             (ultima.isEmpty() ? QStringLiteral(".")
+                               : QStringLiteral(" el ") + ultima + QLatin1Char('.'));
     l << QString();
-    l << (cuantas_ops == 1
-              ? QStringLiteral("La operación que trae ya estaba registrada")
-              : QStringLiteral("Las %1 operaciones que trae ya estaban registradas").arg(cuantas_ops)) +
+    l << (cuantas_ops == 1 ? QStringLiteral("La operación que trae ya estaba registrada")
+                           : QStringLiteral("Las %1 operaciones que trae ya estaban registradas")
+                                 .arg(cuantas_ops)) +
              QStringLiteral(", así que no se aplicó nada de nuevo: nadie quedó cobrado dos veces.");
     l << QString();
     l << QStringLiteral("Si esperabas cobros nuevos, lo más probable es que hayas tomado el "

@@ -14,8 +14,10 @@
 namespace sincronizacion {
 
 // The import report (a Registro object with origen, generado and the lists of the import report).
-Registro importar_bandeja(Database &db, const nlohmann::json &datos, const QString &empleado_usuario);
-// An acknowledgement {uuid, resultado[, entidad_id]} of one row of db.sync_operaciones_procesadas().
+Registro importar_bandeja(Database &db, const nlohmann::json &datos,
+                          const QString &empleado_usuario);
+// An acknowledgement {uuid, resultado[, entidad_id]} of one row of
+// db.sync_operaciones_procesadas().
 Registro acuse_de_la_operacion(const Fila &fila);
 bool hubo_algo_que_revisar(const Registro &reporte);
 QStringList lo_que_hay_que_revisar(const Registro &reporte, int tope = 6);

@@ -60,7 +60,8 @@ TEST_F(Agrupada, UnRechazoDentroDeshaceTodoElGrupo)
 {
     EscrituraAgrupada g(*db);
     db->registrar_abono(venta, 50.0, "dueña", "Efectivo");
-    EXPECT_FALSE(rechazo([&] { db->registrar_abono(venta, 999.0, "dueña", "Efectivo"); }).isEmpty());
+    EXPECT_FALSE(
+        rechazo([&] { db->registrar_abono(venta, 999.0, "dueña", "Efectivo"); }).isEmpty());
     // What was written after the rollback is not committed either.
     db->sync_marcar_operacion("u1", "abono", "", "aplicada", "x", std::nullopt);
     EXPECT_THROW(g.commit(), ErrorBaseDatos);
@@ -96,7 +97,8 @@ TEST_F(Agrupada, UnAbonoDesdeOtraConexionEspera)
     {
         EscrituraAgrupada g(*db);
         const double saldo =
-            db->conn->escalar("SELECT saldo_pendiente FROM ventas WHERE id = ?", {venta}).toDouble();
+            db->conn->escalar("SELECT saldo_pendiente FROM ventas WHERE id = ?", {venta})
+                .toDouble();
         mostrador = std::thread([&] {
             auto caja = otra_conexion();
             empezo = true;
@@ -115,9 +117,9 @@ TEST_F(Agrupada, UnAbonoDesdeOtraConexionEspera)
     mostrador.join();
     EXPECT_FALSE(rechazo_mostrador.isEmpty());
     EXPECT_EQ(saldo_venta(venta), 0.0);
-    EXPECT_EQ(db->conn->escalar("SELECT SUM(monto) FROM abonos WHERE venta_id = ?", {venta})
-                  .toDouble(),
-              300.0);
+    EXPECT_EQ(
+        db->conn->escalar("SELECT SUM(monto) FROM abonos WHERE venta_id = ?", {venta}).toDouble(),
+        300.0);
 }
 
 } // namespace

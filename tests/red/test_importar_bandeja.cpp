@@ -32,15 +32,16 @@ TEST_F(Acuses, LlevanElNumeroSoloMientrasSigaSiendoSuyo)
         acuses.insert(de_std(a["uuid"].get<std::string>()), a);
     }
     ASSERT_EQ(acuses.size(), 5);
-    EXPECT_EQ(acuses["d-viva"], (json{{"uuid", "d-viva"}, {"resultado", "aplicada"},
-                                      {"entidad_id", viva}}));
+    EXPECT_EQ(acuses["d-viva"],
+              (json{{"uuid", "d-viva"}, {"resultado", "aplicada"}, {"entidad_id", viva}}));
     EXPECT_EQ(acuses["d-quitada"], (json{{"uuid", "d-quitada"}, {"resultado", "aplicada"}}));
-    EXPECT_EQ(acuses["c-nuevo"], (json{{"uuid", "c-nuevo"}, {"resultado", "aplicada"},
-                                       {"entidad_id", ana}}));
+    EXPECT_EQ(acuses["c-nuevo"],
+              (json{{"uuid", "c-nuevo"}, {"resultado", "aplicada"}, {"entidad_id", ana}}));
     EXPECT_EQ(acuses["pago"], (json{{"uuid", "pago"}, {"resultado", "parcial"}}));
     EXPECT_EQ(acuses["malo"], (json{{"uuid", "malo"}, {"resultado", "invalida"}}));
     // The number is a JSON integer, in the order uuid, resultado, entidad_id.
-    const Registro r = acuse_de_la_operacion(db->sync_operaciones_procesadas(QStringList{"d-viva"})[0]);
+    const Registro r =
+        acuse_de_la_operacion(db->sync_operaciones_procesadas(QStringList{"d-viva"})[0]);
     EXPECT_EQ(r.dump(), "{\"uuid\":\"d-viva\",\"resultado\":\"aplicada\",\"entidad_id\":" +
                             std::to_string(viva) + "}");
 }
@@ -92,7 +93,10 @@ protected:
         return db->conn->consultar("SELECT * FROM auditoria WHERE accion = 'IMPORTAR_COBRANZA_APP' "
                                    "ORDER BY id");
     }
-    static qsizetype tam(const Registro &r, const char *lista) { return qsizetype(r[lista].size()); }
+    static qsizetype tam(const Registro &r, const char *lista)
+    {
+        return qsizetype(r[lista].size());
+    }
 };
 
 TEST_F(Cobranza, AplicaCadaCosaUnaVezAlCentavoYLaSegundaVezNada)
@@ -107,10 +111,15 @@ TEST_F(Cobranza, AplicaCadaCosaUnaVezAlCentavoYLaSegundaVezNada)
         op("abono_deuda", "a-2", {{"deuda_id", d}, {"monto", 100.10}}),
         op("abono_deuda", "a-3", {{"deuda_uuid", "d-beto"}, {"monto", 50.00}}),
         op("deuda_nueva", "d-beto",
-           {{"nombre", " Beto Sánchez "}, {"telefono", "5598765432"}, {"monto", 450.75},
-            {"nota", "  Mochila y colores "}, {"fecha", "2026-02-20"}}),
+           {{"nombre", " Beto Sánchez "},
+            {"telefono", "5598765432"},
+            {"monto", 450.75},
+            {"nota", "  Mochila y colores "},
+            {"fecha", "2026-02-20"}}),
         op("cliente_nuevo", "c-beto",
-           {{"nombre", "Beto Sánchez"}, {"telefono", "5598765432"}, {"direccion", "Av. 3"},
+           {{"nombre", "Beto Sánchez"},
+            {"telefono", "5598765432"},
+            {"direccion", "Av. 3"},
             {"limite_credito", 800}}),
     });
     const Registro r = importar(b);
@@ -211,7 +220,8 @@ TEST_F(Cobranza, AbonoMayorQueElSaldoSeAplicaHastaElSaldo)
     EXPECT_EQ(p["saldo_restante"], 0.0);
     EXPECT_EQ(p["cliente"], "Ana Ruiz");
     EXPECT_TRUE(hubo_algo_que_revisar(r));
-    EXPECT_EQ(lo_que_hay_que_revisar(r), QStringList{QStringLiteral("• Abono parcial en Venta #%1").arg(v)});
+    EXPECT_EQ(lo_que_hay_que_revisar(r),
+              QStringList{QStringLiteral("• Abono parcial en Venta #%1").arg(v)});
     EXPECT_EQ(resumen_corto(r), "1 abono ($300.00)");
     EXPECT_EQ(resumen_texto(r),
               QStringLiteral("Abonos aplicados completos: 0 ($0.00)\n"
@@ -269,12 +279,14 @@ TEST_F(Cobranza, AbonosQueNoSeAplican)
     EXPECT_EQ(r["abonos_rechazados"][1]["cliente"], "Ana Ruiz");
     EXPECT_EQ(contar("abonos"), 0);
     EXPECT_EQ(resumen_corto(r), "7 por revisar");
-    EXPECT_EQ(lo_que_hay_que_revisar(r)[3],
-              QStringLiteral("• Abono rechazado en Venta #999: La venta #999 no existe en la tienda."));
+    EXPECT_EQ(
+        lo_que_hay_que_revisar(r)[3],
+        QStringLiteral("• Abono rechazado en Venta #999: La venta #999 no existe en la tienda."));
     EXPECT_EQ(lo_que_hay_que_revisar(r)[5],
               QStringLiteral("• Abono rechazado en Deuda anterior #%1: Esa deuda ya quedó saldada "
                              "en la tienda; probablemente le cobraron mientras el teléfono andaba "
-                             "fuera.").arg(d));
+                             "fuera.")
+                  .arg(d));
 }
 
 TEST_F(Cobranza, OchoRenglonesPorRevisarDanSeisYElResto)
@@ -323,8 +335,8 @@ TEST_F(Cobranza, SinIdentificadorOTipoDesconocidoNoSeRegistra)
     for (int vez = 0; vez < 2; ++vez) {
         const Registro r = importar(b);
         ASSERT_EQ(tam(r, "invalidas"), 4);
-        EXPECT_EQ(r["invalidas"][0], (Registro{{"uuid", "g-1"},
-                                          {"motivo", "Tipo de operación desconocido: regalo"}}));
+        EXPECT_EQ(r["invalidas"][0],
+                  (Registro{{"uuid", "g-1"}, {"motivo", "Tipo de operación desconocido: regalo"}}));
         EXPECT_EQ(r["invalidas"][1]["motivo"], "Tipo de operación desconocido: number");
         EXPECT_FALSE(r["invalidas"][2].contains("uuid"));
         EXPECT_EQ(r["invalidas"][2]["motivo"],
@@ -340,9 +352,9 @@ TEST_F(Cobranza, DeudaDeClienteDadoDeBajaEntraAlReactivarlo)
 {
     const qint64 carla = cliente_real("Carla Díaz", "5533334444");
     db->eliminar_cliente(carla, "dueña");
-    const json b = bandeja({op("deuda_nueva", "d-carla",
-                               {{"cliente_id", carla}, {"nombre", "Carla"}, {"monto", 120.5},
-                                {"nota", "Copias"}})});
+    const json b = bandeja(
+        {op("deuda_nueva", "d-carla",
+            {{"cliente_id", carla}, {"nombre", "Carla"}, {"monto", 120.5}, {"nota", "Copias"}})});
     Registro r = importar(b);
     EXPECT_EQ(resultado_de("d-carla"), "invalida");
     ASSERT_EQ(tam(r, "invalidas"), 1);
@@ -437,8 +449,10 @@ TEST_F(Cobranza, ClienteQueYaExistiaOEstabaDadoDeBaja)
 
 TEST_F(Cobranza, CorreccionDeContactoSoloSobreLoQueElTelefonoVio)
 {
-    const json antes{{"nombre", "Ana Ruiz"}, {"telefono", "5512345678"},
-                     {"direccion", "Calle 5 #12"}, {"telefono_pais", "MX"}};
+    const json antes{{"nombre", "Ana Ruiz"},
+                     {"telefono", "5512345678"},
+                     {"direccion", "Calle 5 #12"},
+                     {"telefono_pais", "MX"}};
     const struct
     {
         const char *nombre;
@@ -448,18 +462,37 @@ TEST_F(Cobranza, CorreccionDeContactoSoloSobreLoQueElTelefonoVio)
         const char *telefono_final;
         const char *direccion_final;
     } casos[] = {
-        {"aplica", {{"direccion", " Av. Juárez 3 "}, {"telefono", "5512345678"}}, "aplicada",
-         "Cliente #%1 — dirección: Calle 5 #12 → Av. Juárez 3", "5511111111", "Av. Juárez 3"},
-        {"repite", {{"nombre", "Ana Ruiz"}, {"telefono_pais", "mx"}}, "aplicada",
-         "Cliente #%1 — sin cambios", "5511111111", "Calle 5 #12"},
-        {"choca", {{"direccion", "Av. Juárez 3"}, {"telefono", "5522222222"}}, "rechazada",
+        {"aplica",
+         {{"direccion", " Av. Juárez 3 "}, {"telefono", "5512345678"}},
+         "aplicada",
+         "Cliente #%1 — dirección: Calle 5 #12 → Av. Juárez 3",
+         "5511111111",
+         "Av. Juárez 3"},
+        {"repite",
+         {{"nombre", "Ana Ruiz"}, {"telefono_pais", "mx"}},
+         "aplicada",
+         "Cliente #%1 — sin cambios",
+         "5511111111",
+         "Calle 5 #12"},
+        {"choca",
+         {{"direccion", "Av. Juárez 3"}, {"telefono", "5522222222"}},
+         "rechazada",
          "El teléfono de «Ana Ruiz» se cambió en la tienda mientras tanto (el teléfono veía "
          "«5512345678» y en la tienda dice «5511111111»). No se aplicó nada de esta corrección.",
-         "5511111111", "Calle 5 #12"},
-        {"pais", {{"telefono_pais", "zz"}}, "rechazada",
-         "El país del teléfono de «Ana Ruiz» no se reconoce: «ZZ».", "5511111111", "Calle 5 #12"},
-        {"vacia", {{"direccion", ""}}, "aplicada", "Cliente #%1 — dirección: Calle 5 #12 → (vacío)",
-         "5511111111", ""},
+         "5511111111",
+         "Calle 5 #12"},
+        {"pais",
+         {{"telefono_pais", "zz"}},
+         "rechazada",
+         "El país del teléfono de «Ana Ruiz» no se reconoce: «ZZ».",
+         "5511111111",
+         "Calle 5 #12"},
+        {"vacia",
+         {{"direccion", ""}},
+         "aplicada",
+         "Cliente #%1 — dirección: Calle 5 #12 → (vacío)",
+         "5511111111",
+         ""},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -503,18 +536,25 @@ TEST_F(Cobranza, CorreccionDeDeuda)
         const char *resultado;
         QString detalle;
     } casos[] = {
-        {"baja", {{"monto", 150}, {"motivo", "Se equivocó"}}, "rechazada",
+        {"baja",
+         {{"monto", 150}, {"motivo", "Se equivocó"}},
+         "rechazada",
          QStringLiteral("La deuda anterior #%1 de «Ana Ruiz» no se corrigió: El monto no puede "
                         "quedar por debajo de lo ya abonado ($200.00).")
              .arg(d)},
-        {"vio-otro", {{"monto", 350}, {"motivo", "x"}, {"antes", {{"monto", 250}}}}, "rechazada",
+        {"vio-otro",
+         {{"monto", 350}, {"motivo", "x"}, {"antes", {{"monto", 250}}}},
+         "rechazada",
          QStringLiteral("El monto de la deuda anterior #%1 se cambió en la tienda mientras tanto "
                         "(el teléfono veía «$250.00» y en la tienda dice «$300.00»). No se "
                         "corrigió.")
              .arg(d)},
-        {"nada", {{"monto", 300.001}, {"nota", " Cuadernos "}}, "aplicada",
+        {"nada",
+         {{"monto", 300.001}, {"nota", " Cuadernos "}},
+         "aplicada",
          QStringLiteral("Deuda anterior #%1 — sin cambios").arg(d)},
-        {"sube", {{"monto", 1350.5}, {"nota", "Cuadernos y mochila"}, {"motivo", " Faltaba la mochila "}},
+        {"sube",
+         {{"monto", 1350.5}, {"nota", "Cuadernos y mochila"}, {"motivo", " Faltaba la mochila "}},
          "aplicada",
          QStringLiteral("Deuda anterior #%1 — Ana Ruiz: $300.00 → $1,350.50 (debe $1,150.50) · "
                         "Faltaba la mochila")
@@ -551,19 +591,20 @@ TEST_F(Cobranza, AbonoDeUnaCapturaQueNoLlegoSeIntentaDeNuevo)
               "Ese abono es de una deuda que se capturó en el teléfono y no vino en esta entrega. "
               "Importa el archivo que la trae y vuelve a intentarlo.");
 
-    r = importar(bandeja({op("deuda_nueva", "cap-1",
-                             {{"cliente_id", ana}, {"monto", 100}, {"nota", "Libreta"}}),
-                          pago}));
+    r = importar(bandeja(
+        {op("deuda_nueva", "cap-1", {{"cliente_id", ana}, {"monto", 100}, {"nota", "Libreta"}}),
+         pago}));
     const qint64 d = r["deudas_nuevas"][0]["deuda_id"].get<qint64>();
     EXPECT_EQ(resultado_de("pago-tarde"), "aplicada");
     EXPECT_EQ(saldo_deuda(d), 60.0);
 
     // Once the debt a capture made is removed, a payment naming it is refused for good.
-    r = importar(bandeja({op("deuda_nueva", "cap-2",
-                             {{"cliente_id", ana}, {"monto", 30}, {"nota", "Colores"}})}));
+    r = importar(bandeja(
+        {op("deuda_nueva", "cap-2", {{"cliente_id", ana}, {"monto", 30}, {"nota", "Colores"}})}));
     db->eliminar_deuda_inicial(r["deudas_nuevas"][0]["deuda_id"].get<qint64>(), "dueña",
                                "Repetida");
-    importar(bandeja({op("abono_deuda", "pago-huerfano", {{"deuda_uuid", "cap-2"}, {"monto", 5}})}));
+    importar(
+        bandeja({op("abono_deuda", "pago-huerfano", {{"deuda_uuid", "cap-2"}, {"monto", 5}})}));
     EXPECT_EQ(resultado_de("pago-huerfano"), "rechazada");
     EXPECT_EQ(detalle_de("pago-huerfano"),
               "Ese abono es de una deuda que se capturó en el teléfono y que ya no está en la "
@@ -585,23 +626,29 @@ TEST_F(Cobranza, ElTextoCompletoDeUnaImportacion)
         op("abono", "a3", {{"venta_id", 999}, {"monto", 5}}),
         op("cliente_nuevo", "c1", {{"nombre", "Beto"}, {"telefono", "5598765432"}}),
         op("cliente_nuevo", "c2", {{"nombre", "Anita"}, {"telefono", "5511112222"}}),
-        op("deuda_nueva", "n1", {{"nombre", "Beto"}, {"telefono", "5598765432"}, {"monto", 1000},
-                                 {"nota", "Uniformes"},
-                                 {"correcciones", {{{"fecha", "2026-03-01"}, {"motivo", "x"},
-                                                    {"antes", {{"monto", 900}}}}}}}),
-        op("cliente_modificado", "m1", {{"cliente_id", ana},
-                                        {"antes", {{"direccion", "Calle 5 #12"}}},
-                                        {"direccion", "Av. 3"}}),
+        op("deuda_nueva", "n1",
+           {{"nombre", "Beto"},
+            {"telefono", "5598765432"},
+            {"monto", 1000},
+            {"nota", "Uniformes"},
+            {"correcciones",
+             {{{"fecha", "2026-03-01"}, {"motivo", "x"}, {"antes", {{"monto", 900}}}}}}}),
+        op("cliente_modificado", "m1",
+           {{"cliente_id", ana},
+            {"antes", {{"direccion", "Calle 5 #12"}}},
+            {"direccion", "Av. 3"}}),
         op("cliente_modificado", "m2", {{"cliente_id", 4242}, {"antes", json::object()}}),
-        op("deuda_modificada", "m3", {{"deuda_id", d},
-                                      {"antes", {{"monto", 300}}},
-                                      {"monto", 320},
-                                      {"motivo", "Faltó una libreta"}}),
+        op("deuda_modificada", "m3",
+           {{"deuda_id", d},
+            {"antes", {{"monto", 300}}},
+            {"monto", 320},
+            {"motivo", "Faltó una libreta"}}),
         op("abono", "m4", {{"venta_id", v}, {"monto", true}}),
     }));
     EXPECT_EQ(r["deudas_nuevas"][0]["correcciones"], 1);
-    EXPECT_EQ(resumen_corto(r), "2 abonos ($1,284.56), 1 cliente nuevo, 1 deuda capturada, "
-                                "1 cliente corregido, 1 deuda corregida, 4 por revisar, 1 ya estaban");
+    EXPECT_EQ(resumen_corto(r),
+              "2 abonos ($1,284.56), 1 cliente nuevo, 1 deuda capturada, "
+              "1 cliente corregido, 1 deuda corregida, 4 por revisar, 1 ya estaban");
     EXPECT_EQ(resumen_texto(r),
               QStringLiteral(
                   "Abonos aplicados completos: 1 ($1,234.56)\n"

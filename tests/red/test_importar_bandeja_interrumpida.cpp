@@ -28,7 +28,8 @@ QStringList estado(const QString &ruta)
             l << QString::fromLatin1(titulo) + QLatin1Char(' ') + campos.join(QLatin1Char('|'));
         }
     };
-    volcar("venta", "SELECT id, CAST(ROUND(saldo_pendiente * 100) AS INTEGER) FROM ventas ORDER BY id");
+    volcar("venta",
+           "SELECT id, CAST(ROUND(saldo_pendiente * 100) AS INTEGER) FROM ventas ORDER BY id");
     volcar("deuda", "SELECT id, cliente_id, CAST(ROUND(monto_original * 100) AS INTEGER),"
                     " CAST(ROUND(saldo_pendiente * 100) AS INTEGER), nota FROM deudas_iniciales"
                     " ORDER BY id");
@@ -85,13 +86,14 @@ protected:
         {
             Database db(base);
             for (int i = 0; i < 25; ++i) {
-                const QString tel = QStringLiteral("55%1").arg(10000000 + i * 7919, 8, 10,
-                                                               QLatin1Char('0'));
-                const qint64 c = cuentas_prueba::cliente(db, QStringLiteral("Cliente %1").arg(i), tel);
+                const QString tel =
+                    QStringLiteral("55%1").arg(10000000 + i * 7919, 8, 10, QLatin1Char('0'));
+                const qint64 c =
+                    cuentas_prueba::cliente(db, QStringLiteral("Cliente %1").arg(i), tel);
                 const qint64 v = cuentas_prueba::venta_a_credito(db, c, 100.00 + i * 1.37, 10.00,
                                                                  "2026-01-10 10:00:00");
-                const qint64 d = cuentas_prueba::deuda(db, c, 50.00 + i * 0.55, "2025-12-01",
-                                                       "Libreta");
+                const qint64 d =
+                    cuentas_prueba::deuda(db, c, 50.00 + i * 0.55, "2025-12-01", "Libreta");
                 const QString k = QString::number(i);
                 // Two payments on the sale (the second may not fit), one on the debt.
                 ops.push_back(op("abono", "v1-" + k, {{"venta_id", v}, {"monto", 40.33 + i}}, i));
@@ -202,14 +204,15 @@ TEST_F(ImportacionInterrumpida, MatarloYVolverAImportarDejaTodoExacto)
         }
         importar_aqui(ruta);
         const QStringList visto = estado(ruta);
-        ASSERT_TRUE(visto == esperado) << "ronda " << rondas << "\n" << diferencias(esperado, visto);
+        ASSERT_TRUE(visto == esperado) << "ronda " << rondas << "\n"
+                                       << diferencias(esperado, visto);
         QFile::remove(ruta);
     }
     EXPECT_GE(rondas, 10);
     // The kills must have landed inside imports, not only before or after them.
     EXPECT_GE(a_medias, rondas / 3) << a_medias << " de " << rondas << " rondas a medias";
-    std::cout << rondas << " rondas, " << a_medias << " muertes a media importación, "
-              << duracion << " ms por importación\n";
+    std::cout << rondas << " rondas, " << a_medias << " muertes a media importación, " << duracion
+              << " ms por importación\n";
 }
 
 } // namespace

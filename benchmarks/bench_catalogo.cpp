@@ -204,18 +204,19 @@ void TrasOtroHilo(benchmark::State &estado, int que)
     Database &db = *tienda().db;
     static OtroHilo otro(db.db_name);
     db.buscar_variantes("cua");
-    int i = 0;
+    // Runs on across the repetitions: writing a value a row already holds changes nothing.
+    static int i = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         ++i;
-        otro.hacer([que, i](Database &o) {
+        otro.hacer([que, n = i](Database &o) {
             if (que == 0)
                 o.conn->ejecutar("UPDATE productos SET nombre = ? WHERE id = ?",
-                                 {QStringLiteral("Cuaderno renombrado %1").arg(i), 100 + i});
+                                 {QStringLiteral("Cuaderno renombrado %1").arg(n), 100 + n});
             else if (que == 1)
-                o.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = ?", {3 + i});
+                o.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = ?", {3 + n});
             else
-                o.set_config(QStringLiteral("ultima_prueba"), QString::number(i));
+                o.set_config(QStringLiteral("ultima_prueba"), QString::number(n));
             o.conn->commit();
         });
         estado.ResumeTiming();
@@ -229,7 +230,8 @@ void TrasOtroProceso(benchmark::State &estado)
 {
     Database &db = *tienda().db;
     db.buscar_variantes("cua");
-    int i = 0;
+    // Runs on across the repetitions: writing a value a row already holds changes nothing.
+    static int i = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         ++i;
@@ -243,22 +245,47 @@ void TrasOtroProceso(benchmark::State &estado)
     }
 }
 
+// How long the background thread takes to find one product another process renamed: the whole
+// comparison, from the change to the copy holding it.
+void RepasoTrasOtroProceso(benchmark::State &estado)
+{
+    Database &db = *tienda().db;
+    db.buscar_variantes("cua");
+    // Runs on across the repetitions: writing a value a row already holds changes nothing.
+    static int i = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        ++i;
+        sqlite3_externo(db.db_name,
+                        QStringLiteral("UPDATE productos SET nombre = 'Cuaderno repasado %1' WHERE "
+                                       "id = %2;\n")
+                            .arg(i)
+                            .arg(300 + i));
+        estado.ResumeTiming();
+        if (!db._buscador_variantes->esperar_al_dia(*db.conn, 10000))
+            estado.SkipWithError("la copia no se puso al día");
+    }
+}
+
 // A writer in another process: 100 one-product commits 20 ms apart while the copy follows each
 // of them (and, `tecleando`, a cashier types without pause: the keystrokes the copy cannot answer
 // yet run the statement). The counter "espera_max_ms" is the longest commit the writer saw (its
-// own work is well under a millisecond).
+// own work is well under a millisecond), "espera_media_ms" the mean.
 // With `sin_copia` no copy of this process follows the file: what the writer waits anyway.
 void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero, bool tecleando,
                            bool sin_copia = false)
 {
     Database &db = *tienda().db;
-    QString guion = QStringLiteral(".timer on\n");
+    // Without waiting for the disk at each commit: what is measured is the wait for the file's
+    // lock, not how busy the disk is.
+    QString guion = QStringLiteral("PRAGMA synchronous = OFF;\n.timer on\n");
     for (int i = 0; i < 100; ++i)
         guion += QStringLiteral("UPDATE variantes SET stock = stock + 1, color = 'Color %1' WHERE "
                                 "id = %2;\n.system sleep 0.02\n")
                      .arg(i)
                      .arg(500 + 97 * i);
-    double maximo = 0;
+    double maximo = 0, suma = 0;
+    int commits = 0;
     for (auto _ : estado) {
         if (sin_copia)
             db._buscador_variantes.reset();
@@ -280,10 +307,15 @@ void EscritorDeOtroProceso(benchmark::State &estado, bool desde_cero, bool tecle
         fin = true;
         cajero.join();
         static const QRegularExpression real(QStringLiteral("real ([0-9.]+)"));
-        for (auto it = real.globalMatch(salida); it.hasNext();)
-            maximo = std::max(maximo, it.next().captured(1).toDouble() * 1000.0);
+        for (auto it = real.globalMatch(salida); it.hasNext();) {
+            const double ms = it.next().captured(1).toDouble() * 1000.0;
+            maximo = std::max(maximo, ms);
+            suma += ms;
+            ++commits;
+        }
     }
     estado.counters["espera_max_ms"] = maximo;
+    estado.counters["espera_media_ms"] = commits ? suma / commits : 0;
     db.preparar_busqueda();
     db._buscador_variantes->esperar_al_dia(*db.conn, 60000);
 }
@@ -373,6 +405,7 @@ BENCHMARK_CAPTURE(TrasOtroHilo, producto_renombrado, 0) TRAS(100);
 BENCHMARK_CAPTURE(TrasOtroHilo, stock_cambiado, 1) TRAS(100);
 BENCHMARK_CAPTURE(TrasOtroHilo, ajuste_guardado, 2) TRAS(100);
 BENCHMARK(TrasOtroProceso) TRAS(30);
+BENCHMARK(RepasoTrasOtroProceso) TRAS(30);
 BENCHMARK_CAPTURE(SoloLaSentencia, palabra, "cua") TRAS(20);
 BENCHMARK_CAPTURE(EscritorDeOtroProceso, sin_copia, false, false, true)
     ->Unit(benchmark::kMillisecond)

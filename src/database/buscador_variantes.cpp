@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <numeric>
 #include <utility>
@@ -61,11 +62,16 @@ const QString &sql_completa()
 }
 
 constexpr int LOTE_DE_FILAS = 500;     // rows read per read transaction
-constexpr int LOTE_DE_HUELLAS = 1000;  // fingerprints compared per read transaction
-// Connections comparing them side by side. One: with four, a writer of another process waited
-// several times longer (its commit must find no read transaction open), for a comparison that
-// one connection finishes in a few milliseconds anyway.
-constexpr int HILOS_DE_REPASO = 1;
+// The comparison with another process's changes goes through the variants by ranges of their
+// ids, one read transaction per range, and SQLite hands back one sum of fingerprints per block
+// of ids instead of one per row: the whole comparison of 50,000 rows then costs a few
+// milliseconds, and a writer never waits for more than one range.
+constexpr qint64 IDS_POR_LECTURA = 1024;
+constexpr int BITS_DE_BLOQUE = 6; // 64 ids per block
+// Connections comparing side by side, each its own share of the ranges.
+constexpr int HILOS_DE_REPASO = 4;
+// Beyond this many differing blocks the copy is read again from the start.
+constexpr int BLOQUES_UNO_A_UNO = 256;
 constexpr int CAMBIOS_UNO_A_UNO = 64;  // beyond this many rows the order is made again at once
 constexpr int ESPERA_DE_UNA_BUSQUEDA_MS = 40;
 constexpr auto PAUSA_DEL_HILO = std::chrono::milliseconds(100);
@@ -77,16 +83,30 @@ QHash<QString, std::weak_ptr<BuscadorDeVariantes>> &copias()
     return mapa;
 }
 
-// A 64-bit FNV-1a over the stored values, the same from a row in memory and inside SQLite.
+// A 64-bit fingerprint of the stored values, the same from a row in memory and inside SQLite. It
+// only ever lives in this process (nothing stores it), so it is free to change with the program.
+// It takes eight bytes at a time: it is computed for every row at each comparison.
 struct Huella
 {
     quint64 h = 1469598103934665603ull;
+    void mezclar(quint64 w)
+    {
+        h ^= w;
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 31;
+    }
     void bytes(const void *p, size_t n)
     {
         const auto *b = static_cast<const unsigned char *>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
+        for (; n >= 8; b += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, b, 8);
+            mezclar(w);
+        }
+        if (n > 0) {
+            quint64 w = 0;
+            std::memcpy(&w, b, n);
+            mezclar(w ^ (quint64(n) << 56));
         }
     }
     void valor(int tipo, const void *p, qint64 n)
@@ -163,8 +183,49 @@ void huella_en_sqlite(sqlite3_context *ctx, int n, sqlite3_value **valores)
     sqlite3_result_int64(ctx, sqlite3_int64(h.h));
 }
 
-// The fingerprint of every variant after `v.id > ?`, in the order of the ids, of the same values
-// the rows carry (the variant's columns as the file lists them).
+// The blocks of a range of variants, each with the sum (modulo 2^64) of its rows' fingerprints and
+// the number of its rows, as one blob of such triples. The rows come in the order of their ids
+// (the scan of the variants), so the blocks are made as they go, without SQLite sorting the rows
+// first; a block that came in two pieces would only be added up by the reader.
+struct SumaDeBloque
+{
+    qint64 bloque;
+    quint64 huellas;
+    qint64 filas;
+};
+
+void sumar_huella(sqlite3_context *ctx, int, sqlite3_value **valores)
+{
+    auto **bloques = static_cast<std::vector<SumaDeBloque> **>(
+        sqlite3_aggregate_context(ctx, sizeof(std::vector<SumaDeBloque> *)));
+    if (!bloques)
+        return sqlite3_result_error_nomem(ctx);
+    if (!*bloques)
+        *bloques = new std::vector<SumaDeBloque>;
+    const qint64 bloque = sqlite3_value_int64(valores[0]) >> BITS_DE_BLOQUE;
+    const auto huella = quint64(sqlite3_value_int64(valores[1]));
+    std::vector<SumaDeBloque> &v = **bloques;
+    if (v.empty() || v.back().bloque != bloque)
+        v.push_back({bloque, 0, 0});
+    v.back().huellas += huella;
+    ++v.back().filas;
+}
+
+void dar_sumas_de_bloques(sqlite3_context *ctx)
+{
+    auto **bloques = static_cast<std::vector<SumaDeBloque> **>(sqlite3_aggregate_context(ctx, 0));
+    if (!bloques || !*bloques) {
+        sqlite3_result_zeroblob(ctx, 0);
+        return;
+    }
+    std::vector<SumaDeBloque> *v = *bloques;
+    sqlite3_result_blob(ctx, v->data(), int(v->size() * sizeof(SumaDeBloque)), SQLITE_TRANSIENT);
+    delete v;
+}
+
+// The sums of the blocks of the variants with ids in `v.id > ? AND v.id <= ?`, in the order of
+// their ids; each fingerprint is of the same values the rows carry (the variant's columns as the
+// file lists them).
 QString sql_de_huellas(Conexion &c)
 {
     QStringList partes;
@@ -176,9 +237,9 @@ QString sql_de_huellas(Conexion &c)
     for (const Extra &e : EXTRAS)
         partes << QLatin1String(e.expresion);
     partes << QLatin1String(ACTIVA);
-    return QStringLiteral("SELECT v.id, huella_de_busqueda(") + partes.join(QStringLiteral(", ")) +
-           QStringLiteral(")") + DESDE_EN_ORDEN +
-           QStringLiteral(" WHERE v.id > ? AND v.id <= ? ORDER BY v.id LIMIT ?");
+    return QStringLiteral("SELECT sumas_de_bloques(v.id, huella_de_busqueda(") +
+           partes.join(QStringLiteral(", ")) + QStringLiteral("))") + DESDE_EN_ORDEN +
+           QStringLiteral(" WHERE v.id > ? AND v.id <= ?");
 }
 
 // A connection of the background reading: it waits for a writer a while, and computes the
@@ -189,6 +250,8 @@ void preparar_lectora(Conexion &c)
     sqlite3_create_function_v2(c.handle(), "huella_de_busqueda", -1,
                                SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, huella_en_sqlite,
                                nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(c.handle(), "sumas_de_bloques", 2, SQLITE_UTF8, nullptr, nullptr,
+                               sumar_huella, dar_sumas_de_bloques, nullptr);
 }
 
 // A read transaction on `c`, ended on every way out; the header is read once the file is held.
@@ -327,6 +390,95 @@ BuscadorDeVariantes::BuscadorDeVariantes(const QString &ruta_canonica)
     hilo_ = std::thread([this] { trabajar(); });
 }
 
+// A few threads that each run their part of one piece of work through a connection of their own,
+// opened at their first piece and kept (a connection belongs to the thread that opens it, and
+// opening one reads the whole schema).
+class BuscadorDeVariantes::Cuadrilla
+{
+public:
+    Cuadrilla(const QString &ruta, int hilos)
+        : ruta_(ruta)
+    {
+        for (int k = 0; k < hilos; ++k)
+            hilos_.emplace_back([this, k] { trabajar(k); });
+    }
+    ~Cuadrilla()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            salir_ = true;
+        }
+        cv_.notify_all();
+        for (auto &h : hilos_)
+            h.join();
+    }
+    Cuadrilla(const Cuadrilla &) = delete;
+    Cuadrilla &operator=(const Cuadrilla &) = delete;
+
+    // Starts `trabajo(k, conexion)` on every thread k; `trabajo` must live until `esperar()`.
+    void empezar(const std::function<void(int, Conexion &)> &trabajo)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        trabajo_ = &trabajo;
+        pendientes_ = int(hilos_.size());
+        fallo_ = false;
+        ++turno_;
+        cv_.notify_all();
+    }
+    // Waits for every thread; false when one of them failed (its connection is opened again
+    // for the next piece).
+    bool esperar()
+    {
+        std::unique_lock<std::mutex> l(m_);
+        hecho_.wait(l, [this] { return pendientes_ == 0; });
+        trabajo_ = nullptr;
+        return !fallo_;
+    }
+
+private:
+    void trabajar(int k)
+    {
+        std::unique_ptr<Conexion> c;
+        quint64 visto = 0;
+        for (;;) {
+            const std::function<void(int, Conexion &)> *trabajo = nullptr;
+            {
+                std::unique_lock<std::mutex> l(m_);
+                cv_.wait(l, [&] { return salir_ || turno_ != visto; });
+                if (salir_)
+                    return;
+                visto = turno_;
+                trabajo = trabajo_;
+            }
+            bool bien = true;
+            try {
+                if (!c) {
+                    c = std::make_unique<Conexion>(ruta_);
+                    preparar_lectora(*c);
+                }
+                (*trabajo)(k, *c);
+            } catch (...) {
+                bien = false;
+                c.reset();
+            }
+            std::lock_guard<std::mutex> g(m_);
+            if (!bien)
+                fallo_ = true;
+            if (--pendientes_ == 0)
+                hecho_.notify_all();
+        }
+    }
+
+    const QString ruta_;
+    std::vector<std::thread> hilos_;
+    std::mutex m_;
+    std::condition_variable cv_, hecho_;
+    const std::function<void(int, Conexion &)> *trabajo_ = nullptr;
+    quint64 turno_ = 0;
+    int pendientes_ = 0;
+    bool fallo_ = false, salir_ = false;
+};
+
 BuscadorDeVariantes::~BuscadorDeVariantes()
 {
     {
@@ -428,8 +580,15 @@ BuscadorDeVariantes::Renglones BuscadorDeVariantes::de_filas(const Filas &filas)
     return salida;
 }
 
+void BuscadorDeVariantes::SumaDeHuellas::sumar(const Renglon &r, int signo)
+{
+    huellas += signo > 0 ? r.huella : 0 - r.huella;
+    filas += signo;
+}
+
 void BuscadorDeVariantes::Contenido::unir_todo()
 {
+    sumas.clear();
     todos.clear();
     nombres.clear();
     inicio_todos.clear();
@@ -451,12 +610,22 @@ void BuscadorDeVariantes::Contenido::unir_todo()
         nombres += r->nombre;
         nombres += '\0';
         por_id.insert(r->id, r.get());
+        sumas[r->id >> BITS_DE_BLOQUE].sumar(*r, +1);
         filas.push_back(r->fila);
         activas.push_back(r->activa);
         proveedores.push_back(r->proveedor_id);
     }
     inicio_todos.push_back(todos.size());
     inicio_nombres.push_back(nombres.size());
+}
+
+void BuscadorDeVariantes::Contenido::sumar_en_su_bloque(const Renglon &r, int signo)
+{
+    const qint64 bloque = r.id >> BITS_DE_BLOQUE;
+    SumaDeHuellas &s = sumas[bloque];
+    s.sumar(r, signo);
+    if (s.filas == 0)
+        sumas.remove(bloque);
 }
 
 qsizetype BuscadorDeVariantes::Contenido::posicion(const Renglon &r) const
@@ -479,6 +648,7 @@ void BuscadorDeVariantes::Contenido::quitar(qsizetype i)
     recortar(todos, inicio_todos);
     recortar(nombres, inicio_nombres);
     por_id.remove(renglones[size_t(i)]->id);
+    sumar_en_su_bloque(*renglones[size_t(i)], -1);
     renglones.erase(renglones.begin() + i);
     filas.erase(filas.begin() + i);
     activas.erase(activas.begin() + i);
@@ -499,6 +669,7 @@ void BuscadorDeVariantes::Contenido::poner(std::unique_ptr<Renglon> r)
     meter(todos, inicio_todos, r->campos);
     meter(nombres, inicio_nombres, r->nombre + QByteArray(1, '\0'));
     por_id.insert(r->id, r.get());
+    sumar_en_su_bloque(*r, +1);
     filas.insert(filas.begin() + i, r->fila);
     activas.insert(activas.begin() + i, r->activa);
     proveedores.insert(proveedores.begin() + i, r->proveedor_id);
@@ -531,6 +702,8 @@ void BuscadorDeVariantes::aplicar(const CambiosDeCatalogo &cambios, Renglones nu
             viejo->color_nula == n->color_nula) {
             const size_t i = size_t(c.posicion(*viejo));
             fuera.remove(viejo);
+            c.sumar_en_su_bloque(*viejo, -1);
+            c.sumar_en_su_bloque(*n, +1);
             c.filas[i] = n->fila;
             c.activas[i] = n->activa;
             c.proveedores[i] = n->proveedor_id;
@@ -679,8 +852,10 @@ void BuscadorDeVariantes::trabajar()
             despertado_ = false;
         }
         try {
-            if (reconectar_.exchange(false))
+            if (reconectar_.exchange(false)) {
                 c.reset();
+                cuadrilla_.reset();
+            }
             if (!c) {
                 c = std::make_unique<Conexion>(ruta_);
                 preparar_lectora(*c);
@@ -688,10 +863,12 @@ void BuscadorDeVariantes::trabajar()
             sincronizar(*c);
         } catch (...) {
             // A file held by a writer, or gone for the moment: tried again at the next round
-            // with a new connection.
+            // with new connections.
             c.reset();
+            cuadrilla_.reset();
         }
     }
+    cuadrilla_.reset();
 }
 
 void BuscadorDeVariantes::sincronizar(Conexion &c)
@@ -791,9 +968,10 @@ void BuscadorDeVariantes::construir(Conexion &c)
 
 void BuscadorDeVariantes::repasar(Conexion &c)
 {
+    using Suma = SumaDeHuellas;
     const QString sql = sql_de_huellas(c);
     for (int intento = 0; intento < 3 && !parar_; ++intento) {
-        // The state every part starts from: a commit after it must be one of ours.
+        // The state every range starts from: a commit after it must be one of ours.
         std::optional<CabeceraDeArchivo> primera;
         qint64 tope = 0;
         {
@@ -802,65 +980,82 @@ void BuscadorDeVariantes::repasar(Conexion &c)
             tope = c.escalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variantes"))
                        .toLongLong();
         }
-        // The ids are shared out among a few connections that read side by side, each in
-        // short read transactions; the last part also takes any id above today's highest.
-        std::vector<QHash<qint64, quint64>> partes(HILOS_DE_REPASO);
+        // The ranges of ids, each read in a read transaction of its own: the first takes every
+        // id below, the last every id above today's highest.
+        std::vector<std::pair<qint64, qint64>> rangos;
+        for (qint64 desde = LLONG_MIN;;) {
+            const qint64 hasta = desde >= tope - IDS_POR_LECTURA
+                                     ? LLONG_MAX
+                                     : std::max<qint64>(desde, 0) + IDS_POR_LECTURA;
+            rangos.emplace_back(desde, hasta);
+            if (hasta == LLONG_MAX)
+                break;
+            desde = hasta;
+        }
+        // The file's blocks, the ranges read by a few connections side by side, one range each
+        // per round. The rounds leave a moment with no read transaction of this process open:
+        // SQLite counts the read locks of one process's connections as one, so readers that
+        // overlapped without pause would keep a writer of another process out for the whole
+        // comparison.
+        std::vector<QHash<qint64, Suma>> partes(HILOS_DE_REPASO);
         std::atomic<bool> otro_esquema{false}, fallo{false};
-        const auto repasar_parte = [&](int k, Conexion &cx) {
-            qint64 ultimo = k == 0 ? LLONG_MIN : tope / HILOS_DE_REPASO * k;
-            const qint64 hasta =
-                k + 1 == HILOS_DE_REPASO ? LLONG_MAX : tope / HILOS_DE_REPASO * (k + 1);
-            for (;;) {
-                Filas filas;
-                CabeceraDeArchivo h;
-                {
-                    Lectura lectura(cx);
-                    filas = cx.consultar(sql, {ultimo, hasta, LOTE_DE_HUELLAS});
-                    h = lectura.cabecera();
-                }
-                if (h.esquema != primera->esquema) {
-                    otro_esquema = true;
-                    return;
-                }
-                if (parar_ || otro_esquema || fallo)
-                    return;
-                for (const Fila &f : filas)
-                    partes[size_t(k)].insert(f.valor(0).toLongLong(),
-                                             quint64(f.valor(1).toLongLong()));
-                if (filas.size() < LOTE_DE_HUELLAS)
-                    return;
-                ultimo = filas.last().valor(0).toLongLong();
+        size_t ronda = 0;
+        const auto repasar_rango = [&](int k, Conexion &cx) {
+            const size_t i = ronda + size_t(k);
+            if (i >= rangos.size() || parar_ || otro_esquema)
+                return;
+            Filas filas;
+            CabeceraDeArchivo h;
+            {
+                Lectura lectura(cx);
+                filas = cx.consultar(sql, {rangos[i].first, rangos[i].second});
+                h = lectura.cabecera();
+            }
+            if (h.esquema != primera->esquema) {
+                otro_esquema = true;
+                return;
+            }
+            const QByteArray sumas = filas.value(0).valor(0).toByteArray();
+            for (qsizetype j = 0; j + qsizetype(sizeof(SumaDeBloque)) <= sumas.size();
+                 j += qsizetype(sizeof(SumaDeBloque))) {
+                SumaDeBloque b;
+                std::memcpy(&b, sumas.constData() + j, sizeof b);
+                Suma &suma = partes[size_t(k)][b.bloque];
+                suma.huellas += b.huellas;
+                suma.filas += b.filas;
             }
         };
-        std::vector<std::thread> ayudantes;
-        for (int k = 1; k < HILOS_DE_REPASO; ++k)
-            ayudantes.emplace_back([&, k] {
-                try {
-                    Conexion propia(ruta_);
-                    preparar_lectora(propia);
-                    repasar_parte(k, propia);
-                } catch (...) {
-                    fallo = true;
-                }
-            });
-        try {
-            repasar_parte(0, c);
-        } catch (...) {
-            fallo = true;
+        if (!cuadrilla_)
+            cuadrilla_ = std::make_unique<Cuadrilla>(ruta_, HILOS_DE_REPASO - 1);
+        const std::function<void(int, Conexion &)> de_la_cuadrilla = [&](int k, Conexion &cx) {
+            repasar_rango(k + 1, cx);
+        };
+        for (; ronda < rangos.size() && !fallo && !otro_esquema && !parar_;
+             ronda += HILOS_DE_REPASO) {
+            cuadrilla_->empezar(de_la_cuadrilla);
+            try {
+                repasar_rango(0, c);
+            } catch (...) {
+                fallo = true;
+            }
+            if (!cuadrilla_->esperar())
+                fallo = true;
         }
-        for (auto &t : ayudantes)
-            t.join();
         if (fallo || parar_)
             return;
         if (otro_esquema) {
             construir(c);
             return;
         }
-        QHash<qint64, quint64> vistas = std::move(partes[0]);
+        QHash<qint64, Suma> vistas = std::move(partes[0]);
         for (size_t k = 1; k < partes.size(); ++k)
-            vistas.insert(partes[k]);
+            for (auto it = partes[k].cbegin(); it != partes[k].cend(); ++it) {
+                Suma &suma = vistas[it.key()];
+                suma.huellas += it.value().huellas;
+                suma.filas += it.value().filas;
+            }
 
-        std::lock_guard<std::mutex> turno(actualizando_);
+        std::unique_lock<std::mutex> turno(actualizando_);
         Lectura lectura(c);
         const CabeceraDeArchivo hf = lectura.cabecera();
         if (hf.esquema != primera->esquema)
@@ -868,17 +1063,41 @@ void BuscadorDeVariantes::repasar(Conexion &c)
         std::optional<CambiosDeCatalogo> cambios = tablon_->entre(primera->contador, hf.contador);
         if (!cambios)
             continue;
+        // The blocks whose sum differs from the copy's, the new ones and the ones gone.
+        QSet<qint64> bloques;
         {
-            // The rows whose fingerprint differs, the new ones and the ones gone.
             std::shared_lock<std::shared_mutex> l(datos_);
-            for (auto it = vistas.cbegin(); it != vistas.cend(); ++it) {
-                const Renglon *r = contenido_.por_id.value(it.key());
-                if (!r || r->huella != it.value())
-                    cambios->variantes.insert(it.key());
-            }
-            for (auto it = contenido_.por_id.cbegin(); it != contenido_.por_id.cend(); ++it)
+            const QHash<qint64, Suma> &propias = contenido_.sumas;
+            for (auto it = vistas.cbegin(); it != vistas.cend(); ++it)
+                if (propias.value(it.key()) != it.value())
+                    bloques.insert(it.key());
+            for (auto it = propias.cbegin(); it != propias.cend(); ++it)
                 if (!vistas.contains(it.key()))
-                    cambios->variantes.insert(it.key());
+                    bloques.insert(it.key());
+        }
+        if (bloques.size() > BLOQUES_UNO_A_UNO) {
+            // Most of the catalogue changed (a restored file, a whole list of prices).
+            lectura.terminar();
+            turno.unlock();
+            construir(c);
+            return;
+        }
+        // In those blocks, the rows whose fingerprint differs, the new ones and the ones gone.
+        for (qint64 bloque : std::as_const(bloques)) {
+            const Renglones del_archivo = de_filas(c.consultar(
+                sql_completa() + QStringLiteral(" WHERE v.id >= ? AND v.id < ?"),
+                {bloque << BITS_DE_BLOQUE, (bloque + 1) << BITS_DE_BLOQUE}));
+            QSet<qint64> en_el_archivo;
+            std::shared_lock<std::shared_mutex> l(datos_);
+            for (const auto &r : del_archivo) {
+                en_el_archivo.insert(r->id);
+                const Renglon *propio = contenido_.por_id.value(r->id);
+                if (!propio || propio->huella != r->huella)
+                    cambios->variantes.insert(r->id);
+            }
+            for (qint64 id = bloque << BITS_DE_BLOQUE; id < (bloque + 1) << BITS_DE_BLOQUE; ++id)
+                if (contenido_.por_id.contains(id) && !en_el_archivo.contains(id))
+                    cambios->variantes.insert(id);
         }
         Renglones nuevos = leer(c, cambios->variantes, cambios->productos);
         lectura.terminar();

@@ -84,6 +84,16 @@ private:
     using Renglones = std::vector<std::unique_ptr<Renglon>>;
     static bool antes(const Renglon &a, const Renglon &b);
 
+    // The fingerprints of a block of ids added up (modulo 2^64), and its rows: what a comparison
+    // with the file looks at first.
+    struct SumaDeHuellas
+    {
+        quint64 huellas = 0;
+        qint64 filas = 0;
+        bool operator==(const SumaDeHuellas &) const = default;
+        void sumar(const Renglon &r, int signo);
+    };
+
     // What the copy holds; guarded by `datos_`.
     struct Contenido
     {
@@ -98,8 +108,11 @@ private:
         std::vector<Fila> filas;
         std::vector<unsigned char> activas;
         std::vector<std::optional<qint64>> proveedores;
+        // By block of ids.
+        QHash<qint64, SumaDeHuellas> sumas;
         void unir_todo();
         qsizetype posicion(const Renglon &r) const;
+        void sumar_en_su_bloque(const Renglon &r, int signo);
         void quitar(qsizetype i);
         void poner(std::unique_ptr<Renglon> r);
     };
@@ -119,6 +132,10 @@ private:
     void sincronizar(Conexion &c);
     void construir(Conexion &c);
     void repasar(Conexion &c);
+    // The threads that compare beside the background thread, each with a connection of its
+    // own; made and dropped by the background thread.
+    class Cuadrilla;
+    std::unique_ptr<Cuadrilla> cuadrilla_;
     void despertar();
     void avisar();
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QListView>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -181,6 +182,11 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     producto->completer()->setFilterMode(Qt::MatchContains);
     producto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     producto->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    // The list holds every variant of the shop: rows of one height, so that laying it out (at
+    // each change of font or style) does not measure tens of thousands of texts one by one.
+    for (QAbstractItemView *lista : {producto->view(), producto->completer()->popup()})
+        if (auto *l = qobject_cast<QListView *>(lista))
+            l->setUniformItemSizes(true);
     cantidad = new QSpinBox(inv);
     cantidad->setRange(1, 1'000'000);
     cantidad->setPrefix(QStringLiteral("× "));

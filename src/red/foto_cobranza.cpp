@@ -51,8 +51,16 @@ Registro pagos_de_la_venta(Database &db, const Fila &v)
     for (const Fila &a : abonos)
         despues += a.numero("monto");
     Registro pagos = Registro::array();
-    const double inicial =
-        redondear2(v.numero("total") - v.numero("saldo_pendiente") - despues);
+    // What the sale kept on its day. On credit that is what was received, up to the total (the
+    // change handed back was never kept), rather than total minus balance: a return lowers the
+    // balance of a credit sale without any payment, and would show as money paid.
+    const double total = v.numero("total");
+    double guardado = total - v.numero("saldo_pendiente");
+    const QString metodo = v.texto("metodo_pago");
+    if ((metodo == QLatin1String("Abonos") || metodo == QLatin1String("Apartado")) &&
+        !v.es_nulo(QStringLiteral("recibido")))
+        guardado = std::min(v.numero("recibido"), total);
+    const double inicial = redondear2(guardado - despues);
     if (inicial > 0.005) {
         Registro p = Registro::object();
         p["fecha"] = texto(v, "fecha");

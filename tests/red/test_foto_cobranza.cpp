@@ -155,6 +155,30 @@ TEST_F(FotoCobranza, LoQueSeDebeConSusPagosAlCentavo)
     EXPECT_EQ(f["operaciones_que_acepta"], json::parse(R"(["abono","abono_deuda","cliente_nuevo","deuda_nueva","cliente_modificado","deuda_modificada"])"));
 }
 
+TEST_F(FotoCobranza, UnaDevolucionALaVentaACreditoNoApareceComoPago)
+{
+    // 4 × $25 on credit with $20 down; one notebook comes back: the $25 is forgiven from what is
+    // owed (100 − 20 − 25 = 55), and nobody paid it.
+    const qint64 v = vender(v_prof, 4, QStringLiteral("Abonos"), 20, lupita, QStringLiteral("Lupita"));
+    Registro item = Registro::object();
+    item["variante_id"] = v_prof;
+    item["nombre_producto"] = "Cuaderno";
+    item["variante_desc"] = "Profesional";
+    item["cantidad"] = 1;
+    item["precio_unitario"] = 25.0;
+    db->registrar_devolucion(v, {item}, QStringLiteral("Venía rayado"), QStringLiteral("ana"));
+    EXPECT_DOUBLE_EQ(db->registrar_abono(v, 10, QStringLiteral("ana")), 45.0);
+
+    const json f = contenido_foto(*db);
+    ASSERT_EQ(f["por_cobrar"].size(), 1u);
+    const json &a = f["por_cobrar"][0];
+    EXPECT_EQ(a["saldo_pendiente"], 45.0);
+    ASSERT_EQ(a["pagos"].size(), 2u);
+    EXPECT_EQ(a["pagos"][0]["origen"], "Pago inicial");
+    EXPECT_EQ(a["pagos"][0]["monto"], 20.0);
+    EXPECT_EQ(a["pagos"][1]["monto"], 10.0);
+}
+
 TEST_F(FotoCobranza, ClientesYExistencias)
 {
     vender(v_prof, 2, QStringLiteral("Efectivo"), 50, beto, QStringLiteral("beto"));

@@ -176,6 +176,70 @@ TEST_F(CopiaCompartida, SigueCambiosAlAzarDeEstaConexionDeOtroHiloYDeOtroProceso
     }
 }
 
+// A catalogue of several thousand variants is compared by ranges of ids read side by side on a
+// few connections: changes of another process in different ranges, a block emptied and a new
+// highest id are all found.
+TEST_F(CopiaCompartida, UnCatalogoGrandeSeRepasaPorPartesDesdeOtroProceso)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_FAIL() << "Falta el programa sqlite3 (herramientas/preparar.sh lo instala).";
+    Conexion &c = *db->conn;
+    for (int i = 0; i < 6000; ++i) {
+        c.ejecutar("INSERT INTO productos (nombre, categoria, precio_venta, unidad_venta)"
+                   " VALUES (?, 'Papelería', ?, 'pieza')",
+                   {QStringLiteral("Artículo %1").arg(i), 10.0 + i % 7});
+        c.ejecutar("INSERT INTO variantes (producto_id, codigo, stock) VALUES (?, ?, ?)",
+                   {c.ultimo_id(), QStringLiteral("A%1").arg(i), i % 9});
+    }
+    c.commit();
+    ASSERT_TRUE(copia().esperar_al_dia(c, 20000));
+    const qint64 alto = c.escalar("SELECT MAX(id) FROM variantes").toLongLong();
+
+    const QStringList rondas = {
+        // One product renamed in each of several ranges, and a stock far from them.
+        QStringLiteral("UPDATE productos SET nombre = 'Renombrado ' || id WHERE id IN "
+                       "(SELECT producto_id FROM variantes WHERE id IN (7, 1500, 3100, 5990));"
+                       "UPDATE variantes SET stock = 77 WHERE id = 4444;"),
+        // A whole block of ids gone, and one new variant above the highest id.
+        QStringLiteral("DELETE FROM variantes WHERE id BETWEEN 2048 AND 2111;"
+                       "INSERT INTO variantes (producto_id, codigo, stock) VALUES (1, 'NUEVO', 5);"),
+        // A value changed and changed back in one block, another one changed for good.
+        QStringLiteral("UPDATE variantes SET color = 'Azul' WHERE id = %1;"
+                       "UPDATE variantes SET activo = 0 WHERE id = 100;")
+            .arg(alto)};
+    for (const QString &sql : rondas) {
+        en_otro_proceso(sql);
+        ASSERT_TRUE(copia().esperar_al_dia(c, 10000)) << sql.toStdString();
+        for (const char *texto : {"", "renombrado", "artículo 20", "a44", "nuevo", "azul"})
+            for (bool activos : {true, false})
+                igual_que_la_sentencia(QString::fromUtf8(texto), activos, "todo",
+                                       sql.toStdString());
+    }
+    EXPECT_EQ(copia().buscar(c, "renombrado", false, std::nullopt, true)->size(), 4);
+    EXPECT_EQ(copia().buscar(c, "nuevo", false, std::nullopt, false)->size(), 1);
+}
+
+// The copy keeps, block by block, what its rows add up to as they change here: another process
+// that puts back the value a row had before our change is not taken for "nothing changed".
+TEST_F(CopiaCompartida, OtroProcesoDevuelveElValorDeAntesDeNuestroCambio)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_FAIL() << "Falta el programa sqlite3 (herramientas/preparar.sh lo instala).";
+    Registro datos = Registro::object();
+    datos["stock"] = 10;
+    const qint64 v = articulo("Cuaderno", datos);
+    articulo("Lápiz");
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
+    // A sale here: the row is replaced where it stands.
+    db->conn->ejecutar("UPDATE variantes SET stock = 9 WHERE id = ?", {v});
+    db->conn->commit();
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 0));
+    en_otro_proceso(QStringLiteral("UPDATE variantes SET stock = 10 WHERE id = %1").arg(v));
+    ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 10000));
+    igual_que_la_sentencia("cuaderno", true, "todo", "tras el otro proceso");
+    EXPECT_EQ(copia().buscar(*db->conn, "cuaderno", true, std::nullopt, false)->value(0).numero("stock"), 10);
+}
+
 TEST_F(CopiaCompartida, UnCambioQueLaConexionNoPudoSeguirSeRepasaEnSegundoPlano)
 {
     const qint64 v = articulo("Cuaderno");

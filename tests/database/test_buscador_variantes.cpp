@@ -256,11 +256,12 @@ TEST_F(CopiaCompartida, UnCambioQueLaConexionNoPudoSeguirSeRepasaEnSegundoPlano)
 
 TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
 {
-    // Twenty notebooks; a writer renames one of them back and forth and changes stocks while
-    // three threads with their own Database search: every answer holds 19 or 20 notebooks,
-    // never a row half changed.
+    // Many notebooks (so that each answer reads the copy a while); a writer renames one of them
+    // back and forth and changes stocks while three threads with their own Database search:
+    // every answer holds all the notebooks or all but one, never a row half changed.
+    constexpr int CUADERNOS = 400;
     QList<qint64> cuadernos;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < CUADERNOS; ++i)
         cuadernos << articulo(QStringLiteral("Cuaderno %1").arg(i));
     for (int i = 0; i < 20; ++i)
         articulo(QStringLiteral("Lápiz %1").arg(i));
@@ -280,7 +281,7 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
                 if (!r)
                     continue;
                 ++respuestas;
-                bool bien = r->size() == 19 || r->size() == 20;
+                bool bien = r->size() == CUADERNOS - 1 || r->size() == CUADERNOS;
                 for (const Fila &f : *r)
                     bien = bien && f.texto("nombre_producto").startsWith("Cuaderno");
                 if (!bien)
@@ -299,7 +300,7 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
             escritor.conn->ejecutar("UPDATE productos SET nombre = ? WHERE id = ?",
                                     {i % 2 ? "Cuaderno 7" : "Libreta 7", cambiante});
             escritor.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = ?",
-                                    {cuadernos[i % 20]});
+                                    {cuadernos[i % CUADERNOS]});
             escritor.conn->commit();
             // The writer's own searches keep the copy moving too.
             escritor.buscar_variantes(QStringLiteral("cuad"));

@@ -6,9 +6,9 @@
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/compras_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "tienda/catalogo_comun.h"
 

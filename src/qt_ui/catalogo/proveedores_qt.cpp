@@ -4,9 +4,9 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/columnas_catalogo_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -17,11 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-DibujoCelda en_minusculas(const char *c)
-{
-    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return f.texto(k).toLower(); };
-}
 
 bool es_activo(const Fila &f)
 {
@@ -57,16 +53,16 @@ QList<Columna> TabEmpleados::columnas()
 {
     return {
         Columna{.etiqueta = QStringLiteral("Usuario"),
-                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("usuario")); },
+                .dibujar = campo_texto("usuario"),
                 .ancho = 200,
-                .ordenar = en_minusculas("usuario")},
+                .ordenar = campo_en_minusculas("usuario")},
         Columna{.etiqueta = QStringLiteral("Nombre completo"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     const QString n = f.texto(QStringLiteral("nombre_completo"));
                     return n.isEmpty() ? QStringLiteral("—") : n;
                 },
                 .ancho = 320,
-                .ordenar = en_minusculas("nombre_completo")},
+                .ordenar = campo_en_minusculas("nombre_completo")},
         Columna{.etiqueta = QStringLiteral("Rol"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     return f.entero(QStringLiteral("es_admin")) ? QStringLiteral("Administrador")
@@ -328,11 +324,11 @@ DialogoEmpleadosInactivos::DialogoEmpleadosInactivos(QWidget *padre, Database &d
         QStringLiteral("ayuda"), this));
     modelo = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Usuario"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("usuario")); },
-                 .ancho = 200, .ordenar = en_minusculas("usuario")},
+                 .dibujar = campo_texto("usuario"),
+                 .ancho = 200, .ordenar = campo_en_minusculas("usuario")},
          Columna{.etiqueta = QStringLiteral("Nombre"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre_completo")); },
-                 .ancho = 300, .ordenar = en_minusculas("nombre_completo")},
+                 .dibujar = campo_texto("nombre_completo"),
+                 .ancho = 300, .ordenar = campo_en_minusculas("nombre_completo")},
          Columna{.etiqueta = QStringLiteral("Administrador"),
                  .dibujar = [](const Fila &f) -> QVariant {
                      return f.entero(QStringLiteral("es_admin")) ? QStringLiteral("Sí") : QStringLiteral("No");

@@ -5,6 +5,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "tienda/cfdi_catalogos.h"
@@ -26,25 +27,10 @@ namespace {
 
 const QString RAYA = QStringLiteral("—");
 
-QString o_raya(const QString &s)
-{
-    return s.trimmed().isEmpty() ? RAYA : s;
-}
-
-DibujoCelda en_minusculas(const char *c)
-{
-    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return f.texto(k).toLower(); };
-}
-
-DibujoCelda con_raya(const char *c)
-{
-    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return o_raya(f.texto(k)); };
-}
-
 QVariant telefono_visto(const Fila &f)
 {
-    return o_raya(contacto_cliente::telefono_para_ver(f.texto(QStringLiteral("telefono")),
-                                                      f.texto(QStringLiteral("telefono_pais"))));
+    return texto_o_raya(contacto_cliente::telefono_para_ver(
+        f.texto(QStringLiteral("telefono")), f.texto(QStringLiteral("telefono_pais"))));
 }
 
 template <size_t N>
@@ -106,18 +92,18 @@ QList<Columna> TabClientes::columnas()
 {
     return {
         Columna{.etiqueta = QStringLiteral("Nombre"),
-                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
+                .dibujar = campo_texto("nombre"),
                 .ancho = 260,
-                .ordenar = en_minusculas("nombre")},
+                .ordenar = campo_en_minusculas("nombre")},
         Columna{.etiqueta = QStringLiteral("Teléfono"),
                 .dibujar = telefono_visto,
                 .ancho = 150,
-                .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("telefono")); },
+                .ordenar = campo_texto("telefono"),
                 .centrada = true},
-        Columna{.etiqueta = QStringLiteral("Correo"), .dibujar = con_raya("correo"), .ancho = 240,
-                .ordenar = en_minusculas("correo")},
-        Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = con_raya("direccion"),
-                .ancho = 260, .ordenar = en_minusculas("direccion")},
+        Columna{.etiqueta = QStringLiteral("Correo"), .dibujar = campo_o_raya("correo"),
+                .ancho = 240, .ordenar = campo_en_minusculas("correo")},
+        Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = campo_o_raya("direccion"),
+                .ancho = 260, .ordenar = campo_en_minusculas("direccion")},
         Columna{.etiqueta = QStringLiteral("Descuento"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     const double d = f.numero(QStringLiteral("descuento"));
@@ -481,7 +467,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
     cuerpo->addWidget(resumen);
     modelo = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Fecha"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("fecha")); },
+                 .dibujar = campo_texto("fecha"),
                  .ancho = 200, .centrada = true},
          Columna{.etiqueta = QStringLiteral("Total"),
                  .dibujar = [](const Fila &f) -> QVariant {
@@ -491,11 +477,9 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
                  .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("total")); },
                  .centrada = true},
          Columna{.etiqueta = QStringLiteral("Método de pago"),
-                 .dibujar = con_raya("metodo_pago"),
+                 .dibujar = campo_o_raya("metodo_pago"),
                  .ancho = 200,
-                 .ordenar = [](const Fila &f) -> QVariant {
-                     return f.texto(QStringLiteral("metodo_pago"));
-                 },
+                 .ordenar = campo_texto("metodo_pago"),
                  .centrada = true}},
         ventas, {}, {}, this);
     cuerpo->addWidget(armar_tabla(modelo, {}, {}, true, this).tabla, 1);
@@ -532,16 +516,16 @@ DialogoClientesInactivos::DialogoClientesInactivos(QWidget *padre, Database &db,
         QStringLiteral("ayuda"), this));
     modelo = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Nombre"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
+                 .dibujar = campo_texto("nombre"),
                  .ancho = 280,
-                 .ordenar = en_minusculas("nombre")},
+                 .ordenar = campo_en_minusculas("nombre")},
          Columna{.etiqueta = QStringLiteral("Teléfono"),
                  .dibujar = telefono_visto,
                  .ancho = 160,
-                 .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("telefono")); },
+                 .ordenar = campo_texto("telefono"),
                  .centrada = true},
-         Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = con_raya("direccion"),
-                 .ancho = 260, .ordenar = en_minusculas("direccion")}},
+         Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = campo_o_raya("direccion"),
+                 .ancho = 260, .ordenar = campo_en_minusculas("direccion")}},
         {}, {}, {}, this);
     const TablaArmada armada = armar_tabla(modelo, {}, {}, true, this);
     tabla = armada.tabla;

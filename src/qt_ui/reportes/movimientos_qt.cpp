@@ -3,6 +3,7 @@
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
@@ -35,11 +36,6 @@ ColorCelda color_por_tipo()
     return [](const Fila &f) { return color_de_tipo(f.texto(QStringLiteral("tipo"))); };
 }
 
-DibujoCelda celda_texto(const char *columna)
-{
-    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant { return f.texto(k); };
-}
-
 DibujoCelda celda_raya(const char *columna)
 {
     return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
@@ -48,18 +44,11 @@ DibujoCelda celda_raya(const char *columna)
     };
 }
 
-DibujoCelda celda_bajas(const char *columna)
-{
-    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
-        return f.texto(k).toLower();
-    };
-}
-
 // The columns both movement tables share: when, which way (in its colour), why and who.
 Columna columna_fecha(int ancho)
 {
     return {.etiqueta = QStringLiteral("Fecha"),
-            .dibujar = celda_texto("fecha"),
+            .dibujar = campo_texto("fecha"),
             .ancho = ancho,
             .centrada = true};
 }
@@ -67,7 +56,7 @@ Columna columna_fecha(int ancho)
 Columna columna_tipo()
 {
     return {.etiqueta = QStringLiteral("Tipo"),
-            .dibujar = celda_texto("tipo"),
+            .dibujar = campo_texto("tipo"),
             .ancho = 110,
             .centrada = true,
             .color = color_por_tipo()};
@@ -94,7 +83,7 @@ Columna columna_nota(const QString &etiqueta, const char *columna, int ancho)
     return {.etiqueta = etiqueta,
             .dibujar = celda_raya(columna),
             .ancho = ancho,
-            .ordenar = celda_bajas(columna)};
+            .ordenar = campo_en_minusculas(columna)};
 }
 
 Columna columna_empleado(int ancho)
@@ -102,7 +91,7 @@ Columna columna_empleado(int ancho)
     return {.etiqueta = QStringLiteral("Empleado"),
             .dibujar = celda_raya("empleado_usuario"),
             .ancho = ancho,
-            .ordenar = celda_bajas("empleado_usuario"),
+            .ordenar = campo_en_minusculas("empleado_usuario"),
             .centrada = true};
 }
 

@@ -252,15 +252,8 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
     double total = 0;
     try {
         const Registro h = db.historial_compras_proveedor(proveedor.entero(QStringLiteral("id")));
-        for (const Registro &c : h["compras"]) {
-            QStringList columnas;
-            QList<QVariant> valores;
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                columnas << de_std(it.key());
-                valores << variant_de_json(it.value());
-            }
-            compras << Fila(std::make_shared<const QStringList>(columnas), valores);
-        }
+        for (const Registro &c : h["compras"])
+            compras << fila_de_registro(c);
         num = entero_de(h, "num_compras");
         total = numero_de(h, "total_comprado");
     } catch (const std::exception &) {

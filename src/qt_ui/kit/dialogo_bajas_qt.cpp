@@ -3,7 +3,6 @@
 #include "nucleo/paleta.h"
 
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -38,7 +37,5 @@ DialogoDeBajas::DialogoDeBajas(QWidget *padre, const QString &titulo, const QStr
 
 std::optional<Fila> DialogoDeBajas::fila_elegida() const
 {
-    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
-    return elegidas.isEmpty() ? std::nullopt
-                              : modelo->fila(proxy->mapToSource(elegidas.first()).row());
+    return fila_elegida_en(tabla, proxy, modelo);
 }

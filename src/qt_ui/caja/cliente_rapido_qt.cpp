@@ -4,8 +4,8 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/personas/personas_qt.h"
 
 #include <QComboBox>

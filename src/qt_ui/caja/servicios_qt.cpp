@@ -5,9 +5,9 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/turno_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>

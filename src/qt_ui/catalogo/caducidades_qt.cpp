@@ -2,9 +2,9 @@
 
 #include "database/database.h"
 #include "nucleo/errores.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "tienda/catalogo_comun.h"
 
 #include <QCheckBox>

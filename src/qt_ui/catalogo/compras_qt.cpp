@@ -7,9 +7,9 @@
 #include "nucleo/unidades.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
 #include "qt_ui/catalogo/captura_compra_qt.h"
-#include "qt_ui/catalogo/columnas_catalogo_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 #include "qt_ui/catalogo/listas_compra_qt.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -33,18 +33,6 @@ constexpr int MAXIMO_RESULTADOS = 30;
 QString nombre_de(const QString &nombre, const QString &desc)
 {
     return utilidades::nombre_con_variante(nombre, desc);
-}
-
-// A record as a table row, with its members as columns.
-Fila fila_de(const Registro &r)
-{
-    QStringList columnas;
-    QList<QVariant> valores;
-    for (auto it = r.begin(); it != r.end(); ++it) {
-        columnas << de_std(it.key());
-        valores << variant_de_json(it.value());
-    }
-    return Fila(std::make_shared<const QStringList>(columnas), valores);
 }
 
 double subtotal_de(const Registro &r)
@@ -379,10 +367,7 @@ void TabCompras::buscar()
 
 std::optional<Fila> TabCompras::resultado_elegido() const
 {
-    const QModelIndexList elegidas = tabla_resultados->selectionModel()->selectedRows();
-    if (elegidas.isEmpty())
-        return std::nullopt;
-    return resultados->fila(proxy_resultados_->mapToSource(elegidas.first()).row());
+    return fila_elegida_en(tabla_resultados, proxy_resultados_, resultados);
 }
 
 void TabCompras::al_elegir_resultado()
@@ -444,7 +429,7 @@ void TabCompras::pintar_carrito()
     Filas filas;
     double suma = 0;
     for (const Registro &r : std::as_const(carrito)) {
-        filas.append(fila_de(r));
+        filas.append(fila_de_registro(r));
         suma += subtotal_de(r);
     }
     modelo_carrito->poner(filas);
@@ -453,12 +438,11 @@ void TabCompras::pintar_carrito()
 
 void TabCompras::quitar()
 {
-    const QModelIndexList elegidas = tabla_carrito->selectionModel()->selectedRows();
-    if (elegidas.isEmpty())
+    const std::optional<int> n = renglon_elegido(tabla_carrito, proxy_carrito_);
+    if (!n)
         return;
-    const int n = proxy_carrito_->mapToSource(elegidas.first()).row();
-    if (n >= 0 && n < carrito.size())
-        carrito.removeAt(n);
+    if (*n >= 0 && *n < carrito.size())
+        carrito.removeAt(*n);
     pintar_carrito();
 }
 

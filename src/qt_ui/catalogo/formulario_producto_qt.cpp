@@ -6,10 +6,10 @@
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "tienda/catalogo_comun.h"
 
 #include <QComboBox>

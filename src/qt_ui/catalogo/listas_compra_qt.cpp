@@ -6,9 +6,9 @@
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/compras_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "tienda/catalogo_comun.h"
 
@@ -26,17 +26,6 @@ namespace {
 QString quien(const std::function<QString()> &getter)
 {
     return getter ? getter() : QString();
-}
-
-Fila fila_de(const Registro &r)
-{
-    QStringList columnas;
-    QList<QVariant> valores;
-    for (auto it = r.begin(); it != r.end(); ++it) {
-        columnas << de_std(it.key());
-        valores << variant_de_json(it.value());
-    }
-    return Fila(std::make_shared<const QStringList>(columnas), valores);
 }
 
 QPushButton *boton(QWidget *padre, const QString &texto, const QString &fondo,
@@ -434,7 +423,7 @@ void DialogoEditarLista::pintar()
 {
     Filas filas;
     for (const Registro &r : std::as_const(items))
-        filas.append(fila_de(r));
+        filas.append(fila_de_registro(r));
     modelo_items->poner(filas);
     estimado->setText(
         QStringLiteral("Estimado: $%1").arg(sin_signo(catalogo_comun::total_estimado(items))));
@@ -442,10 +431,7 @@ void DialogoEditarLista::pintar()
 
 void DialogoEditarLista::agregar()
 {
-    const QModelIndexList sel = tabla_resultados->selectionModel()->selectedRows();
-    if (sel.isEmpty())
-        return;
-    const auto f = resultados->fila(proxy_resultados_->mapToSource(sel.first()).row());
+    const auto f = fila_elegida_en(tabla_resultados, proxy_resultados_, resultados);
     if (!f)
         return;
     const auto v = db_.obtener_variante(f->entero(QStringLiteral("id")));
@@ -496,12 +482,11 @@ void DialogoEditarLista::sugerir()
 
 void DialogoEditarLista::quitar()
 {
-    const QModelIndexList sel = tabla_items->selectionModel()->selectedRows();
-    if (sel.isEmpty())
+    const std::optional<int> n = renglon_elegido(tabla_items, proxy_items_);
+    if (!n)
         return;
-    const int n = proxy_items_->mapToSource(sel.first()).row();
-    if (n >= 0 && n < items.size())
-        items.removeAt(n);
+    if (*n >= 0 && *n < items.size())
+        items.removeAt(*n);
     pintar();
 }
 

@@ -6,9 +6,9 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/turno_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "tienda/paquetes_comun.h"
 

@@ -4,8 +4,8 @@
 
 #include "database/fila.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
+#include "qt_ui/kit/pantalla_altas_qt.h"
 #include "qt_ui/kit/pantalla_base_qt.h"
-#include "qt_ui/catalogo/pantalla_altas_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include <functional>

@@ -3,10 +3,10 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
-#include "qt_ui/catalogo/columnas_catalogo_qt.h"
-#include "qt_ui/catalogo/pie_guardar_qt.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,11 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString o_raya(const QString &t)
-{
-    return t.trimmed().isEmpty() ? QStringLiteral("—") : t;
-}
 
 // Money without the sign: the summary line writes its own "$".
 QString monto_sin_signo(double x)
@@ -53,33 +48,26 @@ QString TabProveedores::ayuda_busqueda() const
 
 QList<Columna> TabProveedores::columnas()
 {
-    const auto raya = [](const char *c) {
-        return
-            [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return o_raya(f.texto(k)); };
-    };
     return {
-        Columna{
-            .etiqueta = QStringLiteral("Nombre"),
-            .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
-            .ancho = 260,
-            .ordenar = campo_en_minusculas("nombre")},
+        Columna{.etiqueta = QStringLiteral("Nombre"),
+                .dibujar = campo_texto("nombre"),
+                .ancho = 260,
+                .ordenar = campo_en_minusculas("nombre")},
         Columna{.etiqueta = QStringLiteral("Contacto"),
-                .dibujar = raya("contacto"),
+                .dibujar = campo_o_raya("contacto"),
                 .ancho = 220,
                 .ordenar = campo_en_minusculas("contacto")},
         Columna{.etiqueta = QStringLiteral("Teléfono"),
-                .dibujar = raya("telefono"),
+                .dibujar = campo_o_raya("telefono"),
                 .ancho = 160,
-                .ordenar = [](const Fila &f) -> QVariant {
-                    return f.texto(QStringLiteral("telefono"));
-                },
+                .ordenar = campo_texto("telefono"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Correo"),
-                .dibujar = raya("correo"),
+                .dibujar = campo_o_raya("correo"),
                 .ancho = 240,
                 .ordenar = campo_en_minusculas("correo")},
         Columna{.etiqueta = QStringLiteral("Dirección"),
-                .dibujar = raya("direccion"),
+                .dibujar = campo_o_raya("direccion"),
                 .ancho = 260,
                 .ordenar = campo_en_minusculas("direccion")},
     };
@@ -264,15 +252,8 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
     double total = 0;
     try {
         const Registro h = db.historial_compras_proveedor(proveedor.entero(QStringLiteral("id")));
-        for (const Registro &c : h["compras"]) {
-            QStringList columnas;
-            QList<QVariant> valores;
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                columnas << de_std(it.key());
-                valores << variant_de_json(it.value());
-            }
-            compras << Fila(std::make_shared<const QStringList>(columnas), valores);
-        }
+        for (const Registro &c : h["compras"])
+            compras << fila_de_registro(c);
         num = entero_de(h, "num_compras");
         total = numero_de(h, "total_comprado");
     } catch (const std::exception &) {
@@ -288,9 +269,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
 
     modelo =
         new ModeloTabla({Columna{.etiqueta = QStringLiteral("Fecha"),
-                                 .dibujar = [](const Fila &f) -> QVariant {
-                                     return f.texto(QStringLiteral("fecha"));
-                                 },
+                                 .dibujar = campo_texto("fecha"),
                                  .ancho = 190,
                                  .centrada = true},
                          Columna{.etiqueta = QStringLiteral("Total"),
@@ -303,22 +282,14 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
                                  },
                                  .centrada = true},
                          Columna{.etiqueta = QStringLiteral("Registró"),
-                                 .dibujar = [](const Fila &f) -> QVariant {
-                                     return o_raya(f.texto(QStringLiteral("empleado_usuario")));
-                                 },
+                                 .dibujar = campo_o_raya("empleado_usuario"),
                                  .ancho = 150,
-                                 .ordenar = [](const Fila &f) -> QVariant {
-                                     return f.texto(QStringLiteral("empleado_usuario")).toLower();
-                                 },
+                                 .ordenar = campo_en_minusculas("empleado_usuario"),
                                  .centrada = true},
                          Columna{.etiqueta = QStringLiteral("Notas"),
-                                 .dibujar = [](const Fila &f) -> QVariant {
-                                     return f.texto(QStringLiteral("notas"));
-                                 },
+                                 .dibujar = campo_texto("notas"),
                                  .ancho = 260,
-                                 .ordenar = [](const Fila &f) -> QVariant {
-                                     return f.texto(QStringLiteral("notas")).toLower();
-                                 }}},
+                                 .ordenar = campo_en_minusculas("notas")}},
                         compras, {}, {}, this);
     cuerpo->addWidget(armar_tabla(modelo, {}, {}, true, this).tabla, 1);
     if (compras.isEmpty()) {

@@ -109,12 +109,9 @@ void PantallaTabla::refrescar()
 
 std::optional<Fila> PantallaTabla::fila_elegida() const
 {
-    if (!tabla || !tabla->selectionModel())
+    if (!tabla)
         return std::nullopt;
-    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
-    if (elegidas.isEmpty())
-        return std::nullopt;
-    return modelo->fila(proxy->mapToSource(elegidas.first()).row());
+    return fila_elegida_en(tabla, proxy, modelo);
 }
 
 QPushButton *PantallaTabla::boton(const QString &texto, const QString &fondo,

@@ -398,3 +398,33 @@ TablaArmada armar_tabla(
     }
     return {tabla, proxy};
 }
+
+// ---- Reading a table ------------------------------------------------------------------------
+
+std::optional<int> renglon_elegido(const QTableView *tabla, const QSortFilterProxyModel *proxy)
+{
+    if (!tabla->selectionModel())
+        return std::nullopt;
+    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
+    if (elegidas.isEmpty())
+        return std::nullopt;
+    return proxy->mapToSource(elegidas.first()).row();
+}
+
+std::optional<Fila> fila_elegida_en(const QTableView *tabla, const QSortFilterProxyModel *proxy,
+                                    const ModeloTabla *modelo)
+{
+    const std::optional<int> n = renglon_elegido(tabla, proxy);
+    return n ? modelo->fila(*n) : std::nullopt;
+}
+
+Fila fila_de_registro(const Registro &r)
+{
+    QStringList columnas;
+    QList<QVariant> valores;
+    for (auto it = r.begin(); it != r.end(); ++it) {
+        columnas << de_std(it.key());
+        valores << variant_de_json(it.value());
+    }
+    return Fila(std::make_shared<const QStringList>(columnas), valores);
+}

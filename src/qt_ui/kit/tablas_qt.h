@@ -132,3 +132,14 @@ TablaArmada armar_tabla(
     ModeloTabla *modelo, std::function<void()> al_doble_clic = {},
     std::function<void(const QItemSelection &, const QItemSelection &)> al_cambiar_seleccion = {},
     bool estirar_ultima = true, QWidget *parent = nullptr);
+
+// The model row behind the row chosen in `tabla` (which sits on `proxy`), as the proxy maps it;
+// nothing when no row is chosen.
+std::optional<int> renglon_elegido(const QTableView *tabla, const QSortFilterProxyModel *proxy);
+// The record of the row chosen in `tabla`, which shows `modelo` through `proxy`; nothing when
+// no row is chosen.
+std::optional<Fila> fila_elegida_en(const QTableView *tabla, const QSortFilterProxyModel *proxy,
+                                    const ModeloTabla *modelo);
+
+// A record as a table row, with its members as columns.
+Fila fila_de_registro(const Registro &r);

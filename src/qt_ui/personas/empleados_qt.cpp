@@ -3,7 +3,9 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
 #include <QCheckBox>
@@ -17,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-DibujoCelda en_minusculas(const char *c)
-{
-    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return f.texto(k).toLower(); };
-}
 
 bool es_activo(const Fila &f)
 {
@@ -57,16 +54,16 @@ QList<Columna> TabEmpleados::columnas()
 {
     return {
         Columna{.etiqueta = QStringLiteral("Usuario"),
-                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("usuario")); },
+                .dibujar = campo_texto("usuario"),
                 .ancho = 200,
-                .ordenar = en_minusculas("usuario")},
+                .ordenar = campo_en_minusculas("usuario")},
         Columna{.etiqueta = QStringLiteral("Nombre completo"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     const QString n = f.texto(QStringLiteral("nombre_completo"));
                     return n.isEmpty() ? QStringLiteral("—") : n;
                 },
                 .ancho = 320,
-                .ordenar = en_minusculas("nombre_completo")},
+                .ordenar = campo_en_minusculas("nombre_completo")},
         Columna{.etiqueta = QStringLiteral("Rol"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     return f.entero(QStringLiteral("es_admin")) ? QStringLiteral("Administrador")
@@ -240,17 +237,7 @@ FormularioEmpleado::FormularioEmpleado(QWidget *padre, Database &db, std::option
     connect(es_admin, &QCheckBox::toggled, this, &FormularioEmpleado::al_marcar_admin);
 
     cuerpo->addSpacing(18);
-    auto *botones = new QHBoxLayout();
-    botones->addStretch();
-    auto *guardar_b = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                       QStringLiteral("white"), 36, this);
-    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 36, this);
-    botones->addWidget(guardar_b);
-    botones->addWidget(cancelar);
-    cuerpo->addLayout(botones);
-    connect(guardar_b, &QPushButton::clicked, this, &FormularioEmpleado::guardar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    poner_pie_guardar(cuerpo, this, 36, [this] { guardar(); });
     nombre->setFocus();
 }
 
@@ -316,44 +303,25 @@ void FormularioEmpleado::guardar()
 
 DialogoEmpleadosInactivos::DialogoEmpleadosInactivos(QWidget *padre, Database &db,
                                                      std::function<QString()> empleado_getter)
-    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter))
-{
-    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🗑"), QStringLiteral("Empleados inactivos"), 680);
-    setMinimumHeight(420);
-    cuerpo->setContentsMargins(24, 18, 24, 20);
-    cuerpo->setSpacing(8);
-    cuerpo->addWidget(texto_con_rol(
-        QStringLiteral("Dados de baja. Su usuario sigue apareciendo en las ventas y los cortes que ya "
-                       "registraron —eso no se toca—, pero se les puede sacar del sistema."),
-        QStringLiteral("ayuda"), this));
-    modelo = new ModeloTabla(
-        {Columna{.etiqueta = QStringLiteral("Usuario"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("usuario")); },
-                 .ancho = 200, .ordenar = en_minusculas("usuario")},
+    : DialogoDeBajas(
+          padre, QStringLiteral("Empleados inactivos"),
+          QStringLiteral("Dados de baja. Su usuario sigue apareciendo en las ventas y los cortes "
+                         "que ya registraron —eso no se toca—, pero se les puede sacar del sistema."),
+          {Columna{.etiqueta = QStringLiteral("Usuario"),
+                 .dibujar = campo_texto("usuario"),
+                 .ancho = 200, .ordenar = campo_en_minusculas("usuario")},
          Columna{.etiqueta = QStringLiteral("Nombre"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre_completo")); },
-                 .ancho = 300, .ordenar = en_minusculas("nombre_completo")},
+                 .dibujar = campo_texto("nombre_completo"),
+                 .ancho = 300, .ordenar = campo_en_minusculas("nombre_completo")},
          Columna{.etiqueta = QStringLiteral("Administrador"),
                  .dibujar = [](const Fila &f) -> QVariant {
                      return f.entero(QStringLiteral("es_admin")) ? QStringLiteral("Sí") : QStringLiteral("No");
                  },
                  .ancho = 140, .centrada = true}},
-        {}, {}, {}, this);
-    const TablaArmada armada = armar_tabla(modelo, {}, {}, true, this);
-    tabla = armada.tabla;
-    proxy_ = armada.proxy;
-    cuerpo->addWidget(tabla, 1);
-    auto *pie = new QHBoxLayout();
-    auto *borrar = boton_de_dialogo(QStringLiteral("Eliminar para siempre"), QString(PELIGRO),
-                                    QStringLiteral("white"), 34, this);
-    auto *cerrar = boton_de_dialogo(QStringLiteral("Cerrar"), QString(FONDO_ALT),
-                                    QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(borrar);
-    pie->addStretch();
-    pie->addWidget(cerrar);
-    cuerpo->addLayout(pie);
-    connect(borrar, &QPushButton::clicked, this, &DialogoEmpleadosInactivos::eliminar_para_siempre);
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+          QStringLiteral("Eliminar para siempre"), QString(PELIGRO),
+          [this] { eliminar_para_siempre(); }),
+      db_(db), empleado_getter_(std::move(empleado_getter))
+{
     refrescar();
 }
 
@@ -372,9 +340,7 @@ void DialogoEmpleadosInactivos::refrescar()
 
 void DialogoEmpleadosInactivos::eliminar_para_siempre()
 {
-    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
-    const auto fila =
-        elegidas.isEmpty() ? std::nullopt : modelo->fila(proxy_->mapToSource(elegidas.first()).row());
+    const auto fila = fila_elegida();
     if (!fila) {
         showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige un empleado de la lista."), this);
         return;

@@ -4,6 +4,7 @@
 // deleted for good from its own window. The store keeps at least one active administrator.
 
 #include "database/fila.h"
+#include "qt_ui/kit/dialogo_bajas_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
@@ -75,18 +76,15 @@ private:
     std::function<QString()> empleado_getter_;
 };
 
-class DialogoEmpleadosInactivos : public DialogoConMarco
+class DialogoEmpleadosInactivos : public DialogoDeBajas
 {
     Q_OBJECT
 public:
     DialogoEmpleadosInactivos(QWidget *padre, Database &db, std::function<QString()> empleado_getter = {});
     void refrescar();
     void eliminar_para_siempre();
-    ModeloTabla *modelo = nullptr;
-    QTableView *tabla = nullptr;
 
 private:
     Database &db_;
     std::function<QString()> empleado_getter_;
-    OrdenNatural *proxy_ = nullptr;
 };

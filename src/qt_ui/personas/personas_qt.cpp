@@ -5,7 +5,9 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "tienda/cfdi_catalogos.h"
 #include "tienda/contacto_cliente.h"
@@ -26,25 +28,10 @@ namespace {
 
 const QString RAYA = QStringLiteral("—");
 
-QString o_raya(const QString &s)
-{
-    return s.trimmed().isEmpty() ? RAYA : s;
-}
-
-DibujoCelda en_minusculas(const char *c)
-{
-    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return f.texto(k).toLower(); };
-}
-
-DibujoCelda con_raya(const char *c)
-{
-    return [k = QString::fromLatin1(c)](const Fila &f) -> QVariant { return o_raya(f.texto(k)); };
-}
-
 QVariant telefono_visto(const Fila &f)
 {
-    return o_raya(contacto_cliente::telefono_para_ver(f.texto(QStringLiteral("telefono")),
-                                                      f.texto(QStringLiteral("telefono_pais"))));
+    return texto_o_raya(contacto_cliente::telefono_para_ver(
+        f.texto(QStringLiteral("telefono")), f.texto(QStringLiteral("telefono_pais"))));
 }
 
 template <size_t N>
@@ -106,18 +93,18 @@ QList<Columna> TabClientes::columnas()
 {
     return {
         Columna{.etiqueta = QStringLiteral("Nombre"),
-                .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
+                .dibujar = campo_texto("nombre"),
                 .ancho = 260,
-                .ordenar = en_minusculas("nombre")},
+                .ordenar = campo_en_minusculas("nombre")},
         Columna{.etiqueta = QStringLiteral("Teléfono"),
                 .dibujar = telefono_visto,
                 .ancho = 150,
-                .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("telefono")); },
+                .ordenar = campo_texto("telefono"),
                 .centrada = true},
-        Columna{.etiqueta = QStringLiteral("Correo"), .dibujar = con_raya("correo"), .ancho = 240,
-                .ordenar = en_minusculas("correo")},
-        Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = con_raya("direccion"),
-                .ancho = 260, .ordenar = en_minusculas("direccion")},
+        Columna{.etiqueta = QStringLiteral("Correo"), .dibujar = campo_o_raya("correo"),
+                .ancho = 240, .ordenar = campo_en_minusculas("correo")},
+        Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = campo_o_raya("direccion"),
+                .ancho = 260, .ordenar = campo_en_minusculas("direccion")},
         Columna{.etiqueta = QStringLiteral("Descuento"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     const double d = f.numero(QStringLiteral("descuento"));
@@ -354,17 +341,7 @@ FormularioCliente::FormularioCliente(QWidget *padre, Database &db, std::optional
     connect(con_limite, &QCheckBox::toggled, limite, &QWidget::setVisible);
 
     cuerpo->addSpacing(18);
-    auto *botones = new QHBoxLayout();
-    botones->addStretch();
-    auto *guardar_b = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                       QStringLiteral("white"), 36, this);
-    auto *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
-                                      QString(TEXTO_BOTON_NEUTRO), 36, this);
-    botones->addWidget(guardar_b);
-    botones->addWidget(cancelar);
-    cuerpo->addLayout(botones);
-    connect(guardar_b, &QPushButton::clicked, this, &FormularioCliente::guardar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    poner_pie_guardar(cuerpo, this, 36, [this] { guardar(); });
     campos.first()->setFocus();
 }
 
@@ -481,7 +458,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
     cuerpo->addWidget(resumen);
     modelo = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Fecha"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("fecha")); },
+                 .dibujar = campo_texto("fecha"),
                  .ancho = 200, .centrada = true},
          Columna{.etiqueta = QStringLiteral("Total"),
                  .dibujar = [](const Fila &f) -> QVariant {
@@ -491,11 +468,9 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
                  .ordenar = [](const Fila &f) -> QVariant { return f.numero(QStringLiteral("total")); },
                  .centrada = true},
          Columna{.etiqueta = QStringLiteral("Método de pago"),
-                 .dibujar = con_raya("metodo_pago"),
+                 .dibujar = campo_o_raya("metodo_pago"),
                  .ancho = 200,
-                 .ordenar = [](const Fila &f) -> QVariant {
-                     return f.texto(QStringLiteral("metodo_pago"));
-                 },
+                 .ordenar = campo_texto("metodo_pago"),
                  .centrada = true}},
         ventas, {}, {}, this);
     cuerpo->addWidget(armar_tabla(modelo, {}, {}, true, this).tabla, 1);
@@ -519,45 +494,25 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
 
 DialogoClientesInactivos::DialogoClientesInactivos(QWidget *padre, Database &db,
                                                    std::function<QString()> empleado_getter)
-    : DialogoConMarco(padre), db_(db), empleado_getter_(std::move(empleado_getter))
-{
-    QVBoxLayout *cuerpo = armar_marco(QStringLiteral("🗑"), QStringLiteral("Clientes dados de baja"), 680);
-    setMinimumHeight(420);
-    cuerpo->setContentsMargins(24, 18, 24, 20);
-    cuerpo->setSpacing(8);
-    cuerpo->addWidget(texto_con_rol(
-        QStringLiteral("Siguen en el sistema con todo su historial: sus compras, sus abonos y sus "
-                       "deudas. Reactivar a uno lo devuelve a la lista tal como estaba, sin crear un "
-                       "registro nuevo."),
-        QStringLiteral("ayuda"), this));
-    modelo = new ModeloTabla(
-        {Columna{.etiqueta = QStringLiteral("Nombre"),
-                 .dibujar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("nombre")); },
+    : DialogoDeBajas(
+          padre, QStringLiteral("Clientes dados de baja"),
+          QStringLiteral("Siguen en el sistema con todo su historial: sus compras, sus abonos y "
+                         "sus deudas. Reactivar a uno lo devuelve a la lista tal como estaba, sin "
+                         "crear un registro nuevo."),
+          {Columna{.etiqueta = QStringLiteral("Nombre"),
+                 .dibujar = campo_texto("nombre"),
                  .ancho = 280,
-                 .ordenar = en_minusculas("nombre")},
+                 .ordenar = campo_en_minusculas("nombre")},
          Columna{.etiqueta = QStringLiteral("Teléfono"),
                  .dibujar = telefono_visto,
                  .ancho = 160,
-                 .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("telefono")); },
+                 .ordenar = campo_texto("telefono"),
                  .centrada = true},
-         Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = con_raya("direccion"),
-                 .ancho = 260, .ordenar = en_minusculas("direccion")}},
-        {}, {}, {}, this);
-    const TablaArmada armada = armar_tabla(modelo, {}, {}, true, this);
-    tabla = armada.tabla;
-    proxy = armada.proxy;
-    cuerpo->addWidget(tabla, 1);
-    auto *pie = new QHBoxLayout();
-    auto *reactivar_b = boton_de_dialogo(QStringLiteral("Reactivar"), QString(EXITO),
-                                         QStringLiteral("white"), 34, this);
-    auto *cerrar = boton_de_dialogo(QStringLiteral("Cerrar"), QString(FONDO_ALT),
-                                    QString(TEXTO_BOTON_NEUTRO), 34, this);
-    pie->addWidget(reactivar_b);
-    pie->addStretch();
-    pie->addWidget(cerrar);
-    cuerpo->addLayout(pie);
-    connect(reactivar_b, &QPushButton::clicked, this, &DialogoClientesInactivos::reactivar);
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+         Columna{.etiqueta = QStringLiteral("Dirección"), .dibujar = campo_o_raya("direccion"),
+                 .ancho = 260, .ordenar = campo_en_minusculas("direccion")}},
+          QStringLiteral("Reactivar"), QString(EXITO), [this] { reactivar(); }),
+      db_(db), empleado_getter_(std::move(empleado_getter))
+{
     refrescar();
 }
 
@@ -574,10 +529,7 @@ void DialogoClientesInactivos::refrescar()
 
 void DialogoClientesInactivos::reactivar()
 {
-    const QModelIndexList elegidas = tabla->selectionModel()->selectedRows();
-    const auto fila = elegidas.isEmpty()
-                          ? std::nullopt
-                          : modelo->fila(proxy->mapToSource(elegidas.first()).row());
+    const auto fila = fila_elegida();
     if (!fila) {
         showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige a quién quieres reactivar."), this);
         return;

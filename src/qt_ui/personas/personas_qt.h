@@ -4,6 +4,7 @@
 // brought back. Customers are never deleted: "Eliminar" deactivates them.
 
 #include "database/fila.h"
+#include "qt_ui/kit/dialogo_bajas_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "tienda/clientes_comun.h"
@@ -110,16 +111,13 @@ public:
     QLabel *sin_compras = nullptr;
 };
 
-class DialogoClientesInactivos : public DialogoConMarco
+class DialogoClientesInactivos : public DialogoDeBajas
 {
     Q_OBJECT
 public:
     DialogoClientesInactivos(QWidget *padre, Database &db, std::function<QString()> empleado_getter = {});
     void refrescar();
     void reactivar();
-    ModeloTabla *modelo = nullptr;
-    QTableView *tabla = nullptr;
-    OrdenNatural *proxy = nullptr;
 
 private:
     Database &db_;

@@ -3,6 +3,7 @@
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
@@ -36,11 +37,6 @@ ColorCelda color_por_tipo()
     return [](const Fila &f) { return color_de_tipo(f.texto(QStringLiteral("tipo"))); };
 }
 
-DibujoCelda celda_texto(const char *columna)
-{
-    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant { return f.texto(k); };
-}
-
 DibujoCelda celda_raya(const char *columna)
 {
     return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
@@ -49,11 +45,55 @@ DibujoCelda celda_raya(const char *columna)
     };
 }
 
-DibujoCelda celda_bajas(const char *columna)
+// The columns both movement tables share: when, which way (in its colour), why and who.
+Columna columna_fecha(int ancho)
 {
-    return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
-        return f.texto(k).toLower();
-    };
+    return {.etiqueta = QStringLiteral("Fecha"),
+            .dibujar = campo_texto("fecha"),
+            .ancho = ancho,
+            .centrada = true};
+}
+
+Columna columna_tipo()
+{
+    return {.etiqueta = QStringLiteral("Tipo"),
+            .dibujar = campo_texto("tipo"),
+            .ancho = 110,
+            .centrada = true,
+            .color = color_por_tipo()};
+}
+
+// An amount or a quantity written by `formato`, in the colour of its way; sorted by its value.
+Columna columna_cifra(const QString &etiqueta, const char *columna, int ancho,
+                      QString (*formato)(double))
+{
+    return {.etiqueta = etiqueta,
+            .dibujar = [k = QString::fromLatin1(columna), formato](const Fila &f) -> QVariant {
+                return formato(f.numero(k));
+            },
+            .ancho = ancho,
+            .ordenar = [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
+                return f.numero(k);
+            },
+            .centrada = true,
+            .color = color_por_tipo()};
+}
+
+Columna columna_nota(const QString &etiqueta, const char *columna, int ancho)
+{
+    return {.etiqueta = etiqueta,
+            .dibujar = celda_raya(columna),
+            .ancho = ancho,
+            .ordenar = campo_en_minusculas(columna)};
+}
+
+Columna columna_empleado(int ancho)
+{
+    return {.etiqueta = QStringLiteral("Empleado"),
+            .dibujar = celda_raya("empleado_usuario"),
+            .ancho = ancho,
+            .ordenar = campo_en_minusculas("empleado_usuario"),
+            .centrada = true};
 }
 
 QString monto_con_comas(double x)
@@ -79,6 +119,26 @@ QComboBox *selector_de_tipo(QWidget *padre)
     QObject::connect(c, &QComboBox::currentIndexChanged, c, pintar);
     pintar();
     return c;
+}
+
+// Runs `registrar`; on failure shows why (a validation error under `titulo_validacion`, its own
+// message) and answers false.
+bool registrado(QWidget *padre, const QString &titulo_validacion,
+                const std::function<void()> &registrar)
+{
+    try {
+        registrar();
+    } catch (const ErrorValidacion &e) {
+        showerror(titulo_validacion, e.mensaje(), padre);
+        return false;
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo registrar"),
+                  QStringLiteral("No se pudo registrar el movimiento: %1")
+                      .arg(QString::fromUtf8(e.what())),
+                  padre);
+        return false;
+    }
+    return true;
 }
 
 QString texto_de_producto(const Fila &f)
@@ -135,34 +195,11 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     vc->addWidget(saldo);
     modelo_caja = new ModeloTabla(
         {
-            Columna{.etiqueta = QStringLiteral("Fecha"),
-                    .dibujar = celda_texto("fecha"),
-                    .ancho = 170,
-                    .centrada = true},
-            Columna{.etiqueta = QStringLiteral("Tipo"),
-                    .dibujar = celda_texto("tipo"),
-                    .ancho = 110,
-                    .centrada = true,
-                    .color = color_por_tipo()},
-            Columna{.etiqueta = QStringLiteral("Monto"),
-                    .dibujar = [](const Fila &f) -> QVariant {
-                        return dinero(f.numero(QStringLiteral("monto")));
-                    },
-                    .ancho = 130,
-                    .ordenar = [](const Fila &f) -> QVariant {
-                        return f.numero(QStringLiteral("monto"));
-                    },
-                    .centrada = true,
-                    .color = color_por_tipo()},
-            Columna{.etiqueta = QStringLiteral("Concepto"),
-                    .dibujar = celda_raya("concepto"),
-                    .ancho = 260,
-                    .ordenar = celda_bajas("concepto")},
-            Columna{.etiqueta = QStringLiteral("Empleado"),
-                    .dibujar = celda_raya("empleado_usuario"),
-                    .ancho = 140,
-                    .ordenar = celda_bajas("empleado_usuario"),
-                    .centrada = true},
+            columna_fecha(170),
+            columna_tipo(),
+            columna_cifra(QStringLiteral("Monto"), "monto", 130, dinero),
+            columna_nota(QStringLiteral("Concepto"), "concepto", 260),
+            columna_empleado(140),
         },
         {}, {}, {}, this);
     vc->addWidget(armar_tabla(modelo_caja, {}, {}, true, caja).tabla, 1);
@@ -208,37 +245,15 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
         QStringLiteral("ayuda"), inv));
     modelo_inventario = new ModeloTabla(
         {
-            Columna{.etiqueta = QStringLiteral("Fecha"),
-                    .dibujar = celda_texto("fecha"),
-                    .ancho = 140,
-                    .centrada = true},
+            columna_fecha(140),
             Columna{.etiqueta = QStringLiteral("Producto"),
                     .dibujar = [](const Fila &f) -> QVariant { return texto_de_producto(f); },
                     .ancho = 240},
-            Columna{.etiqueta = QStringLiteral("Tipo"),
-                    .dibujar = celda_texto("tipo"),
-                    .ancho = 110,
-                    .centrada = true,
-                    .color = color_por_tipo()},
-            Columna{.etiqueta = QStringLiteral("Cant."),
-                    .dibujar = [](const Fila &f) -> QVariant {
-                        return texto_corto(f.numero(QStringLiteral("cantidad")));
-                    },
-                    .ancho = 90,
-                    .ordenar = [](const Fila &f) -> QVariant {
-                        return f.numero(QStringLiteral("cantidad"));
-                    },
-                    .centrada = true,
-                    .color = color_por_tipo()},
-            Columna{.etiqueta = QStringLiteral("Motivo"),
-                    .dibujar = celda_raya("motivo"),
-                    .ancho = 300,
-                    .ordenar = celda_bajas("motivo")},
-            Columna{.etiqueta = QStringLiteral("Empleado"),
-                    .dibujar = celda_raya("empleado_usuario"),
-                    .ancho = 150,
-                    .ordenar = celda_bajas("empleado_usuario"),
-                    .centrada = true},
+            columna_tipo(),
+            columna_cifra(QStringLiteral("Cant."), "cantidad", 90,
+                          [](double x) { return texto_corto(x); }),
+            columna_nota(QStringLiteral("Motivo"), "motivo", 300),
+            columna_empleado(150),
         },
         {}, {}, {}, this);
     vi->addWidget(armar_tabla(modelo_inventario, {}, {}, true, inv).tabla, 1);
@@ -345,19 +360,11 @@ void TabMovimientos::registrar_caja()
                       .arg(tipo, monto_con_comas(m), c),
                   this))
         return;
-    try {
-        db.registrar_movimiento_caja(tipo, m, c,
-                                     empleado_getter ? empleado_getter() : QString());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
+    if (!registrado(this, QStringLiteral("Error de validación"), [&] {
+            db.registrar_movimiento_caja(tipo, m, c,
+                                         empleado_getter ? empleado_getter() : QString());
+        }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo registrar"),
-                  QStringLiteral("No se pudo registrar el movimiento: %1")
-                      .arg(QString::fromUtf8(e.what())),
-                  this);
-        return;
-    }
     monto->setValue(0);
     concepto->clear();
     refrescar();
@@ -399,19 +406,11 @@ void TabMovimientos::registrar_inventario()
                       .arg(m),
                   this))
         return;
-    try {
-        db.registrar_movimiento_inventario(*variante, tipo, double(n), m,
-                                           empleado_getter ? empleado_getter() : QString());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
+    if (!registrado(this, QStringLiteral("No se pudo registrar"), [&] {
+            db.registrar_movimiento_inventario(*variante, tipo, double(n), m,
+                                               empleado_getter ? empleado_getter() : QString());
+        }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo registrar"),
-                  QStringLiteral("No se pudo registrar el movimiento: %1")
-                      .arg(QString::fromUtf8(e.what())),
-                  this);
-        return;
-    }
     cantidad->setValue(1);
     motivo->clear();
     refrescar();

@@ -53,6 +53,48 @@ QVariant fecha_orden(const Fila &f, const char *clave)
     return f.texto(QString::fromUtf8(clave)); // an empty date sorts first
 }
 
+// A text column: a dash when empty, sorted without regard to capitals.
+Columna columna_texto(const QString &etiqueta, const char *clave, int ancho, bool centrada)
+{
+    return {.etiqueta = etiqueta,
+            .dibujar = [clave](const Fila &f) { return QVariant(o_raya(f, clave)); },
+            .ancho = ancho,
+            .ordenar = [clave](const Fila &f) { return minusculas(f, clave); },
+            .centrada = centrada};
+}
+
+// A date column: a dash when empty; sorted by the date's text.
+Columna columna_fecha(const QString &etiqueta, const char *clave)
+{
+    return {.etiqueta = etiqueta,
+            .dibujar = [clave](const Fila &f) { return QVariant(o_raya(f, clave)); },
+            .ancho = 170,
+            .ordenar = [clave](const Fila &f) { return fecha_orden(f, clave); },
+            .centrada = true};
+}
+
+// An amount in pesos, sorted by its value (a missing one as zero).
+Columna columna_pesos(const QString &etiqueta, const char *clave, int ancho)
+{
+    return {.etiqueta = etiqueta,
+            .dibujar = [clave](const Fila &f) { return QVariant(_pesos(f[clave])); },
+            .ancho = ancho,
+            .ordenar = [clave](const Fila &f) { return numero_o_cero(f, clave); },
+            .centrada = true};
+}
+
+// A quantity in its plain number form, sorted by its value.
+Columna columna_cantidad(const QString &etiqueta, const char *clave, int ancho)
+{
+    return {.etiqueta = etiqueta,
+            .dibujar = [clave](const Fila &f) {
+                return QVariant(reporte::_numero_simple(f.numero(QString::fromUtf8(clave))));
+            },
+            .ancho = ancho,
+            .ordenar = [clave](const Fila &f) { return numero_o_cero(f, clave); },
+            .centrada = true};
+}
+
 QGroupBox *grupo(const QString &titulo, QWidget *contenido, QWidget *padre)
 {
     auto *g = new QGroupBox(titulo, padre);
@@ -159,42 +201,17 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
 
     // Rankings and low stock.
     const QList<Columna> col_ranking{
-        {.etiqueta = QStringLiteral("Producto"),
-         .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "nombre_producto")); },
-         .ancho = 240,
-         .ordenar = [](const Fila &f) { return minusculas(f, "nombre_producto"); }},
-        {.etiqueta = QStringLiteral("Cantidad"),
-         .dibujar = [](const Fila &f) {
-             return QVariant(reporte::_numero_simple(f.numero(QStringLiteral("cantidad_total"))));
-         },
-         .ancho = 100,
-         .ordenar = [](const Fila &f) { return numero_o_cero(f, "cantidad_total"); },
-         .centrada = true},
-        {.etiqueta = QStringLiteral("Total"),
-         .dibujar = [](const Fila &f) { return QVariant(_pesos(f["total_vendido"])); },
-         .ancho = 120,
-         .ordenar = [](const Fila &f) { return numero_o_cero(f, "total_vendido"); },
-         .centrada = true}};
+        columna_texto(QStringLiteral("Producto"), "nombre_producto", 240, false),
+        columna_cantidad(QStringLiteral("Cantidad"), "cantidad_total", 100),
+        columna_pesos(QStringLiteral("Total"), "total_vendido", 120)};
     m_mas_ = new ModeloTabla(col_ranking, {}, {}, {}, this);
     m_menos_ = new ModeloTabla(col_ranking, {}, {}, {}, this);
     m_stock_ = new ModeloTabla(
         {{.etiqueta = QStringLiteral("Producto"),
           .dibujar = [](const Fila &f) { return QVariant(nombre_de_la_variante(f)); },
           .ancho = 260},
-         {.etiqueta = QStringLiteral("Stock"),
-          .dibujar = [](const Fila &f) {
-              return QVariant(reporte::_numero_simple(f.numero(QStringLiteral("stock"))));
-          },
-          .ancho = 90,
-          .ordenar = [](const Fila &f) { return numero_o_cero(f, "stock"); },
-          .centrada = true},
-         {.etiqueta = QStringLiteral("Mínimo"),
-          .dibujar = [](const Fila &f) {
-              return QVariant(reporte::_numero_simple(f.numero(QStringLiteral("stock_minimo"))));
-          },
-          .ancho = 90,
-          .ordenar = [](const Fila &f) { return numero_o_cero(f, "stock_minimo"); },
-          .centrada = true}},
+         columna_cantidad(QStringLiteral("Stock"), "stock", 90),
+         columna_cantidad(QStringLiteral("Mínimo"), "stock_minimo", 90)},
         {}, {}, {}, this);
     auto *fila_cajas = new QHBoxLayout();
     auto tabla_de = [this](ModeloTabla *m, int alto_max) {
@@ -227,19 +244,12 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
           .ancho = 170,
           .ordenar = [](const Fila &f) { return fecha_orden(f, "fecha"); },
           .centrada = true},
-         {.etiqueta = QStringLiteral("Cliente"),
-          .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "cliente")); },
-          .ancho = 190,
-          .ordenar = [](const Fila &f) { return minusculas(f, "cliente"); }},
+         columna_texto(QStringLiteral("Cliente"), "cliente", 190, false),
          {.etiqueta = QStringLiteral("Pago"),
           .dibujar = [](const Fila &f) { return QVariant(texto_de_pago(f)); },
           .ancho = 140,
           .centrada = true},
-         {.etiqueta = QStringLiteral("Total"),
-          .dibujar = [](const Fila &f) { return QVariant(_pesos(f["total"])); },
-          .ancho = 130,
-          .ordenar = [](const Fila &f) { return numero_o_cero(f, "total"); },
-          .centrada = true},
+         columna_pesos(QStringLiteral("Total"), "total", 130),
          {.etiqueta = QStringLiteral("Ganancia"),
           .dibujar = [](const Fila &f) {
               return QVariant(reporte::_dinero(f.numero(QStringLiteral("total"))
@@ -255,15 +265,8 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
 
     // Payments on account.
     m_abonos_ = new ModeloTabla(
-        {{.etiqueta = QStringLiteral("Fecha"),
-          .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "fecha")); },
-          .ancho = 170,
-          .ordenar = [](const Fila &f) { return fecha_orden(f, "fecha"); },
-          .centrada = true},
-         {.etiqueta = QStringLiteral("Cliente"),
-          .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "cliente")); },
-          .ancho = 190,
-          .ordenar = [](const Fila &f) { return minusculas(f, "cliente"); }},
+        {columna_fecha(QStringLiteral("Fecha"), "fecha"),
+         columna_texto(QStringLiteral("Cliente"), "cliente", 190, false),
          {.etiqueta = QStringLiteral("Cuenta"),
           .dibujar = [](const Fila &f) { return QVariant(texto_de_cuenta(f)); },
           .ancho = 150,
@@ -276,16 +279,8 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
           .ancho = 130,
           .ordenar = [](const Fila &f) { return QVariant(f.texto(QStringLiteral("origen"))); },
           .centrada = true},
-         {.etiqueta = QStringLiteral("Monto"),
-          .dibujar = [](const Fila &f) { return QVariant(_pesos(f["monto"])); },
-          .ancho = 130,
-          .ordenar = [](const Fila &f) { return numero_o_cero(f, "monto"); },
-          .centrada = true},
-         {.etiqueta = QStringLiteral("Cobró"),
-          .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "empleado_usuario")); },
-          .ancho = 130,
-          .ordenar = [](const Fila &f) { return minusculas(f, "empleado_usuario"); },
-          .centrada = true}},
+         columna_pesos(QStringLiteral("Monto"), "monto", 130),
+         columna_texto(QStringLiteral("Cobró"), "empleado_usuario", 130, true)},
         {}, {}, {}, this);
     QTableView *t_abonos = tabla_de(m_abonos_, 0);
     t_abonos->setMinimumHeight(160);
@@ -296,21 +291,9 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
         return f.es_nulo(QStringLiteral("monto_contado")) ? 0.0 : f.numero(QStringLiteral("monto_contado"));
     };
     m_turnos_ = new ModeloTabla(
-        {{.etiqueta = QStringLiteral("Empleado"),
-          .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "empleado_usuario")); },
-          .ancho = 150,
-          .ordenar = [](const Fila &f) { return minusculas(f, "empleado_usuario"); },
-          .centrada = true},
-         {.etiqueta = QStringLiteral("Apertura"),
-          .dibujar = [](const Fila &f) { return QVariant(o_raya(f, "fecha_apertura")); },
-          .ancho = 170,
-          .ordenar = [](const Fila &f) { return fecha_orden(f, "fecha_apertura"); },
-          .centrada = true},
-         {.etiqueta = QStringLiteral("Abrió con"),
-          .dibujar = [](const Fila &f) { return QVariant(_pesos(f["monto_apertura"])); },
-          .ancho = 130,
-          .ordenar = [](const Fila &f) { return numero_o_cero(f, "monto_apertura"); },
-          .centrada = true},
+        {columna_texto(QStringLiteral("Empleado"), "empleado_usuario", 150, true),
+         columna_fecha(QStringLiteral("Apertura"), "fecha_apertura"),
+         columna_pesos(QStringLiteral("Abrió con"), "monto_apertura", 130),
          {.etiqueta = QStringLiteral("Cierre"),
           .dibujar = [](const Fila &f) {
               const QString c = f.texto(QStringLiteral("fecha_cierre"));
@@ -319,11 +302,7 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
           .ancho = 170,
           .ordenar = [](const Fila &f) { return fecha_orden(f, "fecha_cierre"); },
           .centrada = true},
-         {.etiqueta = QStringLiteral("Esperado"),
-          .dibujar = [](const Fila &f) { return QVariant(_pesos(f["monto_esperado"])); },
-          .ancho = 130,
-          .ordenar = [](const Fila &f) { return numero_o_cero(f, "monto_esperado"); },
-          .centrada = true},
+         columna_pesos(QStringLiteral("Esperado"), "monto_esperado", 130),
          {.etiqueta = QStringLiteral("Contado"),
           .dibujar = [](const Fila &f) {
               return QVariant(f.es_nulo(QStringLiteral("monto_contado"))

@@ -1,4 +1,4 @@
-#include "qt_ui/catalogo/pantalla_altas_qt.h"
+#include "qt_ui/kit/pantalla_altas_qt.h"
 
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"

@@ -1,4 +1,4 @@
-#include "qt_ui/catalogo/pie_guardar_qt.h"
+#include "qt_ui/kit/pie_guardar_qt.h"
 
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"

@@ -64,12 +64,17 @@ const QString &sql_completa()
 constexpr int LOTE_DE_FILAS = 500;     // rows read per read transaction
 // The comparison with another process's changes goes through the variants by ranges of their
 // ids, one read transaction per range, and SQLite hands back one sum of fingerprints per block
-// of ids instead of one per row: the whole comparison of 50,000 rows then costs a few
-// milliseconds, and a writer never waits for more than one range.
+// of ids instead of one per row: on six cores the whole comparison of 50,000 rows takes about
+// fifteen milliseconds, and a writer never waits for more than one range.
 constexpr qint64 IDS_POR_LECTURA = 1024;
 constexpr int BITS_DE_BLOQUE = 6; // 64 ids per block
-// Connections comparing side by side, each its own share of the ranges.
-constexpr int HILOS_DE_REPASO = 4;
+// Connections comparing side by side, one range each per round: as many as the processor has
+// cores, from two to six.
+int hilos_de_repaso()
+{
+    static const int n = std::clamp(int(std::thread::hardware_concurrency()), 2, 6);
+    return n;
+}
 // Beyond this many differing blocks the copy is read again from the start.
 constexpr int BLOQUES_UNO_A_UNO = 256;
 constexpr int CAMBIOS_UNO_A_UNO = 64;  // beyond this many rows the order is made again at once
@@ -167,7 +172,9 @@ void huella_en_sqlite(sqlite3_context *ctx, int n, sqlite3_value **valores)
             break;
         }
         case SQLITE_TEXT: {
-            const unsigned char *t = sqlite3_value_text(v);
+            // The stored bytes as they are (UTF-8): asking for them as text would make SQLite
+            // copy each value to end it with a zero.
+            const void *t = sqlite3_value_blob(v);
             h.valor(SQLITE_TEXT, t, sqlite3_value_bytes(v));
             break;
         }
@@ -997,7 +1004,8 @@ void BuscadorDeVariantes::repasar(Conexion &c)
         // SQLite counts the read locks of one process's connections as one, so readers that
         // overlapped without pause would keep a writer of another process out for the whole
         // comparison.
-        std::vector<QHash<qint64, Suma>> partes(HILOS_DE_REPASO);
+        const int hilos = hilos_de_repaso();
+        std::vector<QHash<qint64, Suma>> partes(static_cast<size_t>(hilos));
         std::atomic<bool> otro_esquema{false}, fallo{false};
         size_t ronda = 0;
         const auto repasar_rango = [&](int k, Conexion &cx) {
@@ -1026,12 +1034,12 @@ void BuscadorDeVariantes::repasar(Conexion &c)
             }
         };
         if (!cuadrilla_)
-            cuadrilla_ = std::make_unique<Cuadrilla>(ruta_, HILOS_DE_REPASO - 1);
+            cuadrilla_ = std::make_unique<Cuadrilla>(ruta_, hilos - 1);
         const std::function<void(int, Conexion &)> de_la_cuadrilla = [&](int k, Conexion &cx) {
             repasar_rango(k + 1, cx);
         };
         for (; ronda < rangos.size() && !fallo && !otro_esquema && !parar_;
-             ronda += HILOS_DE_REPASO) {
+             ronda += size_t(hilos)) {
             cuadrilla_->empezar(de_la_cuadrilla);
             try {
                 repasar_rango(0, c);

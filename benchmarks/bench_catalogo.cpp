@@ -224,47 +224,44 @@ void TrasOtroHilo(benchmark::State &estado, int que)
     }
 }
 
+// Another process renames one product (a new name each time: a repetition that wrote the name
+// a row already holds would change nothing), then `medir` is timed.
+void tras_otro_proceso(benchmark::State &estado, const char *nombre, qint64 primer_id,
+                       const std::function<void(Database &)> &medir)
+{
+    Database &db = *tienda().db;
+    db.buscar_variantes("cua");
+    static int i = 0; // runs on across the repetitions and the cases
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        ++i;
+        sqlite3_externo(db.db_name, QStringLiteral("UPDATE productos SET nombre = '%1 %2' WHERE "
+                                                   "id = %3;\n")
+                                        .arg(QString::fromUtf8(nombre))
+                                        .arg(i)
+                                        .arg(primer_id + i % 1000));
+        estado.ResumeTiming();
+        medir(db);
+    }
+}
+
 // The first keystroke after another process changed one product: the background thread compares
 // the rows; the keystroke waits for it a moment, or the statement answers.
 void TrasOtroProceso(benchmark::State &estado)
 {
-    Database &db = *tienda().db;
-    db.buscar_variantes("cua");
-    // Runs on across the repetitions: writing a value a row already holds changes nothing.
-    static int i = 0;
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        ++i;
-        sqlite3_externo(db.db_name,
-                        QStringLiteral("UPDATE productos SET nombre = 'Cuaderno externo %1' WHERE "
-                                       "id = %2;\n")
-                            .arg(i)
-                            .arg(200 + i));
-        estado.ResumeTiming();
+    tras_otro_proceso(estado, "Cuaderno externo", 200, [](Database &db) {
         benchmark::DoNotOptimize(db.buscar_variantes("cua").size());
-    }
+    });
 }
 
 // How long the background thread takes to find one product another process renamed: the whole
 // comparison, from the change to the copy holding it.
 void RepasoTrasOtroProceso(benchmark::State &estado)
 {
-    Database &db = *tienda().db;
-    db.buscar_variantes("cua");
-    // Runs on across the repetitions: writing a value a row already holds changes nothing.
-    static int i = 0;
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        ++i;
-        sqlite3_externo(db.db_name,
-                        QStringLiteral("UPDATE productos SET nombre = 'Cuaderno repasado %1' WHERE "
-                                       "id = %2;\n")
-                            .arg(i)
-                            .arg(300 + i));
-        estado.ResumeTiming();
+    tras_otro_proceso(estado, "Cuaderno repasado", 1300, [&estado](Database &db) {
         if (!db._buscador_variantes->esperar_al_dia(*db.conn, 10000))
             estado.SkipWithError("la copia no se puso al día");
-    }
+    });
 }
 
 // A writer in another process: 100 one-product commits 20 ms apart while the copy follows each

@@ -1,5 +1,7 @@
 #include "caja/http_terminal.h"
 
+#include "nucleo/curl_unico.h"
+
 #include <curl/curl.h>
 #include <memory>
 
@@ -43,21 +45,12 @@ QString motivo_de(CURLcode rc)
     }
 }
 
-struct LiberarCurl
-{
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct LiberarLista
-{
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-
 } // namespace
 
 RespuestaHttp enviar_peticion(const PeticionTerminal &peticion, int espera_ms, bool permitir_http)
 {
     RespuestaHttp r;
-    std::unique_ptr<CURL, LiberarCurl> curl(curl_easy_init());
+    CurlUnico curl(curl_easy_init());
     if (!curl) {
         r.motivo = QStringLiteral("no se pudo preparar la conexión");
         return r;
@@ -81,7 +74,7 @@ RespuestaHttp enviar_peticion(const PeticionTerminal &peticion, int espera_ms, b
         lista = curl_slist_append(lista, (nombre + ": " + valor).constData());
     // A body never waits for "100 Continue".
     lista = curl_slist_append(lista, "Expect:");
-    std::unique_ptr<curl_slist, LiberarLista> cabeceras(lista);
+    ListaCurl cabeceras(lista);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista);
 
     if (peticion.metodo == "POST") {

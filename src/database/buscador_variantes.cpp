@@ -975,7 +975,6 @@ void BuscadorDeVariantes::construir(Conexion &c)
 
 void BuscadorDeVariantes::repasar(Conexion &c)
 {
-    using Suma = SumaDeHuellas;
     const QString sql = sql_de_huellas(c);
     for (int intento = 0; intento < 3 && !parar_; ++intento) {
         // The state every range starts from: a commit after it must be one of ours.
@@ -1005,7 +1004,7 @@ void BuscadorDeVariantes::repasar(Conexion &c)
         // overlapped without pause would keep a writer of another process out for the whole
         // comparison.
         const int hilos = hilos_de_repaso();
-        std::vector<QHash<qint64, Suma>> partes(static_cast<size_t>(hilos));
+        std::vector<QHash<qint64, SumaDeHuellas>> partes(static_cast<size_t>(hilos));
         std::atomic<bool> otro_esquema{false}, fallo{false};
         size_t ronda = 0;
         const auto repasar_rango = [&](int k, Conexion &cx) {
@@ -1028,9 +1027,7 @@ void BuscadorDeVariantes::repasar(Conexion &c)
                  j += qsizetype(sizeof(SumaDeBloque))) {
                 SumaDeBloque b;
                 std::memcpy(&b, sumas.constData() + j, sizeof b);
-                Suma &suma = partes[size_t(k)][b.bloque];
-                suma.huellas += b.huellas;
-                suma.filas += b.filas;
+                partes[size_t(k)][b.bloque].sumar(SumaDeHuellas{b.huellas, b.filas});
             }
         };
         if (!cuadrilla_)
@@ -1055,13 +1052,10 @@ void BuscadorDeVariantes::repasar(Conexion &c)
             construir(c);
             return;
         }
-        QHash<qint64, Suma> vistas = std::move(partes[0]);
+        QHash<qint64, SumaDeHuellas> vistas = std::move(partes[0]);
         for (size_t k = 1; k < partes.size(); ++k)
-            for (auto it = partes[k].cbegin(); it != partes[k].cend(); ++it) {
-                Suma &suma = vistas[it.key()];
-                suma.huellas += it.value().huellas;
-                suma.filas += it.value().filas;
-            }
+            for (auto it = partes[k].cbegin(); it != partes[k].cend(); ++it)
+                vistas[it.key()].sumar(it.value());
 
         std::unique_lock<std::mutex> turno(actualizando_);
         Lectura lectura(c);
@@ -1075,7 +1069,7 @@ void BuscadorDeVariantes::repasar(Conexion &c)
         QSet<qint64> bloques;
         {
             std::shared_lock<std::shared_mutex> l(datos_);
-            const QHash<qint64, Suma> &propias = contenido_.sumas;
+            const QHash<qint64, SumaDeHuellas> &propias = contenido_.sumas;
             for (auto it = vistas.cbegin(); it != vistas.cend(); ++it)
                 if (propias.value(it.key()) != it.value())
                     bloques.insert(it.key());

@@ -12,9 +12,10 @@
 // - The connections of this process note the rows they commit (database/cambios_publicados.h);
 //   the first search after such a commit reads only those rows again.
 // - A change that nobody here noted (another process wrote the file) is found by the background
-//   thread, which compares a fingerprint of every row with the copy's, in short read
-//   transactions, and reads again the rows that differ. A search meanwhile waits for it a moment
-//   and otherwise is answered by the statement.
+//   thread, which compares the sums of the rows' fingerprints, block of ids by block, with the
+//   copy's, in short read transactions on a few connections side by side, and reads again the
+//   rows of the blocks that differ. A search meanwhile waits for it a moment and otherwise is
+//   answered by the statement.
 // - Inside an open transaction the copy is not used at all, since what it would read there
 //   might still be rolled back.
 
@@ -92,6 +93,11 @@ private:
         qint64 filas = 0;
         bool operator==(const SumaDeHuellas &) const = default;
         void sumar(const Renglon &r, int signo);
+        void sumar(const SumaDeHuellas &otra)
+        {
+            huellas += otra.huellas;
+            filas += otra.filas;
+        }
     };
 
     // What the copy holds; guarded by `datos_`.

@@ -2,6 +2,7 @@
 #include "database/database.h"
 
 #include "database/buscador_variantes.h"
+#include "database/conexion_sin_confirmar.h"
 
 #include <QDateTime>
 #include <exception>
@@ -87,19 +88,11 @@ void UnidadDeTrabajo::commit()
 
 namespace {
 
-// Stands for the real connection while a group is open: commits wait for the group's, a rollback
-// really rolls back and is remembered.
-class ConexionAgrupada : public Conexion
+// The connection of an open group: what tells a write scope inside it to join the group.
+class ConexionAgrupada : public ConexionSinConfirmar
 {
 public:
-    explicit ConexionAgrupada(const Conexion &real) : Conexion(nucleo_de(real)) {}
-    void commit() override {}
-    void rollback() override
-    {
-        revertida = true;
-        Conexion::rollback();
-    }
-    bool revertida = false;
+    using ConexionSinConfirmar::ConexionSinConfirmar;
 };
 
 bool en_un_grupo(const Database &db)

@@ -1,5 +1,6 @@
 #include "red/cliente_caja.h"
 
+#include "nucleo/curl_unico.h"
 #include "nucleo/errores.h"
 #include "red/sincronizacion.h"
 #include "tienda/seguridad.h"
@@ -60,15 +61,6 @@ size_t acumular(char *datos, size_t tam, size_t n, void *destino)
     static_cast<std::string *>(destino)->append(datos, tam * n);
     return tam * n;
 }
-
-struct LiberarCurl
-{
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct LiberarLista
-{
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
 
 QString nombre_del_fallo(CURLcode rc)
 {
@@ -395,7 +387,7 @@ RespuestaHttp abrir_url_por_omision(const std::string &url, const std::string &c
                                     double espera)
 {
     RespuestaHttp r;
-    std::unique_ptr<CURL, LiberarCurl> curl(curl_easy_init());
+    CurlUnico curl(curl_easy_init());
     if (!curl) {
         r.motivo = QStringLiteral("no se pudo preparar la conexión");
         return r;
@@ -415,7 +407,7 @@ RespuestaHttp abrir_url_por_omision(const std::string &url, const std::string &c
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.cuerpo);
     curl_slist *lista = curl_slist_append(nullptr, "Content-Type: application/json");
     lista = curl_slist_append(lista, "Expect:");
-    std::unique_ptr<curl_slist, LiberarLista> cabeceras(lista);
+    ListaCurl cabeceras(lista);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(cuerpo.size()));

@@ -1,7 +1,7 @@
 #pragma once
 // The all-or-nothing wrapper of one piece of device work (see movil.h).
 
-#include "database/conexion.h"
+#include "database/conexion_sin_confirmar.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 
@@ -20,26 +20,11 @@ public:
     ErrorDeshechaAMedias() : std::runtime_error("Una parte de la operación se deshizo a medias.") {}
 };
 
-// Stands for the real connection while one piece of work runs: commits wait for the end, a
-// rollback really rolls back and is remembered.
-class _SinConfirmar : public Conexion
-{
-public:
-    explicit _SinConfirmar(const Conexion &real) : Conexion(nucleo_de(real)) {}
-    void commit() override {}
-    void rollback() override
-    {
-        revertida = true;
-        Conexion::rollback();
-    }
-    bool revertida = false;
-};
-
 template <typename T>
 T _en_una_transaccion(Database &db, const std::function<T()> &trabajo)
 {
     const std::shared_ptr<Conexion> real = db.conn;
-    const auto envoltura = std::make_shared<_SinConfirmar>(*real);
+    const auto envoltura = std::make_shared<ConexionSinConfirmar>(*real);
     db.conn = envoltura;
     try {
         T resultado = trabajo();

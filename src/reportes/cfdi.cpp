@@ -1,5 +1,6 @@
 #include "reportes/cfdi.h"
 
+#include "nucleo/curl_unico.h"
 #include "nucleo/numeros.h"
 
 #include <QUrl>
@@ -201,15 +202,6 @@ size_t acumular(char *datos, size_t tam, size_t n, void *destino)
     return tam * n;
 }
 
-struct LiberarCurl
-{
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct LiberarLista
-{
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-
 QString motivo_de(CURLcode rc)
 {
     switch (rc) {
@@ -241,7 +233,7 @@ Respuesta pedir(const QByteArray &metodo, const QString &direccion, const QStrin
     Respuesta r;
     if (_espera_de_prueba_ms() > 0)
         espera_ms = _espera_de_prueba_ms();
-    std::unique_ptr<CURL, LiberarCurl> curl(curl_easy_init());
+    CurlUnico curl(curl_easy_init());
     CURL *c = curl.get();
     if (!c) {
         r.sin_conexion = true;
@@ -266,7 +258,7 @@ Respuesta pedir(const QByteArray &metodo, const QString &direccion, const QStrin
     if (cuerpo)
         lista = curl_slist_append(lista, "Content-Type: application/json");
     lista = curl_slist_append(lista, "Expect:");
-    std::unique_ptr<curl_slist, LiberarLista> cabeceras(lista);
+    ListaCurl cabeceras(lista);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista);
     if (metodo == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);

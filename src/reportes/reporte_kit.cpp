@@ -74,7 +74,7 @@ QSize pegar_logo_negocio(HojaReporte &hoja, const std::optional<QString> &logo_p
         const QImage original = lector.read();
         if (original.isNull() || original.width() <= 0 || original.height() <= 0)
             return {};
-        // Nearest integer with halves to even, as the sizes are specified.
+        // The nearest whole number of pixels, halves to even.
         int ancho = std::max(1, int(std::nearbyint(double(original.width()) * alto_px
                                                    / original.height())));
         int alto = alto_px;

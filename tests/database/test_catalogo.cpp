@@ -830,9 +830,9 @@ TEST_F(Catalogo, CategoriaRegistradaPorOtroDispositivoNoDeshaceLaOperacion)
     }
     EXPECT_EQ(db->registrar_categoria_propia(" manualidades ", {"Joyería"}), "Manualidades");
     EXPECT_EQ(db->registrar_categoria_propia("joyeria", {"Joyería"}), "Joyería");
-    EXPECT_FALSE(envoltura->deshecha);
+    EXPECT_FALSE(envoltura->revertida);
     EXPECT_EQ(db->registrar_categoria_propia("Cómputo", {"Joyería"}), "Cómputo");
-    EXPECT_FALSE(envoltura->deshecha);
+    EXPECT_FALSE(envoltura->revertida);
     db->conn = real;
     real->commit();
     EXPECT_EQ(db->listar_categorias_propias(), (QStringList{"Manualidades", "Cómputo"}));

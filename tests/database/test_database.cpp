@@ -179,7 +179,7 @@ TEST_F(ConBaseDatos, LaConexionReemplazableAgrupaVariasEscrituras)
     EXPECT_THROW(db->_escritura_inmediata(), ErrorBaseDatos);
     db->conn = real;
     real->commit();
-    EXPECT_FALSE(envoltura->deshecha);
+    EXPECT_FALSE(envoltura->revertida);
     EXPECT_EQ(db->get_config("a"), "1");
     EXPECT_EQ(db->get_config("b"), "2");
 }

@@ -514,7 +514,7 @@ TEST_F(Ventas, LaVentaDelTelefonoSeConfirmaAlFinalDeLaOperacion)
     EXPECT_THROW(db->registrar_venta({renglon(4242, cuaderno, "Fantasma", 1, 10)}, "Efectivo", "",
                                      10.0, "ana", 0, {}, true, true),
                  ErrorValidacion);
-    EXPECT_TRUE(otra_envoltura->deshecha);
+    EXPECT_TRUE(otra_envoltura->revertida);
     EXPECT_FALSE(real->en_transaccion());
     db->conn = real;
 }

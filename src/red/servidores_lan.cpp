@@ -8,6 +8,12 @@ namespace servidores_lan {
 
 namespace {
 
+Escucha &donde_escuchan()
+{
+    static Escucha donde;
+    return donde;
+}
+
 // One of our servers as the window sees it. A busy port leaves it off: the window goes on
 // without it, and its screen (the registers dialog, the phone page) says so.
 template <typename Servidor>
@@ -50,11 +56,23 @@ public:
 
 } // namespace
 
+void escuchar_en(const Escucha &donde)
+{
+    donde_escuchan() = donde;
+}
+
+Escucha escucha()
+{
+    return donde_escuchan();
+}
+
 std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
                                                       std::function<QString()> empleado_getter)
 {
     servidor_cobranza::ServidorCobranza::Opciones opciones;
     opciones.modo = servidor_cobranza::modo_de(db);
+    opciones.anfitrion = escucha().anfitrion;
+    opciones.puerto_mostrador = escucha().puerto_mostrador;
     // The server thread signs with this name; a copy taken now, since the getter reads the
     // window's state, which belongs to the interface thread. The window is built anew for
     // each login, and with it its server.
@@ -67,7 +85,8 @@ std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
 std::unique_ptr<ServidorLan> crear_servidor_movil(Database &db)
 {
     return std::make_unique<ServidorTelefonosMovil>(
-        db, servidor_movil::PUERTO, [](Database &d) { return utilidades::ruta_del_logo(d); });
+        db, escucha().puerto_movil, [](Database &d) { return utilidades::ruta_del_logo(d); },
+        escucha().anfitrion);
 }
 
 } // namespace servidores_lan

@@ -36,11 +36,24 @@ namespace servidores_lan {
 inline constexpr int PUERTO_MOSTRADOR = 45455;
 inline constexpr int PUERTO_MOVIL = 45463;
 
+// Where the window's servers listen: the shop's machine on every interface, at the ports the
+// devices know. A test run keeps them on the loopback, on ports the system picks (0).
+struct Escucha
+{
+    QString anfitrion = QStringLiteral("0.0.0.0");
+    int puerto_mostrador = PUERTO_MOSTRADOR;
+    int puerto_movil = PUERTO_MOVIL;
+};
+// For the whole process; set before the first window is built.
+void escuchar_en(const Escucha &donde);
+Escucha escucha();
+
 // The server for remote registers and the inventory tablet (not started), in the mode the
 // registers switch gives, signing with the employee logged in at the window.
 std::unique_ptr<ServidorLan> crear_servidor_telefonos(Database &db,
                                                       std::function<QString()> empleado_getter);
 // The phone app's server on port 45463 (not started).
+// Both listen where `escucha()` says.
 std::unique_ptr<ServidorLan> crear_servidor_movil(Database &db);
 
 } // namespace servidores_lan

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(Cobrador, LaClaveSeRenuevaTrasUnFinSeguroYSeGuardaSiNoSeSabe)
 {
-    CobradorTerminal c(*db, config_mp(), cajero, servicio.enlace(400));
+    CobradorTerminal c(*db, config_mp(), cajero, servicio.enlace(1500));
     EXPECT_EQ(c.proveedor(), "mercadopago");
     EXPECT_EQ(c.terminal_id(), "PAX_1");
     intento(c, 180.0, "failed");                 // 0
@@ -56,7 +56,7 @@ TEST_F(Cobrador, LaClaveSeRenuevaTrasUnFinSeguroYSeGuardaSiNoSeSabe)
     intento(c, 180.0, QString());                // 3: the same key as 2
     servicio.fallar(TerminalesDePrueba::CREAR, Falla::silencio);
     EXPECT_FALSE(c.iniciar(180.0, "x"));         // 4: no answer
-    EXPECT_FALSE(c.ultimo_error.isEmpty());
+    EXPECT_EQ(c.ultimo_error, "No se pudo conectar con Mercado Pago: no contestó a tiempo");
     servicio.fallar(TerminalesDePrueba::CREAR, Falla::corte);
     EXPECT_FALSE(c.iniciar(180.0, "x"));         // 5: the same key as 4
     servicio.fallar(TerminalesDePrueba::CREAR, Falla::cuerpo_error);

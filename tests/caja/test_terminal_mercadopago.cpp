@@ -84,7 +84,7 @@ TEST_F(MercadoPago, CadaFallaDaSuTextoSinElToken)
         servicio, casos,
         [&](bool token_malo) {
             const QString t = token_malo ? QStringLiteral("APP_USR-otro") : token;
-            return mp::crear_cobro(t, "T1", 10.0, {}, {}, {}, servicio.enlace(400));
+            return mp::crear_cobro(t, "T1", 10.0, {}, {}, {}, servicio.enlace(1500));
         },
         "APP_USR");
     EXPECT_EQ(servicio.creados(), 0);

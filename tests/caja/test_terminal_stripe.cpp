@@ -139,7 +139,7 @@ TEST_F(Stripe, CadaFallaDaSuTextoSinLaClave)
         servicio, casos,
         [&](bool clave_mala) {
             const QString k = clave_mala ? QStringLiteral("sk_test_otra") : key;
-            return st::crear_payment_intent(k, 10.0, "mxn", {}, {}, servicio.enlace(400));
+            return st::crear_payment_intent(k, 10.0, "mxn", {}, {}, servicio.enlace(1500));
         },
         "51PruebaSecreta");
 }

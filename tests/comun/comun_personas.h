@@ -2,6 +2,7 @@
 // Fixtures of the employee, customer, supplier and printer tests.
 
 #include "comun/comun.h"
+#include "comun/espera_del_candado.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -46,22 +47,47 @@ protected:
         Database candado(ruta);
         candado.conn->ejecutar_script(QStringLiteral("BEGIN IMMEDIATE"));
         QStringList salidas(int(tareas.size()));
+        // Each task's wait for the lock, once its thread has its Database; the lock goes only
+        // when every task waits for it (or ended without asking), however slow the machine.
+        std::vector<std::atomic<EsperaDelCandado *>> esperas(tareas.size());
+        std::vector<std::atomic<bool>> terminadas(tareas.size());
+        std::atomic<bool> soltado{false};
         std::vector<std::thread> hilos;
         for (size_t i = 0; i < tareas.size(); ++i)
             hilos.emplace_back([&, i] {
-                Database propia(ruta);
                 try {
-                    tareas[i](propia);
-                    salidas[int(i)] = QString(QLatin1String(""));
-                } catch (const ErrorValidacion &e) {
-                    salidas[int(i)] = e.mensaje();
+                    Database propia(ruta);
+                    EsperaDelCandado espera(*propia.conn);
+                    esperas[i] = &espera;
+                    try {
+                        tareas[i](propia);
+                        salidas[int(i)] = QString(QLatin1String(""));
+                    } catch (const ErrorValidacion &e) {
+                        salidas[int(i)] = e.mensaje();
+                    } catch (const std::exception &e) {
+                        salidas[int(i)] = QStringLiteral("otro error: ") + QString::fromUtf8(e.what());
+                    }
+                    terminadas[i] = true;
+                    // The count is read until the lock goes.
+                    while (!soltado)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 } catch (const std::exception &e) {
                     salidas[int(i)] = QStringLiteral("otro error: ") + QString::fromUtf8(e.what());
+                    terminadas[i] = true;
                 }
             });
-        // Long enough for both threads to be waiting on the lock, well inside the busy wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const auto todas_esperan = [&] {
+            for (size_t i = 0; i < tareas.size(); ++i) {
+                const EsperaDelCandado *e = esperas[i];
+                if (!terminadas[i] && !(e && e->esperando()))
+                    return false;
+            }
+            return true;
+        };
+        while (!todas_esperan())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         candado.conn->rollback();
+        soltado = true;
         for (auto &h : hilos)
             h.join();
         return salidas;

@@ -57,7 +57,6 @@ public:
     Registro terminales_mp = Registro::array();
     Registro locations = Registro::array();
     Registro readers = Registro::array();
-    int silencio_ms = 1500;
     // Every query waits this long before answering.
     std::atomic<int> retraso_consulta_ms{0};
     std::atomic<int> consultas{0};
@@ -66,6 +65,7 @@ public:
         : servidor_([this](httplib::Server &s) { rutas(s); })
     {
     }
+    ~TerminalesDePrueba() { terminando_ = true; }
 
     EnlacePrueba enlace(int espera_ms = 3000) const
     {
@@ -198,7 +198,10 @@ private:
                                      });
             break;
         case Falla::silencio:
-            std::this_thread::sleep_for(std::chrono::milliseconds(silencio_ms));
+            // Nothing until the stand-in goes away (half a minute at most): only the client's
+            // own time-out ends the wait, however slow the machine.
+            for (int i = 0; i < 3000 && !terminando_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             json(res, 200, Registro::object());
             break;
         }
@@ -491,5 +494,6 @@ private:
     std::map<std::string, std::string> por_clave_;
     std::map<std::string, std::string> lector_; // reader → PaymentIntent it is processing
     std::vector<std::string> creados_;
+    std::atomic<bool> terminando_{false};
     ServidorDePrueba servidor_; // last: stops (and joins its thread) before the rest goes
 };

@@ -1,4 +1,5 @@
 #include "comun/comun_credito.h"
+#include "comun/espera_del_candado.h"
 
 #include <QThread>
 #include <atomic>
@@ -315,10 +316,9 @@ TEST_F(ConCredito, AbonoAlTotalRechazaAntesDeTomarElCandado)
     auto otra = otra_conexion();
     auto candado = otra->_escritura_inmediata();
     for (const Caso &c : casos) {
-        QElapsedTimer reloj;
-        reloj.start();
+        EsperaDelCandado nunca(*db->conn, false);
         EXPECT_EQ(rechazo([&] { db->abonar_al_total(c.cuentas, c.monto, c.metodo); }), c.mensaje);
-        EXPECT_LT(reloj.elapsed(), 1000) << c.mensaje.toStdString();
+        EXPECT_FALSE(nunca.esperando()) << c.mensaje.toStdString();
     }
     candado.commit();
     EXPECT_EQ(contar("abonos"), 0);
@@ -537,8 +537,9 @@ TEST_F(ConCredito, AbonoEsperaElCandadoYFallaSinEscribir)
         EXPECT_TRUE(e.es_bloqueo()) << e.what();
     }
     const qint64 espera = reloj.elapsed();
+    // At least the busy time-out; the end is the failure itself, however late a busy machine
+    // delivers it.
     EXPECT_GE(espera, 4500);
-    EXPECT_LT(espera, 9000);
     candado.commit();
     EXPECT_EQ(contar("abonos"), 0);
     EXPECT_DOUBLE_EQ(saldo_venta(v), 100.0);

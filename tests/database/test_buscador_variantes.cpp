@@ -288,15 +288,21 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
                     ++malas;
             }
         });
-    // The writer starts once every reader has had an answer, and goes on until the readers
-    // have had many more (at most ten seconds).
-    QElapsedTimer reloj;
-    reloj.start();
-    while (respuestas < 3 && reloj.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    {
+    // The readers and the writer take turns by what they have done, never by the clock: the
+    // writer starts once every reader has had an answer, and after each of its 60 changes waits
+    // for ten more answers, so every change meets searches however busy the machine is. The
+    // minute is only there to say what never came.
+    const auto esperar_respuestas = [&](int cuantas, const char *cuando) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (respuestas < cuantas && reloj.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(respuestas, cuantas) << "los lectores no contestaron " << cuando << " en un minuto";
+        return respuestas >= cuantas;
+    };
+    if (esperar_respuestas(3, "antes de los cambios")) {
         Database escritor(ruta);
-        for (int i = 0; (i < 60 || respuestas < 600) && reloj.elapsed() < 10000; ++i) {
+        for (int i = 0; i < 60; ++i) {
             escritor.conn->ejecutar("UPDATE productos SET nombre = ? WHERE id = ?",
                                     {i % 2 ? "Cuaderno 7" : "Libreta 7", cambiante});
             escritor.conn->ejecutar("UPDATE variantes SET stock = stock + 1 WHERE id = ?",
@@ -304,13 +310,14 @@ TEST_F(CopiaCompartida, VariosHilosBuscanMientrasOtroEscribe)
             escritor.conn->commit();
             // The writer's own searches keep the copy moving too.
             escritor.buscar_variantes(QStringLiteral("cuad"));
+            if (!esperar_respuestas(respuestas + 10, "tras un cambio"))
+                break;
         }
     }
     listo = true;
     for (auto &t : lectores)
         t.join();
     EXPECT_EQ(malas, 0);
-    EXPECT_GE(respuestas, 600);
     ASSERT_TRUE(copia().esperar_al_dia(*db->conn, 5000));
     igual_que_la_sentencia("cuaderno", true, "todo", "al final");
 }

@@ -1,5 +1,6 @@
 #include "comun/comun_catalogo.h"
 #include "comun/conexion_diferida.h"
+#include "comun/espera_del_candado.h"
 
 #include <future>
 #include <sqlite3.h>
@@ -624,23 +625,14 @@ TEST_F(Catalogo, DosCategoriasALaVezQuedanAmbas)
 {
     // Another device registers its category while we add ours: our read waits for its write
     // instead of reading the old list and writing over it.
-    std::promise<void> tomado;
-    std::thread otro([&] {
-        Database tablet(ruta);
-        auto w = tablet._escritura_inmediata();
-        const QString antes = w.cur()
-                                  .escalar("SELECT valor FROM config WHERE clave = ?",
-                                           {Database::CLAVE_CONFIG_CATEGORIAS})
-                                  .toString();
-        tomado.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        w.cur().ejecutar("INSERT OR REPLACE INTO config (clave, valor) VALUES (?, ?)",
-                         {Database::CLAVE_CONFIG_CATEGORIAS, QStringLiteral("[\"Tablet\"]")});
-        w.commit();
-    });
-    tomado.get_future().wait();
-    db->agregar_categoria_propia("Escritorio");
-    otro.join();
+    const bool espero = con_otra_caja_escribiendo(
+        *db, ruta,
+        [](Database &tablet) {
+            tablet.conn->ejecutar("INSERT OR REPLACE INTO config (clave, valor) VALUES (?, ?)",
+                                  {Database::CLAVE_CONFIG_CATEGORIAS, QStringLiteral("[\"Tablet\"]")});
+        },
+        [&] { db->agregar_categoria_propia("Escritorio"); });
+    EXPECT_TRUE(espero);
     EXPECT_EQ(db->listar_categorias_propias(), (QStringList{"Tablet", "Escritorio"}));
 }
 
@@ -921,6 +913,30 @@ TEST_F(Catalogo, EditarProductoConVarianteEsUnaSolaUnidad)
     EXPECT_EQ(guardada.texto("caducidad"), "2026-12-01");
     EXPECT_EQ(guardada.numero("stock"), 10.0);
     EXPECT_EQ(contar("auditoria"), 2);
+}
+
+// Another register holds the write lock and sells 3 of the 10 while the edit (+5) waits for it:
+// the edit reads the stock after that sale is committed, 10 − 3 + 5 = 12.
+TEST_F(Catalogo, LaEdicionEsperaLaVentaDeOtraCajaYSumaSobreLoQueDejo)
+{
+    const qint64 v = articulo("Cuaderno", variante({{"stock", 10}}));
+    EdicionDeProducto e = edicion_de(*db, v);
+    e.cambio_de_stock = 5.0;
+    const qint64 p = producto_de(v);
+    const bool espero = con_otra_caja_escribiendo(
+        *db, ruta,
+        [&](Database &otra) {
+            Registro r = Registro::object();
+            r["variante_id"] = v;
+            r["producto_id"] = p;
+            r["nombre"] = "Cuaderno";
+            r["cantidad"] = 3;
+            r["precio_unitario"] = 20.0;
+            otra.registrar_venta({r}, "Efectivo", "", 60.0, "ana");
+        },
+        [&] { db->editar_producto_con_variante(e, "ana"); });
+    EXPECT_TRUE(espero);
+    EXPECT_EQ(db->obtener_variante(v)->numero("stock"), 12.0);
 }
 
 TEST_F(Catalogo, EditarProductoMueveElStockPorDiferenciaSobreLoGuardado)

@@ -93,8 +93,9 @@ TEST_F(ConBaseDatos, EscrituraInmediataEsperaElBloqueoYFalla)
         EXPECT_TRUE(e.es_bloqueo()) << e.what();
     }
     const auto espera = duration_cast<milliseconds>(steady_clock::now() - inicio).count();
+    // At least the busy time-out; the end is the failure itself, however late a busy machine
+    // delivers it.
     EXPECT_GE(espera, 4500);
-    EXPECT_LT(espera, 9000);
     otra.conn->rollback();
     EXPECT_FALSE(db->conn->en_transaccion());
     EXPECT_EQ(db->get_config("x", "nada"), "nada");

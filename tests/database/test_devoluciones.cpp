@@ -1,4 +1,5 @@
 #include "comun/comun_ventas.h"
+#include "comun/espera_del_candado.h"
 
 #include <functional>
 
@@ -220,6 +221,49 @@ TEST_F(Devoluciones, NoDevuelveLoQueElRedondeoDeLaVentaNoCobro)
     const qint64 b = db->registrar_devolucion(venta, {devolver(v_goma, "Goma", 1, 0.40)}, "x");
     EXPECT_DOUBLE_EQ(reembolso(a) + reembolso(b), 10.0);
     EXPECT_DOUBLE_EQ(reembolso(a), 9.62);
+}
+
+// $1.04 + $2.16 were charged $3.00 (whole pesos): the lines' shares of what was paid round to
+// 0.98 + 2.03, a cent more than the sale. Returning both at once refunds exactly the $3.00.
+TEST_F(Devoluciones, DevolverTodoNoReembolsaMasDeLoQueSeCobro)
+{
+    const qint64 lapiz = producto("Lápiz", 1.04);
+    const qint64 v_lapiz = variante(lapiz, 10);
+    const qint64 pluma = producto("Pluma", 2.16);
+    const qint64 v_pluma = variante(pluma, 10);
+    const qint64 venta = vender(
+        {renglon(v_lapiz, lapiz, "Lápiz", 1, 1.04), renglon(v_pluma, pluma, "Pluma", 1, 2.16)});
+    ASSERT_EQ(db->obtener_venta(venta).venta->numero("total"), 3.0);
+    const qint64 d = db->registrar_devolucion(
+        venta, {devolver(v_lapiz, "Lápiz", 1, 1.04), devolver(v_pluma, "Pluma", 1, 2.16)},
+        "no eran", "ana");
+    EXPECT_EQ(reembolso(d), 3.0);
+    EXPECT_EQ(db->conn->escalar("SELECT SUM(subtotal) FROM devolucion_detalle").toDouble(), 3.0);
+    const Filas s = salidas();
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s[0].numero("monto"), 3.0);
+}
+
+// Another register holds the write lock and records a payment of 40 on a credit sale of 100
+// while a return of 30 waits for it: the return lowers the balance the payment left, to 30.
+TEST_F(Devoluciones, EsperaElAbonoDeOtraCajaYBajaElSaldoQueDejo)
+{
+    const qint64 c = cliente("Rosa Méndez Ruiz");
+    const qint64 venta =
+        vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 10, 10)}, "Abonos", 0.0, 0, c);
+    ASSERT_EQ(db->obtener_venta(venta).venta->numero("saldo_pendiente"), 100.0);
+    const bool espero = con_otra_caja_escribiendo(
+        *db, ruta, [&](Database &otra) { otra.registrar_abono(venta, 40.0, "ana"); },
+        [&] {
+            db->registrar_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 3, 10)},
+                                     "venían rotos", "ana");
+        });
+    EXPECT_TRUE(espero);
+    const Fila v = *db->obtener_venta(venta).venta;
+    EXPECT_EQ(v.numero("saldo_pendiente"), 30.0);
+    EXPECT_EQ(v.numero("recibido"), 40.0);
+    // The 30 came off what was owed: nothing left the drawer.
+    EXPECT_TRUE(salidas().isEmpty());
 }
 
 TEST_F(Devoluciones, ServicioDevueltoNoTocaStockPeroReembolsa)

@@ -425,7 +425,8 @@ TEST_F(ConBaseDatos, UnArchivoActualSeAbreMientrasOtraConexionEscribe)
     reloj.start();
     std::unique_ptr<Database> otra;
     ASSERT_NO_THROW(otra = std::make_unique<Database>(ruta));
-    EXPECT_LT(reloj.elapsed(), 2000);
+    // Waiting for the writer would take the whole busy time-out (5 s).
+    EXPECT_LT(reloj.elapsed(), 4500);
     EXPECT_EQ(otra->get_config("x", "nada"), "nada");
     otra.reset();
     db->conn->rollback();

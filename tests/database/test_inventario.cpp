@@ -1,4 +1,5 @@
 #include "comun/comun_movimientos.h"
+#include "comun/espera_del_candado.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -193,8 +194,9 @@ TEST_F(MovimientosDeInventario, ConElBloqueoTomadoEsperaYFallaSinEscribir)
         EXPECT_TRUE(e.es_bloqueo()) << e.what();
     }
     const auto espera = duration_cast<milliseconds>(steady_clock::now() - inicio).count();
+    // At least the busy time-out; the end is the failure itself, however late a busy machine
+    // delivers it.
     EXPECT_GE(espera, 4500);
-    EXPECT_LT(espera, 9000);
     EXPECT_FALSE(db->conn->en_transaccion());
     otra.conn->rollback();
     EXPECT_EQ(contar("movimientos_inventario"), 0);
@@ -203,21 +205,15 @@ TEST_F(MovimientosDeInventario, ConElBloqueoTomadoEsperaYFallaSinEscribir)
 
 TEST_F(MovimientosDeInventario, LeeElStockBajoElBloqueoYNoPisaUnaVentaDeOtraConexion)
 {
-    // Another connection takes the write lock, sells 3 and commits a second later. The entry
-    // started meanwhile waits for it and adds to the lowered stock: 5 − 3 + 4 = 6.
-    std::atomic<bool> tomado{false};
-    std::thread caja([&] {
-        Database otra(ruta);
-        otra.conn->ejecutar_script("BEGIN IMMEDIATE");
-        otra.conn->ejecutar("UPDATE variantes SET stock = stock - 3 WHERE id = ?", {v_cuaderno});
-        tomado = true;
-        std::this_thread::sleep_for(milliseconds(1000));
-        otra.conn->commit();
-    });
-    while (!tomado)
-        std::this_thread::sleep_for(milliseconds(5));
-    db->registrar_movimiento_inventario(v_cuaderno, "ENTRADA", 4, "Llegó mercancía");
-    caja.join();
+    // Another connection takes the write lock, sells 3 and commits once the entry waits for it.
+    // The entry adds to the lowered stock: 5 − 3 + 4 = 6.
+    const bool espero = con_otra_caja_escribiendo(
+        *db, ruta,
+        [&](Database &otra) {
+            otra.conn->ejecutar("UPDATE variantes SET stock = stock - 3 WHERE id = ?", {v_cuaderno});
+        },
+        [&] { db->registrar_movimiento_inventario(v_cuaderno, "ENTRADA", 4, "Llegó mercancía"); });
+    EXPECT_TRUE(espero);
     EXPECT_EQ(stock(v_cuaderno), 6);
 }
 

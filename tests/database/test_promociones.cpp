@@ -1,6 +1,7 @@
 // The register of promotions: weekday texts, creation rules and their refusals, the sweep of
 // expired ones, the lists and deletion, each with its audit row.
 #include "comun/comun_precios.h"
+#include "comun/espera_del_candado.h"
 
 #include <QElapsedTimer>
 
@@ -123,8 +124,13 @@ TEST_F(Promociones, UnaPromocionDeProductoPorDia)
 
 TEST_F(Promociones, UnDescuentoDelDiaNoChocaConLaDeProducto)
 {
-    db->agregar_promocion_dia(10, {}, "PRODUCTO", QString(), "ana", {}, cuaderno);
-    EXPECT_NO_THROW(db->agregar_promocion_producto(cuaderno, "2X1"));
+    const qint64 del_dia = db->agregar_promocion_dia(10, {}, "PRODUCTO", QString(), "ana", {}, cuaderno);
+    qint64 de_producto = 0;
+    ASSERT_NO_THROW(de_producto = db->agregar_promocion_producto(cuaderno, "2X1"));
+    // Both stand, switched on: the product's own was not stored off to dodge the clash.
+    for (const qint64 id : {del_dia, de_producto})
+        EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {id}).toInt(), 1) << id;
+    EXPECT_EQ(db->conn->escalar("SELECT tipo FROM promociones WHERE id = ?", {de_producto}).toString(), "2X1");
 }
 
 TEST_F(Promociones, LaVencidaSeApagaAntesDeComparar)
@@ -132,9 +138,11 @@ TEST_F(Promociones, LaVencidaSeApagaAntesDeComparar)
     FilaPromocion vieja{QStringLiteral("2X1"), cuaderno};
     vieja.fecha_fin = fecha(-1);
     const qint64 id_vieja = promocion(vieja);
-    EXPECT_NO_THROW(db->agregar_promocion_producto(cuaderno, "3X2"));
+    qint64 nueva = 0;
+    ASSERT_NO_THROW(nueva = db->agregar_promocion_producto(cuaderno, "3X2"));
     EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {id_vieja}).toInt(),
               0);
+    EXPECT_EQ(db->conn->escalar("SELECT activo FROM promociones WHERE id = ?", {nueva}).toInt(), 1);
 }
 
 TEST_F(Promociones, FilaYDetalleDePromocionDeProducto)
@@ -401,12 +409,13 @@ TEST_F(Promociones, ListarSinVencidasNoPideElCandado)
     db->agregar_promocion_producto(cuaderno, "2X1");
     Conexion otra(ruta);
     otra.ejecutar_script("BEGIN IMMEDIATE");
-
-    QElapsedTimer reloj;
-    reloj.start();
-    EXPECT_EQ(db->listar_promociones().size(), 1);
-    EXPECT_EQ(db->promociones_activas_hoy().size(), 1);
-    EXPECT_LT(reloj.elapsed(), 150);
+    {
+        EsperaDelCandado nunca(*db->conn, false);
+        EXPECT_EQ(db->listar_promociones().size(), 1);
+        EXPECT_EQ(db->promociones_activas_hoy().size(), 1);
+        EXPECT_FALSE(nunca.esperando());
+    }
+    db->conn->ejecutar_script("PRAGMA busy_timeout = 200");
 
     // With one to switch off the sweep must write, and waits for the lock.
     otra.rollback();

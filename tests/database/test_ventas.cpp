@@ -1,4 +1,5 @@
 #include "comun/comun_ventas.h"
+#include "comun/espera_del_candado.h"
 #include "comun/conexion_diferida.h"
 
 #include <atomic>
@@ -469,24 +470,22 @@ TEST_F(Ventas, DosCajasVendenLasUltimasPiezasALaVez)
 // reads the stock that one left.
 TEST_F(Ventas, LaVentaEsperaElCandadoYLeeElStockNuevo)
 {
-    std::latch tomado(2);
-    std::thread otra_caja([&] {
-        Database otra(ruta);
-        otra.conn->ejecutar_script("BEGIN IMMEDIATE");
-        otra.conn->ejecutar("UPDATE variantes SET stock = stock - 3 WHERE id = ?", {v_cuaderno});
-        tomado.arrive_and_wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        otra.conn->commit();
-    });
-    tomado.arrive_and_wait();
-    try {
-        db->registrar_venta({renglon(v_cuaderno, cuaderno, "Cuaderno", 2, 10)}, "Efectivo", "",
-                            20.0);
-        ADD_FAILURE() << "vendió sobre un stock viejo";
-    } catch (const ErrorValidacion &e) {
-        EXPECT_EQ(e.mensaje(), "Stock insuficiente para 'Cuaderno'. Disponible: 1, solicitado: 2");
-    }
-    otra_caja.join();
+    const bool espero = con_otra_caja_escribiendo(
+        *db, ruta,
+        [&](Database &otra) {
+            otra.conn->ejecutar("UPDATE variantes SET stock = stock - 3 WHERE id = ?", {v_cuaderno});
+        },
+        [&] {
+            try {
+                db->registrar_venta({renglon(v_cuaderno, cuaderno, "Cuaderno", 2, 10)}, "Efectivo",
+                                    "", 20.0);
+                ADD_FAILURE() << "vendió sobre un stock viejo";
+            } catch (const ErrorValidacion &e) {
+                EXPECT_EQ(e.mensaje(),
+                          "Stock insuficiente para 'Cuaderno'. Disponible: 1, solicitado: 2");
+            }
+        });
+    EXPECT_TRUE(espero);
     EXPECT_EQ(stock(v_cuaderno), 1);
     EXPECT_EQ(filas("ventas"), 0);
 }

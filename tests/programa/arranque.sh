@@ -20,6 +20,19 @@ if [ "${VELOSTRA_EN_PANTALLA:-}" != 1 ]; then
 fi
 unset QT_QPA_PLATFORM
 
+# The program's LAN servers listen on every interface at the shop's ports: each copy runs in a
+# network namespace of its own (only a loopback, down), so the test opens nothing on this
+# machine's network and never takes the ports of a program already running here.
+AISLAR=()
+if unshare -n true 2>/dev/null; then
+    AISLAR=(unshare -n)
+elif unshare -rn true 2>/dev/null; then
+    AISLAR=(unshare -rn)
+else
+    echo "no hay espacios de red (unshare -n): prueba omitida para no escuchar en la red"
+    exit 77
+fi
+
 CARPETA="$(mktemp -d)"
 PIDS=()
 limpiar() {
@@ -47,7 +60,7 @@ captura() {
 arrancar() {
     local __var="$1"
     shift
-    "$CARPETA/velostra" "$@" >>"$CARPETA/salida.txt" 2>&1 &
+    "${AISLAR[@]}" "$CARPETA/velostra" "$@" >>"$CARPETA/salida.txt" 2>&1 &
     local pid=$!
     PIDS+=("$pid")
     printf -v "$__var" '%s' "$pid"

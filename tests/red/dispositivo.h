@@ -5,13 +5,16 @@
 #include "red/sincronizacion.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 struct RespuestaHttp
 {
@@ -114,3 +117,70 @@ private:
     int puerto_;
     QString clave_;
 };
+
+// What a flood of malformed requests left: how many were sent, how many of them were whole
+// (every byte the request says it has) and answered, and how many `GET /quien` answered 200.
+struct Inundacion
+{
+    int enviadas = 0;
+    int enteras = 0;
+    int contestadas = 0;
+    int sondeos = 0;
+    int sondeos_bien = 0;
+};
+
+// Random requests from one peer, in the forms a broken or hostile device sends: random bytes
+// under random methods and routes, a body shorter or longer than its Content-Length, no length
+// at all, cut anywhere. A whole request waits for its answer; the rest are sent by a peer that
+// resets the connection at once, so the server never waits out a read time-out for them.
+// The flood ends after `maximo` requests or when `presupuesto` is spent, whichever comes first:
+// on a busy machine it is shorter, never slower.
+inline Inundacion inundar(Dispositivo &d, std::uint32_t semilla, const std::vector<std::string> &rutas,
+                          const std::vector<std::string> &metodos, int maximo,
+                          std::chrono::milliseconds presupuesto)
+{
+    // The server takes connections from its listen queue (five places) one at a time. An
+    // answer means it has taken every connection made before it, so after a few requests
+    // without one a request of our own gets answered: the queue never fills, and no connect
+    // waits for the kernel to try again a second later.
+    constexpr int SIN_RESPUESTA_SEGUIDAS = 3;
+    std::mt19937 azar(semilla);
+    Inundacion r;
+    int sin_respuesta = 0;
+    const auto fin = std::chrono::steady_clock::now() + presupuesto;
+    while (r.enviadas < maximo && std::chrono::steady_clock::now() < fin) {
+        std::string cuerpo(azar() % 300, '\0');
+        for (auto &c : cuerpo)
+            c = char(azar() % 256);
+        if (azar() % 3 == 0)
+            cuerpo = R"({"cifrado":{"kdf":"sha256-directo"},"carga":")" + cuerpo.substr(0, 40) + "\"}";
+        std::string p = metodos[azar() % metodos.size()] + " " + rutas[azar() % rutas.size()]
+                        + " HTTP/1.1\r\nHost: x\r\n";
+        const int forma = int(azar() % 4);
+        switch (forma) {
+        case 0: p += "Content-Length: " + std::to_string(cuerpo.size()) + "\r\n\r\n" + cuerpo; break;
+        case 1: p += "Content-Length: " + std::to_string(azar()) + "\r\n\r\n" + cuerpo.substr(0, 10); break;
+        case 2: p += "\r\n" + cuerpo; break;
+        default: p += cuerpo; break;
+        }
+        const bool cortada = azar() % 5 == 0 && !p.empty();
+        if (cortada)
+            p.resize(azar() % p.size());
+        ++r.enviadas;
+        if (forma == 0 && !cortada) {
+            ++r.enteras;
+            if (d.crudo(p).estado != 0)
+                ++r.contestadas;
+            sin_respuesta = 0;
+            continue;
+        }
+        d.crudo(p, true);
+        if (++sin_respuesta == SIN_RESPUESTA_SEGUIDAS) {
+            ++r.sondeos;
+            if (d.crudo("GET /quien HTTP/1.1\r\nHost: x\r\n\r\n").estado == 200)
+                ++r.sondeos_bien;
+            sin_respuesta = 0;
+        }
+    }
+    return r;
+}

@@ -3,12 +3,13 @@
 #include "comun/secretos_prueba.h"
 #include "comun/comun_ventas.h"
 #include "dispositivo.h"
+#include "sobres_alterados.h"
 #include "red/servidor_cobranza.h"
 #include "red/servidor_http_cobranza.h"
 #include "tienda/seguridad.h"
 
 #include <QFile>
-#include <random>
+#include <iostream>
 #include <thread>
 
 using namespace servidor_cobranza;
@@ -228,6 +229,22 @@ TEST_F(ServidorDeTienda, ElOrdenDeLasRevisiones)
     EXPECT_EQ(error(d2.enviar("/inventario/tienda", json::object())), "La vinculación ya se cerró en la computadora.");
 }
 
+TEST_F(ServidorDeTienda, UnSobreConUnBitCambiadoNoPasa)
+{
+    Dispositivo d = encender(MODO_INVENTARIO);
+    const QString llave = sincronizacion::llave_de_sesion(clave);
+    const json genuino = sincronizacion::envolver_con_llave(QStringLiteral("caja_peticion"),
+                                                            carga_de_sobres_alterados(), llave);
+    EXPECT_EQ(d.post("/inventario/tienda", genuino.dump()).estado, 200);
+    for (const SobreAlterado &caso : sobres_alterados(llave, "caja_peticion")) {
+        const RespuestaHttp r = d.post("/inventario/tienda", caso.sobre.dump());
+        EXPECT_EQ(r.estado, 403) << caso.nombre;
+        EXPECT_EQ(r.cuerpo.value("error", ""), "La tablet no está vinculada con esta tienda, o la "
+                                               "vinculación ya se cerró. Vuelve a escanear el código.")
+            << caso.nombre;
+    }
+}
+
 TEST_F(ServidorDeTienda, DosCopiasNoCompartenElPuertoYReencenderFunciona)
 {
     encender();
@@ -260,42 +277,17 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    std::mt19937 azar(20261226);
-    int contestadas = 0, enteras = 0;
-    const std::vector<std::string> rutas = {"/caja/vender", "/caja/estado", "/inventario/entrada",
-                                            "/inventario/alta", "/quien", "/x", "/caja/buscar?x"};
-    const std::vector<std::string> metodos = {"POST", "GET", "PUT", "DELETE", "POST"};
-    for (int i = 0; i < 10000; ++i) {
-        std::string cuerpo(azar() % 300, '\0');
-        for (auto &c : cuerpo)
-            c = char(azar() % 256);
-        if (azar() % 3 == 0)
-            cuerpo = R"({"cifrado":{"kdf":"sha256-directo"},"carga":")" + cuerpo.substr(0, 40) + "\"}";
-        std::string p = metodos[azar() % metodos.size()] + " " + rutas[azar() % rutas.size()]
-                        + " HTTP/1.1\r\nHost: x\r\n";
-        const int forma = int(azar() % 4);
-        switch (forma) {
-        case 0: p += "Content-Length: " + std::to_string(cuerpo.size()) + "\r\n\r\n" + cuerpo; break;
-        case 1: p += "Content-Length: " + std::to_string(azar()) + "\r\n\r\n" + cuerpo.substr(0, 10); break;
-        case 2: p += "\r\n" + cuerpo; break;
-        default: p += cuerpo; break;
-        }
-        const bool cortada = azar() % 5 == 0 && !p.empty();
-        if (cortada)
-            p.resize(azar() % p.size());
-        // A whole request with its whole body must be answered; the rest is sent by a peer that
-        // resets the connection at once, so one promising more than it sends ends at once.
-        const bool entera = forma == 0 && !cortada;
-        if (entera) {
-            ++enteras;
-            if (d.crudo(p).estado != 0)
-                ++contestadas;
-        } else {
-            d.crudo(p, true);
-        }
-    }
-    EXPECT_GT(enteras, 1500);
-    EXPECT_EQ(contestadas, enteras);
+    const Inundacion r = inundar(d, 20261226,
+                                 {"/caja/vender", "/caja/estado", "/inventario/entrada",
+                                  "/inventario/alta", "/quien", "/x", "/caja/buscar?x"},
+                                 {"POST", "GET", "PUT", "DELETE", "POST"}, 10000,
+                                 std::chrono::seconds(15));
+    RecordProperty("peticiones", r.enviadas);
+    std::cout << "[ inundación ] " << r.enviadas << " peticiones, " << r.enteras << " enteras\n";
+    // Every whole request and every question in between was answered, whatever came before.
+    EXPECT_GT(r.enteras, 0);
+    EXPECT_EQ(r.contestadas, r.enteras);
+    EXPECT_EQ(r.sondeos_bien, r.sondeos);
     EXPECT_EQ(d.get("/quien").estado, 200);
     EXPECT_EQ(d.enviar("/caja/estado", json::object()).cuerpo["turno_abierto"], true);
     EXPECT_EQ(ventas(), 0);

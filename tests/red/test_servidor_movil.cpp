@@ -3,12 +3,13 @@
 // size and route checks, and what a LAN peer may throw at it.
 #include "comun/comun_ventas.h"
 #include "dispositivo.h"
+#include "sobres_alterados.h"
 #include "python_referencia.h"
 #include "red/foto_movil.h"
 #include "red/servidor_movil.h"
 
 #include <QFile>
-#include <random>
+#include <iostream>
 
 using namespace servidor_movil;
 using nlohmann::json;
@@ -232,27 +233,15 @@ TEST_F(ServidorDeTelefonos, DiezMilPeticionesRarasNoLoTumban)
     db->abrir_turno(QStringLiteral("ana"), 0.0);
     Dispositivo d = telefono();
     const QByteArray antes_db = archivo();
-    std::mt19937 azar(20261227);
-    const std::vector<std::string> rutas = {"/movil/foto", "/movil/bandeja", "/quien", "/x", "/movil/foto?x"};
-    const std::vector<std::string> metodos = {"POST", "GET", "PUT", "POST", "POST"};
-    for (int i = 0; i < 10000; ++i) {
-        std::string cuerpo(azar() % 300, '\0');
-        for (auto &c : cuerpo)
-            c = char(azar() % 256);
-        if (azar() % 3 == 0)
-            cuerpo = R"({"cifrado":{"kdf":"sha256-directo"},"carga":")" + cuerpo.substr(0, 40) + "\"}";
-        std::string p = metodos[azar() % metodos.size()] + " " + rutas[azar() % rutas.size()]
-                        + " HTTP/1.1\r\nHost: x\r\n";
-        switch (azar() % 4) {
-        case 0: p += "Content-Length: " + std::to_string(cuerpo.size()) + "\r\n\r\n" + cuerpo; break;
-        case 1: p += "Content-Length: " + std::to_string(azar()) + "\r\n\r\n" + cuerpo.substr(0, 10); break;
-        case 2: p += "\r\n" + cuerpo; break;
-        default: p += cuerpo; break;
-        }
-        if (azar() % 5 == 0 && !p.empty())
-            p.resize(azar() % p.size());
-        d.crudo(p, true);
-    }
+    const Inundacion r = inundar(d, 20261227,
+                                 {"/movil/foto", "/movil/bandeja", "/quien", "/x", "/movil/foto?x"},
+                                 {"POST", "GET", "PUT", "POST", "POST"}, 10000,
+                                 std::chrono::seconds(15));
+    RecordProperty("peticiones", r.enviadas);
+    std::cout << "[ inundación ] " << r.enviadas << " peticiones, " << r.enteras << " enteras\n";
+    EXPECT_GT(r.enteras, 0);
+    EXPECT_EQ(r.contestadas, r.enteras);
+    EXPECT_EQ(r.sondeos_bien, r.sondeos);
     EXPECT_EQ(d.get("/quien").estado, 200);
     EXPECT_EQ(servidor->atender(RUTA_FOTO, sincronizacion::envolver_con_llave(
                                                TIPO_PEDIDO, json::object(), sincronizacion::llave_de_sesion(clave)))
@@ -260,6 +249,22 @@ TEST_F(ServidorDeTelefonos, DiezMilPeticionesRarasNoLoTumban)
               200);
     EXPECT_EQ(servidor->cambios(), 0);
     EXPECT_EQ(archivo(), antes_db);
+}
+
+TEST_F(ServidorDeTelefonos, UnSobreConUnBitCambiadoNoPasa)
+{
+    Dispositivo d = telefono();
+    const QString llave = sincronizacion::llave_de_sesion(clave);
+    const std::string ruta_foto = a_std(RUTA_FOTO);
+    const json genuino = sincronizacion::envolver_con_llave(TIPO_PEDIDO, carga_de_sobres_alterados(), llave);
+    EXPECT_EQ(d.post(ruta_foto, genuino.dump()).estado, 200);
+    for (const SobreAlterado &caso : sobres_alterados(llave, a_std(TIPO_PEDIDO))) {
+        const RespuestaHttp r = d.post(ruta_foto, caso.sobre.dump());
+        EXPECT_EQ(r.estado, 403) << caso.nombre;
+        EXPECT_EQ(r.cuerpo.value("error", ""), "Este teléfono no está vinculado con esta computadora, o la "
+                                               "vinculación se renovó. Vuelve a escanear el código.")
+            << caso.nombre;
+    }
 }
 
 TEST_F(ServidorDeTelefonos, EncenderYApagar)

@@ -7,6 +7,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/fernet.h"
 #include "python_referencia.h"
+#include "sobres_alterados.h"
 #include "red/servidor_cobranza.h"
 #include "red/sincronizacion.h"
 
@@ -217,6 +218,39 @@ TEST(Sobre, LosRechazosEnSuOrdenConAmbosJuegosDeFrases)
             ADD_FAILURE();
         } catch (const ErrorValidacion &e) {
             EXPECT_EQ(e.mensaje(), textos->falta_clave);
+        }
+    }
+}
+
+// The signature is checked before anything is decrypted: tokens that decrypt to JSON but carry
+// one changed bit, or another key's signature, are refused with either set of sentences, and
+// Python's Fernet refuses the same tokens.
+TEST(Sobre, UnBitCambiadoOLaFirmaDeOtraLlaveNoAbren)
+{
+    const QString clave = QStringLiteral("clave de la tienda");
+    const QString llave = llave_de_sesion(clave);
+    const auto python = [&](const json &sobre) {
+        return preguntar_a_python(GUION, {{"accion", "abrir"}, {"clave", a_std(clave)}, {"carga", sobre["carga"]}});
+    };
+    const json genuino = envolver_con_llave(QStringLiteral("caja_peticion"), carga_de_sobres_alterados(), llave);
+    EXPECT_EQ(abrir_con_llave(genuino, llave), carga_de_sobres_alterados());
+    const auto de_python = python(genuino);
+    if (de_python)
+        EXPECT_EQ((*de_python)["claro"], R"({"a":1})");
+    for (const SobreAlterado &caso : sobres_alterados(llave, "caja_peticion")) {
+        for (const auto *textos : {&TEXTOS_SESION, &TEXTOS_MOVIL}) {
+            try {
+                const json abierto = abrir_con_llave(caso.sobre, llave, *textos);
+                ADD_FAILURE() << caso.nombre << " se abrió: " << abierto.dump();
+            } catch (const ErrorValidacion &e) {
+                EXPECT_EQ(e.mensaje(), textos->no_descifra) << caso.nombre;
+            }
+        }
+        // Without python3 and its cryptography only our side is checked.
+        if (de_python) {
+            const auto r = python(caso.sobre);
+            ASSERT_TRUE(r) << caso.nombre;
+            EXPECT_EQ((*r)["error"], "InvalidToken") << caso.nombre;
         }
     }
 }

@@ -100,6 +100,41 @@ TEST(Cfdi, ElTotalDeLaFacturaEsLoQuePagoElCliente)
         R"("Total":"99.99"}]})");
 }
 
+// Every amount from one cent to two thousand pesos: the base is the amount ÷ 1.16 to the nearest
+// cent, the VAT is the rest, and the two add up to what the customer paid.
+TEST(Cfdi, BaseMasIvaEsElImporteEnCadaCentavoHastaDosMil)
+{
+    constexpr qint64 HASTA = 200000, POR_FACTURA = 1000;
+    const auto centavos = [](const Registro &texto) {
+        const QString t = QString::fromStdString(texto.get<std::string>());
+        const qsizetype punto = t.indexOf(QLatin1Char('.'));
+        EXPECT_EQ(punto, t.size() - 3) << t.toStdString();
+        return t.left(punto).toLongLong() * 100 + t.mid(punto + 1).toLongLong();
+    };
+    const Registro emisor{{"codigo_postal", "44100"}};
+    for (qint64 desde = 1; desde <= HASTA; desde += POR_FACTURA) {
+        QList<Registro> items;
+        for (qint64 c = desde; c < desde + POR_FACTURA && c <= HASTA; ++c)
+            items << Registro{{"descripcion", "Copias"},
+                              {"cantidad", 1},
+                              {"precio_unitario", double(c) / 100.0},
+                              {"subtotal", double(c) / 100.0}};
+        const Registro factura = construir_cfdi(emisor, receptor(), items);
+        ASSERT_EQ(qsizetype(factura["Items"].size()), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const qint64 c = desde + i;
+            const Registro &l = factura["Items"][size_t(i)];
+            const qint64 base = centavos(l["Subtotal"]);
+            const qint64 iva = centavos(l["Taxes"][0]["Total"]);
+            // c ÷ 1.16 = 25c/29 cents, never a half: its nearest cent is unambiguous.
+            ASSERT_EQ(base, (50 * c + 29) / 58) << "importe " << c << " centavos";
+            ASSERT_EQ(base + iva, c) << "importe " << c << " centavos";
+            ASSERT_EQ(centavos(l["Total"]), c) << "importe " << c << " centavos";
+            ASSERT_EQ(l["Taxes"][0]["Base"], l["Subtotal"]) << "importe " << c << " centavos";
+        }
+    }
+}
+
 TEST(Cfdi, SinRegimenDelEmisorNoHayIssuerYLasClavesDeLaTiendaSuplen)
 {
     const Registro emisor{{"codigo_postal", "44100"},

@@ -85,11 +85,28 @@ TEST(Instancia, UnCandadoImposibleDeCrearAdmite)
     QTemporaryDir dir;
     EXPECT_TRUE(instancia::adquirir(dir.filePath("no_existe/datos.db")));
     instancia::soltar();
-    if (geteuid() == 0)
-        return; // root writes in read-only folders
+    // A read-only folder. Root writes in it anyway, so the lock is asked for by a child that has
+    // given up root (it becomes "nobody") before it tries.
     QTemporaryDir solo_lectura;
-    chmod(QFile::encodeName(solo_lectura.path()).constData(), 0555);
-    EXPECT_TRUE(instancia::adquirir(solo_lectura.filePath("datos.db")));
-    instancia::soltar();
-    chmod(QFile::encodeName(solo_lectura.path()).constData(), 0755);
+    const QByteArray carpeta = QFile::encodeName(solo_lectura.path());
+    ASSERT_EQ(chmod(carpeta.constData(), 0555), 0);
+    const QString db = solo_lectura.filePath("datos.db");
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+        instancia::soltar();
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        if (access(carpeta.constData(), W_OK) == 0)
+            _exit(4);
+        _exit(instancia::adquirir(db) ? 0 : 1);
+    }
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    chmod(carpeta.constData(), 0755);
+    const int codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    if (codigo == 3)
+        GTEST_SKIP() << "no se pudo dejar de ser root para probar una carpeta de solo lectura";
+    ASSERT_NE(codigo, 4) << "la carpeta de solo lectura se deja escribir";
+    EXPECT_EQ(codigo, 0);
+    EXPECT_FALSE(QFile::exists(solo_lectura.filePath("datos.lock")));
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using version::consultar_ultima_version;
 using version::hay_version_nueva;
 
@@ -96,14 +100,20 @@ TEST(Version, SinConexionOSilencioNoCuelga)
     EXPECT_FALSE(c.ok);
     EXPECT_EQ(c.datos["error"], "No se pudo conectar. Revisa tu conexión a internet.");
 
-    ServidorDePrueba lento([](httplib::Server &srv) {
-        srv.Get("/lento", [](const httplib::Request &, httplib::Response &res) {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+    // A catalogue that says nothing for half a minute (until the test is over): the query gives
+    // up at its own time-out, one second, long before.
+    std::atomic<bool> fin{false};
+    ServidorDePrueba lento([&fin](httplib::Server &srv) {
+        srv.Get("/lento", [&fin](const httplib::Request &, httplib::Response &res) {
+            for (int i = 0; i < 3000 && !fin; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content("{}", "application/json");
         });
     });
     const auto inicio = std::chrono::steady_clock::now();
     c = consultar_ultima_version(lento.url("/lento"), "velostra", 1);
+    const auto tardo = std::chrono::steady_clock::now() - inicio;
+    fin = true;
     EXPECT_FALSE(c.ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2500));
+    EXPECT_LT(tardo, std::chrono::seconds(20));
 }

@@ -17,8 +17,9 @@ using namespace bascula;
 
 namespace {
 
+// Polls until `condicion` holds; the ceiling only bounds a failure, so it is generous.
 template <typename F>
-bool hasta_que(F &&condicion, int ms = 3000)
+bool hasta_que(F &&condicion, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -82,12 +83,17 @@ TEST_F(CantidadConBascula, PesoQueSeMueveNoLlena)
     pty.enviar("US,GS,+001.500kg\r\n");
     ASSERT_TRUE(hasta_que([&] { return d.peso->text().contains("moviéndose"); }));
     EXPECT_EQ(d.peso->text(), QStringLiteral("1.500 kg  (moviéndose)"));
-    QTest::qWait(300);
+    d.mirar();
     EXPECT_EQ(d.cantidad->value(), 1.0);
-    // A cut status line (no line feed) never counts as flagged stable.
+    // A cut status line (no line feed) never counts as flagged stable. Whole stable lines follow
+    // it until the field shows theirs, so the reader has gone past the cut line by then; the
+    // field never held the cut line's weight.
+    QList<double> valores;
+    QObject::connect(d.cantidad, &QDoubleSpinBox::valueChanged, [&valores](double v) { valores << v; });
     pty.enviar("ST,GS,+003.200");
-    QTest::qWait(700);
-    EXPECT_EQ(d.cantidad->value(), 1.0);
+    pty.alimentar("ST,GS,+001.250kg\r\n");
+    ASSERT_TRUE(hasta_que([&] { return d.cantidad->value() == 1.25; })) << d.peso->text().toStdString();
+    EXPECT_EQ(valores, QList<double>{1.25});
     d.reject();
 }
 
@@ -100,8 +106,14 @@ TEST_F(CantidadConBascula, TecleadoAMano)
     EXPECT_TRUE(d.tecleado_a_mano());
     EXPECT_EQ(d.peso->text(), QStringLiteral("peso tecleado a mano"));
     pty.alimentar("ST,GS,+002.000kg\r\n");
-    QTest::qWait(600);
+    // The reader has the stable 2 kg, and the dialog has looked at it: the typed 1.5 stays.
+    ASSERT_TRUE(hasta_que([&] {
+        const auto estable = d.lector()->ultima_estable();
+        return estable && estable->kg == 2.0;
+    }));
+    d.mirar();
     EXPECT_EQ(d.cantidad->value(), 1.5);
+    EXPECT_EQ(d.peso->text(), QStringLiteral("peso tecleado a mano"));
     d.boton_agregar->click();
     EXPECT_EQ(d.valor(), 1.5);
 }
@@ -111,7 +123,7 @@ TEST_F(CantidadConBascula, TopeYPlatoVacio)
     DialogoCantidad d(nullptr, "Semilla", "kilo", 1.2, db.get(), bascula_pty());
     pty.alimentar("ST,GS,+000.000kg\r\n");
     ASSERT_TRUE(hasta_que([&] { return d.peso->text().contains("✓"); }));
-    QTest::qWait(250);
+    d.mirar();
     EXPECT_EQ(d.cantidad->value(), 1.0); // an empty plate fills nothing
     pty.cambiar_linea("ST,GS,+005.000kg\r\n");
     ASSERT_TRUE(hasta_que([&] { return d.cantidad->value() == 1.2; })); // the cap

@@ -104,8 +104,7 @@ TEST_F(Ver, SinConexionElMensajeYOtraVezBuscar)
     };
     DialogoVersion d;
     esperar(d);
-    EXPECT_FALSE(d.estado->text().isEmpty());
-    EXPECT_NE(d.estado->text(), "Buscando actualizaciones…");
+    EXPECT_EQ(d.estado->text(), "No se pudo conectar. Revisa tu conexión a internet.");
     EXPECT_FALSE(d.boton_descargar->isVisibleTo(&d));
     // Without the maker's logo file its name stands in.
     EXPECT_EQ(d.logo->text(), "Quorvel");

@@ -1,6 +1,6 @@
 // Amounts and quantities that are no finite number (infinities, NaN, "inf", a decimal comma, a
-// doubled sign) reach every public operation that takes one: each is refused with its sentence
-// and the shop's file is left byte for byte as it was.
+// doubled sign) reach every public operation that takes one: each is refused with its own
+// sentence, the same for every such value, and the shop's file is left byte for byte as it was.
 #include "comun/comun_ventas.h"
 
 #include <QFile>
@@ -62,47 +62,48 @@ TEST_F(EntradasInvalidas, NingunaOperacionGuardaUnNumeroQueNoLoEs)
     struct Operacion
     {
         const char *nombre;
+        const char *frase;
         std::function<void(double)> con_numero;
     };
     const std::vector<Operacion> con_numero = {
-        {"entrada de caja", [&](double x) { db->registrar_movimiento_caja("ENTRADA", x, "c"); }},
-        {"salida de caja", [&](double x) { db->registrar_movimiento_caja("SALIDA", x, "c"); }},
-        {"apertura de turno", [&](double x) { db->abrir_turno("luis", x); }},
-        {"cierre de turno", [&](double x) { db->cerrar_turno(turno, x); }},
-        {"monto de recarga", [&](double x) { db->registrar_recarga(telcel, "5512345678", x, 0.0); }},
-        {"comisión de recarga",
+        {"entrada de caja", "El monto debe ser mayor a cero.", [&](double x) { db->registrar_movimiento_caja("ENTRADA", x, "c"); }},
+        {"salida de caja", "El monto debe ser mayor a cero.", [&](double x) { db->registrar_movimiento_caja("SALIDA", x, "c"); }},
+        {"apertura de turno", "El monto de apertura no puede ser negativo.", [&](double x) { db->abrir_turno("luis", x); }},
+        {"cierre de turno", "El monto contado no puede ser negativo.", [&](double x) { db->cerrar_turno(turno, x); }},
+        {"monto de recarga", "El monto de la recarga debe ser mayor a cero.", [&](double x) { db->registrar_recarga(telcel, "5512345678", x, 0.0); }},
+        {"comisión de recarga", "La comisión no puede ser negativa.",
          [&](double x) { db->registrar_recarga(telcel, "5512345678", 50.0, x); }},
-        {"monto de recibo", [&](double x) { db->registrar_pago_servicio(luz, "1", x, 0.0); }},
-        {"comisión de recibo", [&](double x) { db->registrar_pago_servicio(luz, "1", 50.0, x); }},
-        {"comisión de tipo de recarga", [&](double x) { db->agregar_tipo_recarga("Movi", x); }},
-        {"recibido en efectivo",
+        {"monto de recibo", "El monto del recibo debe ser mayor a cero.", [&](double x) { db->registrar_pago_servicio(luz, "1", x, 0.0); }},
+        {"comisión de recibo", "La comisión no puede ser negativa.", [&](double x) { db->registrar_pago_servicio(luz, "1", 50.0, x); }},
+        {"comisión de tipo de recarga", "La comisión no puede ser negativa.", [&](double x) { db->agregar_tipo_recarga("Movi", x); }},
+        {"recibido en efectivo", "El monto recibido debe ser un número.",
          [&](double x) {
              db->registrar_venta({renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10)}, "Efectivo", "",
                                  x);
          }},
-        {"enganche a crédito",
+        {"enganche a crédito", "El monto recibido debe ser un número.",
          [&](double x) {
              db->registrar_venta({renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10)}, "Abonos", "",
                                  x, "ana", 0, rosa);
          }},
-        {"abono a una venta", [&](double x) { db->registrar_abono(credito, x); }},
-        {"abono a una deuda", [&](double x) { db->registrar_abono_deuda_inicial(deuda, x); }},
-        {"deuda anterior", [&](double x) { db->registrar_deuda_inicial(rosa, x, "", "nota"); }},
-        {"stock de variante nueva",
+        {"abono a una venta", "El monto del abono debe ser mayor a cero.", [&](double x) { db->registrar_abono(credito, x); }},
+        {"abono a una deuda", "El monto del abono debe ser mayor a cero.", [&](double x) { db->registrar_abono_deuda_inicial(deuda, x); }},
+        {"deuda anterior", "El monto de la deuda debe ser mayor a cero.", [&](double x) { db->registrar_deuda_inicial(rosa, x, "", "nota"); }},
+        {"stock de variante nueva", "El stock no puede ser negativo.",
          [&](double x) { db->agregar_variante(cuaderno, "B5", "", "", x, 0.0); }},
-        {"stock al editar", [&](double x) { db->editar_variante(v_cuaderno, "", "", "", x, 0.0); }},
-        {"mínimo al editar", [&](double x) { db->editar_variante(v_cuaderno, "", "", "", 5, x); }},
-        {"precio propio de variante",
+        {"stock al editar", "El stock no puede ser negativo.", [&](double x) { db->editar_variante(v_cuaderno, "", "", "", x, 0.0); }},
+        {"mínimo al editar", "El stock mínimo no puede ser negativo.", [&](double x) { db->editar_variante(v_cuaderno, "", "", "", 5, x); }},
+        {"precio propio de variante", "Los precios deben ser números.",
          [&](double x) { db->agregar_variante(cuaderno, "A4", "", "", 1.0, 0.0, x); }},
-        {"precio de producto",
+        {"precio de producto", "Los precios no pueden ser negativos.",
          [&](double x) { db->agregar_producto("Lápiz", "", "", 1.0, x, ""); }},
-        {"costo de producto", [&](double x) { db->agregar_producto("Lápiz", "", "", x, 2.0, ""); }},
-        {"límite de crédito",
+        {"costo de producto", "Los precios no pueden ser negativos.", [&](double x) { db->agregar_producto("Lápiz", "", "", x, 2.0, ""); }},
+        {"límite de crédito", "El límite de crédito no puede ser negativo.",
          [&](double x) {
              db->agregar_cliente("Luna", "5587654321", "", "", 0, false, "", false, "", "", "", "",
                                  x);
          }},
-        {"ajuste de inventario",
+        {"ajuste de inventario", "La cantidad debe ser mayor a cero.",
          [&](double x) { db->registrar_movimiento_inventario(v_cuaderno, "ENTRADA", x, "conteo"); }},
     };
 
@@ -114,72 +115,74 @@ TEST_F(EntradasInvalidas, NingunaOperacionGuardaUnNumeroQueNoLoEs)
     struct ConRegistro
     {
         const char *nombre;
+        const char *frase;
         std::function<void(const Registro &)> con_valor;
     };
     const std::vector<ConRegistro> con_registro = {
-        {"precio de un renglón",
+        {"precio de un renglón", "El precio de 'Cuaderno' no es un número válido.",
          [&](const Registro &m) {
              db->registrar_venta(
                  {con(renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10), "precio_unitario", m)},
                  "Efectivo", "", 100.0);
          }},
-        {"precio de un renglón del teléfono",
+        {"precio de un renglón del teléfono", "El precio de 'Cuaderno' no es un número válido.",
          [&](const Registro &m) {
              db->registrar_venta(
                  {con(renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10), "precio_unitario", m)},
                  "Efectivo", "", 100.0, "ana", 0, {}, true, true);
          }},
-        {"costo de un renglón",
+        {"costo de un renglón", "El costo de 'Cuaderno' no es un número válido.",
          [&](const Registro &m) {
              db->registrar_venta(
                  {con(renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10), "costo_unitario", m)},
                  "Efectivo", "", 100.0);
          }},
-        {"cantidad de un renglón",
+        {"cantidad de un renglón", "La cantidad de 'Cuaderno' debe ser mayor a cero.",
          [&](const Registro &m) {
              db->registrar_venta(
                  {con(renglon(v_cuaderno, cuaderno, "Cuaderno", 1, 10), "cantidad", m)},
                  "Efectivo", "", 100.0);
          }},
-        {"cantidad comprada",
+        {"cantidad comprada", "La cantidad de 'Cuaderno' debe ser mayor a cero.",
          [&](const Registro &m) {
              db->registrar_compra(proveedor, {con(linea_de_compra(), "cantidad", m)});
          }},
-        {"costo comprado",
+        {"costo comprado", "El costo de 'Cuaderno' debe ser un número.",
          [&](const Registro &m) {
              db->registrar_compra(proveedor, {con(linea_de_compra(), "costo_unitario", m)});
          }},
-        {"cantidad devuelta",
+        {"cantidad devuelta", "La cantidad a devolver debe ser mayor a cero.",
          [&](const Registro &m) {
              db->registrar_devolucion(credito,
                                       {con(devolver(v_cuaderno, "Cuaderno", 1, 10), "cantidad", m)},
                                       "x");
          }},
-        {"stock de producto nuevo",
+        {"stock de producto nuevo", "El stock no puede ser negativo.",
          [&](const Registro &m) {
              db->agregar_producto_con_variantes("Lápiz", "", "", 1, 2, "",
                                                 {Registro{{"stock", m}}});
          }},
-        {"abono al total",
+        {"abono al total", "El monto del abono no es un número.",
          [&](const Registro &m) {
              db->abonar_al_total({Registro::array({"deuda", deuda})},
                                  variant_de_json(m).isNull() ? QVariant(std::nan(""))
                                                              : variant_de_json(m));
          }},
-        {"precio de paquete",
+        {"precio de paquete", "El precio del paquete tiene que ser un número.",
          [&](const Registro &m) {
              db->agregar_paquete("Lista", {{v_cuaderno, 2}}, QString(), variant_de_json(m));
          }},
     };
 
     const QByteArray antes = archivo();
-    const auto rechaza = [&](const std::string &caso, const std::function<void()> &accion) {
+    const auto rechaza = [&](const std::string &caso, const char *frase,
+                             const std::function<void()> &accion) {
         SCOPED_TRACE(caso);
         try {
             accion();
             ADD_FAILURE() << "se aceptó";
         } catch (const ErrorValidacion &e) {
-            EXPECT_FALSE(e.mensaje().trimmed().isEmpty());
+            EXPECT_EQ(e.mensaje(), QString::fromUtf8(frase));
         } catch (const std::exception &e) {
             ADD_FAILURE() << "no es un rechazo con su frase: " << e.what();
         }
@@ -187,10 +190,11 @@ TEST_F(EntradasInvalidas, NingunaOperacionGuardaUnNumeroQueNoLoEs)
     };
     for (const Operacion &o : con_numero)
         for (double x : {INF, -INF, std::nan("")})
-            rechaza(std::string(o.nombre) + " con " + std::to_string(x), [&] { o.con_numero(x); });
+            rechaza(std::string(o.nombre) + " con " + std::to_string(x), o.frase,
+                    [&] { o.con_numero(x); });
     for (const ConRegistro &o : con_registro)
         for (const Registro &m : malos)
-            rechaza(std::string(o.nombre) + " con " + m.dump(), [&] { o.con_valor(m); });
+            rechaza(std::string(o.nombre) + " con " + m.dump(), o.frase, [&] { o.con_valor(m); });
     EXPECT_TRUE(archivo() == antes) << "el archivo cambió";
     EXPECT_EQ(stock(v_cuaderno), 47);
 }

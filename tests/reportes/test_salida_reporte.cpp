@@ -87,7 +87,8 @@ TEST_F(SalidaReporte, UnaCarpetaQueNoSePuedeEscribirEsUnaFalla)
     const HojaReporte hoja = reporte::generar_recargas_imagen("T", "Todo", {});
     const Resultado<QString> r = guardar_pdf_en(hoja, "/no/existe/r.pdf");
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.mensaje.isEmpty());
+    // The system's reason, which the save box shows after "Detalle: ".
+    EXPECT_EQ(r.mensaje, "No such file or directory");
 }
 
 TEST_F(SalidaReporte, ImprimeCadaPaginaEnLaImpresoraElegida)

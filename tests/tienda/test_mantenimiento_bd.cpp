@@ -111,13 +111,14 @@ TEST_F(ConBaseDatos, RevisionDelArchivoElegido)
         QString ruta;
         bool falla;
         bool de_este_sistema;
+        QString motivo = QString(); // SQLite's own reason when it fails
     };
     const Caso casos[] = {
         {propia, false, true},
-        {texto, true, false},
+        {texto, true, false, "file is not a database"},
         {vacio, false, false},
         {ajena, false, false},
-        {carpeta.filePath("no_existe.db"), true, false},
+        {carpeta.filePath("no_existe.db"), true, false, "unable to open database file"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ruta.toStdString());
@@ -128,7 +129,7 @@ TEST_F(ConBaseDatos, RevisionDelArchivoElegido)
             tablas = mantenimiento::tablas_del_archivo(c.ruta);
         } catch (const ErrorBaseDatos &e) {
             fallo = true;
-            EXPECT_FALSE(e.mensaje().isEmpty());
+            EXPECT_EQ(e.mensaje(), c.motivo);
         }
         EXPECT_EQ(fallo, c.falla);
         EXPECT_EQ(mantenimiento::es_de_este_sistema(tablas), c.de_este_sistema);
@@ -345,7 +346,8 @@ TEST_F(ConTienda, UnArchivoDanadoSeRechazaAlArrancarYAlImportar)
         const QString danada = carpeta.filePath("danada.db");
         escribir(danada, c.contenido);
         const QString falla = mantenimiento::falla_de_integridad(danada);
-        EXPECT_FALSE(falla.isEmpty());
+        // SQLite's quick check, in its own words.
+        EXPECT_EQ(falla, "database disk image is malformed");
         const QString aviso = mantenimiento::aviso_de_archivo_danado(falla, respaldos_);
         EXPECT_TRUE(aviso.startsWith("La base de datos de la tienda está dañada")) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains("velostra_respaldo_20260102_080000.db")) << aviso.toStdString();

@@ -926,13 +926,9 @@ TEST_F(Catalogo, LaEdicionEsperaLaVentaDeOtraCajaYSumaSobreLoQueDejo)
     const bool espero = con_otra_caja_escribiendo(
         *db, ruta,
         [&](Database &otra) {
-            Registro r = Registro::object();
-            r["variante_id"] = v;
-            r["producto_id"] = p;
-            r["nombre"] = "Cuaderno";
-            r["cantidad"] = 3;
-            r["precio_unitario"] = 20.0;
-            otra.registrar_venta({r}, "Efectivo", "", 60.0, "ana");
+            otra.registrar_venta({Registro{{"variante_id", v}, {"producto_id", p}, {"nombre", "Cuaderno"},
+                                           {"cantidad", 3}, {"precio_unitario", 20.0}}},
+                                 "Efectivo", "", 60.0, "ana");
         },
         [&] { db->editar_producto_con_variante(e, "ana"); });
     EXPECT_TRUE(espero);

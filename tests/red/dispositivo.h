@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <httplib.h>
+#include <iostream>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -183,4 +185,15 @@ inline Inundacion inundar(Dispositivo &d, std::uint32_t semilla, const std::vect
         }
     }
     return r;
+}
+
+// What every flood must leave: each whole request and each question in between answered,
+// whatever came before; how many were sent goes into the test's report.
+inline void comprobar_inundacion(const Inundacion &r)
+{
+    ::testing::Test::RecordProperty("peticiones", r.enviadas);
+    std::cout << "[ inundación ] " << r.enviadas << " peticiones, " << r.enteras << " enteras\n";
+    EXPECT_GT(r.enteras, 0);
+    EXPECT_EQ(r.contestadas, r.enteras);
+    EXPECT_EQ(r.sondeos_bien, r.sondeos);
 }

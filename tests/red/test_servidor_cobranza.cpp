@@ -9,7 +9,6 @@
 #include "tienda/seguridad.h"
 
 #include <QFile>
-#include <iostream>
 #include <thread>
 
 using namespace servidor_cobranza;
@@ -282,12 +281,7 @@ TEST_F(ServidorDeTienda, DiezMilPeticionesRarasNoLoTumban)
                                   "/inventario/alta", "/quien", "/x", "/caja/buscar?x"},
                                  {"POST", "GET", "PUT", "DELETE", "POST"}, 10000,
                                  std::chrono::seconds(15));
-    RecordProperty("peticiones", r.enviadas);
-    std::cout << "[ inundación ] " << r.enviadas << " peticiones, " << r.enteras << " enteras\n";
-    // Every whole request and every question in between was answered, whatever came before.
-    EXPECT_GT(r.enteras, 0);
-    EXPECT_EQ(r.contestadas, r.enteras);
-    EXPECT_EQ(r.sondeos_bien, r.sondeos);
+    comprobar_inundacion(r);
     EXPECT_EQ(d.get("/quien").estado, 200);
     EXPECT_EQ(d.enviar("/caja/estado", json::object()).cuerpo["turno_abierto"], true);
     EXPECT_EQ(ventas(), 0);

@@ -9,7 +9,6 @@
 #include "red/servidor_movil.h"
 
 #include <QFile>
-#include <iostream>
 
 using namespace servidor_movil;
 using nlohmann::json;
@@ -237,11 +236,7 @@ TEST_F(ServidorDeTelefonos, DiezMilPeticionesRarasNoLoTumban)
                                  {"/movil/foto", "/movil/bandeja", "/quien", "/x", "/movil/foto?x"},
                                  {"POST", "GET", "PUT", "POST", "POST"}, 10000,
                                  std::chrono::seconds(15));
-    RecordProperty("peticiones", r.enviadas);
-    std::cout << "[ inundación ] " << r.enviadas << " peticiones, " << r.enteras << " enteras\n";
-    EXPECT_GT(r.enteras, 0);
-    EXPECT_EQ(r.contestadas, r.enteras);
-    EXPECT_EQ(r.sondeos_bien, r.sondeos);
+    comprobar_inundacion(r);
     EXPECT_EQ(d.get("/quien").estado, 200);
     EXPECT_EQ(servidor->atender(RUTA_FOTO, sincronizacion::envolver_con_llave(
                                                TIPO_PEDIDO, json::object(), sincronizacion::llave_de_sesion(clave)))

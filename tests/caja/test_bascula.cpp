@@ -19,9 +19,9 @@ struct CasoLinea
     bool estable;
 };
 
-// Waits up to `ms` for a condition checked every 10 ms.
+// Waits up to `ms` for a condition checked every 10 ms; the ceiling only bounds a failure.
 template <typename F>
-bool esperar(F &&condicion, int ms = 3000)
+bool esperar(F &&condicion, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

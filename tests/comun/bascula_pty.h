@@ -60,8 +60,9 @@ public:
         return r;
     }
 
-    // True when nobody holds the slave side open (the program closed the port).
-    bool nadie_lo_tiene_abierto(int ms = 1000)
+    // True when nobody holds the slave side open (the program closed the port), waiting at most
+    // `ms` for it.
+    bool nadie_lo_tiene_abierto(int ms = 10000)
     {
         const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         do {

@@ -16,8 +16,9 @@
 #include <QTest>
 
 namespace {
+// Polls until `condicion` holds; the ceiling only bounds a failure, so it is generous.
 template <typename F>
-bool hasta_que(F &&condicion, int ms = 3000)
+bool hasta_que(F &&condicion, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

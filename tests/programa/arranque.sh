@@ -67,7 +67,9 @@ arrancar() {
 }
 
 # ventana PID REGEX [SEGUNDOS]: prints the id of a visible window of that process whose title
-# matches, waiting for it; empty when none appears in time.
+# matches, waiting for it; empty when none appears in time. Every wait here ends as soon as what
+# it waits for happens; its ceiling only bounds a failure, and is generous: a program starting on
+# a machine whose every core is busy may take many seconds to show a window.
 ventana() {
     local pid="$1" patron="$2" limite="${3:-20}" w=""
     for _ in $(seq $((limite * 10))); do
@@ -83,7 +85,7 @@ ventana() {
 # (Titles are matched without their accented letters: xdotool reads the Latin-1 name.)
 exigir_ventana() {
     local __var="$1" w
-    w="$(ventana "$2" "$3" "${4:-20}")"
+    w="$(ventana "$2" "$3" "${4:-60}")"
     [ -n "$w" ] || fallar "no apareció la ventana «$3» del proceso $2"
     # Let the dialog finish painting and take the keyboard.
     sleep 0.4
@@ -104,7 +106,7 @@ tecla() {
 # salida VAR PID [SEGUNDOS]: waits for the process and puts its exit code in VAR ("vivo" when it
 # is still running after the wait). Runs in this shell: only the parent can collect the code.
 salida() {
-    local __var="$1" pid="$2" limite="${3:-15}" codigo
+    local __var="$1" pid="$2" limite="${3:-60}" codigo
     for _ in $(seq $((limite * 10))); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -154,7 +156,7 @@ teclear "$W" "clave1"
 captura administrador
 tecla "$W" Return
 
-exigir_ventana LOGIN "$A" '^Iniciar sesi' 40
+exigir_ventana LOGIN "$A" '^Iniciar sesi' 90
 ok "tras el asistente se abre el inicio de sesión"
 captura login
 [ -f "$CARPETA/logo.png" ] || fallar "el logo elegido no quedó como logo.png"
@@ -210,7 +212,7 @@ teclear "$W" "500"
 tecla "$W" Return
 exigir_ventana W "$E" '^Confirmar apertura de turno$'
 tecla "$W" Return
-exigir_ventana W "$E" 'Velostra' 30
+exigir_ventana W "$E" 'Velostra' 90
 ok "con la contraseña correcta se abre la ventana principal"
 captura principal
 kill "$E"

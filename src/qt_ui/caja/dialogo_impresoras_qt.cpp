@@ -116,7 +116,7 @@ void DialogoImpresoras::detectar()
     try {
         nombres = detectar_impresoras_sistema();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error al detectar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("Error al detectar"), texto_del_error(e), this);
         return;
     }
     if (nombres.isEmpty()) {

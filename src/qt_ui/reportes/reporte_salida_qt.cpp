@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "database/utilidades.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "nucleo/rutas.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -271,7 +272,7 @@ void DialogoReporte::imprimir()
     try {
         impresoras = db_.listar_impresoras();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error al imprimir"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("Error al imprimir"), texto_del_error(e), this);
         return;
     }
     if (impresoras.isEmpty()) {

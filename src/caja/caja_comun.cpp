@@ -255,14 +255,21 @@ int menos_uno(Database &db, Carrito &carrito, int posicion)
 
 Totales totales(Database &db, const Carrito &carrito, double descuento)
 {
-    Totales t;
+    return preciar(db, carrito, descuento).totales;
+}
+
+CarritoPreciado preciar(Database &db, const Carrito &carrito, double descuento)
+{
+    CarritoPreciado p;
+    Totales &t = p.totales;
     for (const Registro &r : carrito) {
         t.subtotal_lista += numero_de(r, "cantidad") * numero_de(r, "precio_unitario");
-        t.suma += db.subtotal_de_renglon(r, descuento).subtotal;
+        p.lineas.append(db.subtotal_de_renglon(r, descuento));
+        t.suma += p.lineas.last().subtotal;
     }
     t.total = redondear_moneda(t.suma);
     t.ahorro = std::max(0.0, t.subtotal_lista - t.suma);
-    return t;
+    return p;
 }
 
 QString linea_sucursal(Database &db)

@@ -4,6 +4,7 @@
 // branch line. The screen asks these and shows what they answer.
 
 #include "caja/carrito.h"
+#include "database/constantes_precios.h"
 #include "database/fila.h"
 
 #include <QString>
@@ -92,6 +93,14 @@ struct Totales
     double ahorro = 0.0;         // list minus priced, never below zero
 };
 Totales totales(Database &db, const Carrito &carrito, double descuento = 0.0);
+// The same with each line's amount and label as the pricer gives them, in the cart's order: what
+// the cart table shows. A pricing failure is thrown, never replaced by list prices.
+struct CarritoPreciado
+{
+    QList<SubtotalDeLinea> lineas;
+    Totales totales;
+};
+CarritoPreciado preciar(Database &db, const Carrito &carrito, double descuento = 0.0);
 
 // The branch strip: "Sucursal …  ·  address, locality  ·  Tel: …", only the parts present.
 QString linea_sucursal(Database &db);

@@ -61,7 +61,10 @@ VentasDelTurno ventas_del_turno(Database &db, const Registro &corte)
             return r;
         r.totales = fila->numero(QStringLiteral("total"), 0.0);
         r.con_credito = fila->entero(QStringLiteral("a_credito")) > 0;
-        r.no_efectivo = r.totales - numero_de(corte, "ventas_efectivo");
+        // Cash that credit sales left as their advance did enter the drawer (it has its own row
+        // in the breakdown): only the rest stayed outside.
+        r.no_efectivo = redondear2(r.totales - numero_de(corte, "ventas_efectivo") -
+                                   numero_de(corte, "anticipos_efectivo"));
     } catch (...) {
         return VentasDelTurno{};
     }

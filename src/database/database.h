@@ -469,6 +469,15 @@ public:
     qint64 registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
                                 const QString &motivo,
                                 const QString &empleado_usuario = QString());
+    // What recording these items would give back, by the very arithmetic of the recording:
+    // reads only, takes no lock and writes nothing. Throws the recording's ErrorValidacion for a
+    // missing sale, an empty list or a quantity that cannot be returned.
+    CalculoDevolucion calcular_devolucion(qint64 venta_id, const QList<Registro> &items);
+    // The same on the caller's statement context; with `motivo` also the recording's check that
+    // a reason was given.
+    CalculoDevolucion _calcular_devolucion(Conexion &cur, qint64 venta_id,
+                                           const QList<Registro> &items,
+                                           const QString *motivo = nullptr);
 
     // ---- Credit sales and payments ------------------------------------------------------
     // A payment on one credit sale, taken under the write lock; returns the sale's new balance.

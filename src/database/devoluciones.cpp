@@ -128,21 +128,22 @@ std::map<qint64, double> Database::cantidades_devueltas_por_renglon(qint64 venta
     return r;
 }
 
-qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
-                                      const QString &motivo, const QString &empleado_usuario)
+CalculoDevolucion Database::calcular_devolucion(qint64 venta_id, const QList<Registro> &items)
 {
-    // The sale's balance is read and lowered here, so the whole return runs under the write lock.
-    auto w = _escritura_inmediata();
-    Conexion &cur = w.cur();
+    return _calcular_devolucion(*conn, venta_id, items, nullptr);
+}
 
+CalculoDevolucion Database::_calcular_devolucion(Conexion &cur, qint64 venta_id,
+                                                 const QList<Registro> &items,
+                                                 const QString *motivo)
+{
     const std::optional<Fila> venta = cur.uno(
         QStringLiteral("SELECT id, total, saldo_pendiente FROM ventas WHERE id = ?"), {venta_id});
     if (!venta)
         throw ErrorValidacion(QStringLiteral("La venta no existe."));
     if (items.isEmpty())
         throw ErrorValidacion(QStringLiteral("Selecciona al menos un producto para devolver."));
-    const QString razon = motivo.trimmed();
-    if (razon.isEmpty())
+    if (motivo && motivo->trimmed().isEmpty())
         throw ErrorValidacion(QStringLiteral("El motivo de la devolución es obligatorio."));
 
     QList<RenglonVendido> renglones = renglones_con_devuelto(cur, venta_id);
@@ -155,16 +156,8 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     const double factor =
         (suma_renglones > total && suma_renglones > 0.0) ? total / suma_renglones : 1.0;
 
-    struct Linea
-    {
-        qint64 renglon_id;
-        std::optional<qint64> variante_id;
-        QString nombre;
-        QString desc;
-        double cantidad;
-        double reembolso;
-    };
-    QList<Linea> lineas;
+    CalculoDevolucion c;
+    QList<RenglonDeDevolucion> &lineas = c.lineas;
     std::set<qint64> vistos;
     double reembolso = 0.0;
     for (const Registro &item : items) {
@@ -250,14 +243,33 @@ qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &it
     double al_saldo = 0.0;
     if (saldo > 0.005)
         al_saldo = std::min(reembolso, saldo);
-    const double en_efectivo = redondear2(reembolso - al_saldo);
+    c.saldo_antes = saldo;
+    c.reembolso = reembolso;
+    c.al_saldo = al_saldo;
+    c.en_efectivo = redondear2(reembolso - al_saldo);
+    return c;
+}
+
+qint64 Database::registrar_devolucion(qint64 venta_id, const QList<Registro> &items,
+                                      const QString &motivo, const QString &empleado_usuario)
+{
+    // The sale's balance is read and lowered here, so the whole return runs under the write lock.
+    auto w = _escritura_inmediata();
+    Conexion &cur = w.cur();
+
+    const QString razon = motivo.trimmed();
+    const CalculoDevolucion c = _calcular_devolucion(cur, venta_id, items, &razon);
+    const double reembolso = c.reembolso;
+    const double al_saldo = c.al_saldo;
+    const double en_efectivo = c.en_efectivo;
+    const double saldo = c.saldo_antes;
 
     const QString fecha = ahora_texto();
     cur.ejecutar(QStringLiteral("INSERT INTO devoluciones (venta_id, fecha, motivo, monto_total, "
                                 "empleado_usuario) VALUES (?, ?, ?, ?, ?)"),
                  {venta_id, fecha, razon, reembolso, empleado_usuario});
     const qint64 devolucion_id = cur.ultimo_id();
-    for (const Linea &l : lineas) {
+    for (const RenglonDeDevolucion &l : c.lineas) {
         cur.ejecutar(QStringLiteral("INSERT INTO devolucion_detalle (devolucion_id, variante_id, "
                                     "nombre_producto, variante_desc, cantidad, precio_unitario, "
                                     "subtotal, venta_detalle_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

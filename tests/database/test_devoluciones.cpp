@@ -399,3 +399,47 @@ TEST_F(Devoluciones, DeUnaVentaACreditoPrimeroBajaElSaldo)
     EXPECT_EQ(s[0].numero("monto"), 100.0); // lo que dejó de enganche
     EXPECT_EQ(stock(v_cuaderno), 50);
 }
+
+TEST_F(Devoluciones, ElCalculoEsElDelRegistroYNoEsperaElCandado)
+{
+    const qint64 c = cliente("Rosa Méndez Ruiz");
+    // 27.00 + 3.60 with 10% off is charged as 31 whole pesos; 12.50 paid leaves 18.50 owed.
+    const qint64 venta =
+        vender({renglon(v_cuaderno, cuaderno, "Cuaderno", 3, 10), renglon(v_goma, goma, "Goma", 1, 4)},
+               "Apartado", 12.50, 10, c);
+    ASSERT_DOUBLE_EQ(db->obtener_venta(venta).venta->numero("saldo_pendiente"), 18.50);
+    const QList<Registro> items = {devolver(v_cuaderno, "Cuaderno", 2, 10),
+                                   devolver(v_goma, "Goma", 1, 4)};
+
+    // Another register holds the write lock: the figure is still computed, and nothing waits.
+    Database otra(ruta);
+    otra.conn->ejecutar_script("BEGIN IMMEDIATE");
+    db->conn->ejecutar_script("PRAGMA busy_timeout = 20");
+    const CalculoDevolucion previsto = db->calcular_devolucion(venta, items);
+    EXPECT_FALSE(db->conn->en_transaccion());
+    try {
+        db->registrar_devolucion(venta, items, "no era", "ana");
+        ADD_FAILURE() << "registró con el candado de otra conexión";
+    } catch (const ErrorBaseDatos &e) {
+        EXPECT_TRUE(e.es_bloqueo());
+    }
+    otra.conn->ejecutar_script("ROLLBACK");
+
+    ASSERT_EQ(previsto.lineas.size(), 2);
+    EXPECT_DOUBLE_EQ(previsto.lineas[0].reembolso, 18.00);
+    EXPECT_DOUBLE_EQ(previsto.lineas[1].reembolso, 3.60);
+    EXPECT_DOUBLE_EQ(previsto.reembolso, 21.60);
+    EXPECT_DOUBLE_EQ(previsto.al_saldo, 18.50);
+    EXPECT_DOUBLE_EQ(previsto.en_efectivo, 3.10);
+
+    const qint64 d = db->registrar_devolucion(venta, items, "no era", "ana");
+    EXPECT_DOUBLE_EQ(reembolso(d), previsto.reembolso);
+    const Filas s = salidas();
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_DOUBLE_EQ(s[0].numero("monto"), previsto.en_efectivo);
+    EXPECT_DOUBLE_EQ(db->obtener_venta(venta).venta->numero("saldo_pendiente"), 0.0);
+    // Computing again after the return sees what is left: the rest of the notebooks.
+    EXPECT_THROW(db->calcular_devolucion(venta, items), ErrorValidacion);
+    EXPECT_DOUBLE_EQ(
+        db->calcular_devolucion(venta, {devolver(v_cuaderno, "Cuaderno", 1, 10)}).reembolso, 9.0);
+}

@@ -1,6 +1,7 @@
 #include "qt_ui/caja/bascula_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/fuentes.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
@@ -273,7 +274,7 @@ void DialogoBascula::probar()
                                       por_pregunta->isChecked(), comando_en_bytes(comando->text()), cap);
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Báscula"),
-                  QStringLiteral("No se pudo abrir el puerto:\n%1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo abrir el puerto:\n%1").arg(texto_del_error(e)), this);
         return;
     }
     lector_ = std::make_unique<LectorContinuo>(b);
@@ -356,7 +357,7 @@ void DialogoBascula::guardar()
                       direccion->currentData().toBool() ? QStringLiteral("1") : QStringLiteral("0"));
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Báscula"),
-                  QStringLiteral("No se pudo guardar la báscula:\n%1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo guardar la báscula:\n%1").arg(texto_del_error(e)), this);
         return;
     }
     detener_prueba();

@@ -14,6 +14,7 @@
 #include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/catalogo/elegir_paquete_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -27,12 +28,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
+
+// The not-found notice: its few lines fit the results' room, so it asks no height for its width
+// (a wrapped label would, and the page would grow taller than the window as soon as it shows).
+class AvisoEnSuLugar : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
+
+// Rows of the counter's two tables: lower than the kit's, so more of them fit a short screen.
+constexpr int ALTO_RENGLON = 24;
+// A table's header row with its frame, as the sheet draws it with the narrow padding.
+constexpr int ALTO_ENCABEZADO_TABLA = 32;
 
 QString dinero(double x)
 {
@@ -126,6 +142,8 @@ QList<Columna> columnas_carrito()
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Subtotal"),
                 .dibujar = [](const Fila &f) -> QVariant {
+                    if (f.es_nulo(QStringLiteral("_subtotal")))
+                        return QStringLiteral("—");
                     return dinero(f.numero(QStringLiteral("_subtotal")));
                 },
                 .ancho = 180,
@@ -144,31 +162,28 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
                    oscuro, padre),
       on_venta_realizada(std::move(on_venta_realizada_))
 {
+    // Every pixel of height goes to the results and the cart: on a netbook beside the menu the
+    // page has less than 500 of them, and the total must always stay in view.
     auto *capa = new QVBoxLayout(this);
-    capa->setContentsMargins(16, 12, 16, 12);
-    capa->setSpacing(8);
+    capa->setContentsMargins(12, 6, 12, 6);
+    capa->setSpacing(4);
 
     auto *encabezado = new QLabel(QStringLiteral("🛒  Caja"), this);
     encabezado->setObjectName(QStringLiteral("encabezado"));
+    encabezado->setStyleSheet(QStringLiteral("padding: 2px 16px;"));
     capa->addWidget(encabezado);
 
-    // On a 1024-pixel screen beside the menu the caption, the branch line, the box and the clock
-    // do not fit one row: the caption and the branch line go above the box and the clock.
-    auto *fila_titulo = new QHBoxLayout();
-    auto *etiqueta = new QLabel(QStringLiteral("BUSCAR PRODUCTO (Nombre o Código)"), this);
-    etiqueta->setObjectName(QStringLiteral("etiqueta"));
-    fila_titulo->addWidget(etiqueta);
-    fila_titulo->addSpacing(16);
+    // The caption lives in the box itself; the branch line shrinks between the box and the clock.
+    auto *fila_busqueda = new QHBoxLayout();
+    busqueda = new QLineEdit(this);
+    busqueda->setPlaceholderText(QStringLiteral("BUSCAR PRODUCTO (Nombre o Código)"));
+    busqueda->setMinimumWidth(360);
+    fila_busqueda->addWidget(busqueda, 2);
+    fila_busqueda->addSpacing(12);
     sucursal = new EtiquetaQueSeEncoge(QString(), this);
     sucursal->setObjectName(QStringLiteral("etiqueta"));
     sucursal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fila_titulo->addWidget(sucursal, 1);
-    capa->addLayout(fila_titulo);
-
-    auto *fila_busqueda = new QHBoxLayout();
-    busqueda = new QLineEdit(this);
-    busqueda->setMinimumWidth(420);
-    fila_busqueda->addWidget(busqueda, 1);
+    fila_busqueda->addWidget(sucursal, 1);
     reloj = new QLabel(this);
     reloj->setStyleSheet(
         QStringLiteral("font-weight: bold; font-size: 14pt; background: transparent;"));
@@ -176,18 +191,28 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     fila_busqueda->addWidget(reloj);
     capa->addLayout(fila_busqueda);
 
-    aviso = new QLabel(this);
+    // The not-found notice stands in the results' place: it never takes room from the cart or
+    // pushes the total and "Finalizar venta" off a short screen.
+    resultados_o_aviso = new QStackedWidget(this);
+    aviso = new AvisoEnSuLugar(resultados_o_aviso);
     aviso->setObjectName(QStringLiteral("etiqueta"));
     aviso->setWordWrap(true);
-    aviso->hide();
-    capa->addWidget(aviso);
+    aviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     modelo_resultados = new ModeloTabla(columnas_resultados(), {}, {}, {}, this);
     const TablaArmada resultados =
-        armar_tabla(modelo_resultados, [this] { agregar_elegido(); }, {}, true, this);
+        armar_tabla(modelo_resultados,
+                    [this] {
+                        intentar(this, QStringLiteral("No se pudo agregar"),
+                                 [this] { agregar_elegido(); });
+                        enfocar_busqueda();
+                    },
+                    {}, true, this);
     tabla_resultados = resultados.tabla;
     proxy_resultados = resultados.proxy;
-    capa->addWidget(tabla_resultados, 1);
+    resultados_o_aviso->addWidget(tabla_resultados);
+    resultados_o_aviso->addWidget(aviso);
+    capa->addWidget(resultados_o_aviso, 1);
 
     auto *tira = new QHBoxLayout();
     tira->setSpacing(4);
@@ -208,7 +233,21 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     const TablaArmada tabla = armar_tabla(modelo_carrito, {}, {}, true, this);
     tabla_carrito = tabla.tabla;
     proxy_carrito = tabla.proxy;
-    capa->addWidget(tabla_carrito, 1);
+    capa->addWidget(tabla_carrito, 2);
+    for (QTableView *t : {tabla_resultados, tabla_carrito}) {
+        t->verticalHeader()->setDefaultSectionSize(ALTO_RENGLON);
+        t->horizontalHeader()->setStyleSheet(
+            QStringLiteral("QHeaderView::section { padding: 1px 8px; }"));
+    }
+    // Four results always; the cart takes the rest of the height.
+    resultados_o_aviso->setMinimumHeight(ALTO_ENCABEZADO_TABLA + 4 * ALTO_RENGLON);
+    falla_total = new QLabel(this);
+    falla_total->setObjectName(QStringLiteral("etiqueta"));
+    falla_total->setWordWrap(true);
+    falla_total->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(QString(PELIGRO)));
+    falla_total->hide();
+    capa->addWidget(falla_total);
 
     auto *pie = new QHBoxLayout();
     pie->setSpacing(4);
@@ -230,7 +269,7 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
         color_caja = QString(COLOR_VENTAS);
     }
     boton_finalizar = boton(QStringLiteral("Finalizar venta"), color_caja, this, QString(TEXTO_VENTAS));
-    boton_finalizar->setMinimumHeight(48);
+    boton_finalizar->setMinimumHeight(44);
     boton_finalizar->setStyleSheet(estilo_boton(color_caja, QString(TEXTO_VENTAS)) +
                                    QStringLiteral("QPushButton { font-size: 14pt; font-weight: bold; "
                                                   "padding: 8px 14px; }"));
@@ -238,22 +277,38 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     capa->addLayout(pie);
 
     connect(busqueda, &QLineEdit::textChanged, this, [this] { _buscar(); });
-    connect(busqueda, &QLineEdit::returnPressed, this, &TabVentas::enter_en_busqueda);
-    connect(boton_servicio, &QPushButton::clicked, this, &TabVentas::agregar_servicio);
-    connect(boton_paquete, &QPushButton::clicked, this, &TabVentas::elegir_paquete);
-    connect(boton_en_espera, &QPushButton::clicked, this, &TabVentas::_ver_en_espera);
-    connect(boton_poner_en_espera, &QPushButton::clicked, this, &TabVentas::poner_en_espera);
-    connect(boton_devolucion, &QPushButton::clicked, this, &TabVentas::devolucion);
-    connect(boton_quitar, &QPushButton::clicked, this, &TabVentas::quitar);
-    connect(boton_vaciar, &QPushButton::clicked, this, &TabVentas::vaciar);
-    connect(boton_menos, &QPushButton::clicked, this, &TabVentas::menos);
-    connect(boton_mas, &QPushButton::clicked, this, &TabVentas::mas);
-    connect(boton_finalizar, &QPushButton::clicked, this, &TabVentas::finalizar);
+    // Every action of the counter ends with the search box focused, whatever it showed or
+    // however its dialogs were closed: the next scan must never go to a button.
+    const auto accion = [this](const QString &titulo, void (TabVentas::*metodo)()) {
+        return [this, titulo, metodo] {
+            intentar(this, titulo, [this, metodo] { (this->*metodo)(); });
+            enfocar_busqueda();
+        };
+    };
+    const QString no_se_agrego = QStringLiteral("No se pudo agregar");
+    connect(busqueda, &QLineEdit::returnPressed, this,
+            accion(no_se_agrego, &TabVentas::enter_en_busqueda));
+    const std::pair<QPushButton *, std::pair<QString, void (TabVentas::*)()>> botones[] = {
+        {boton_servicio, {no_se_agrego, &TabVentas::agregar_servicio}},
+        {boton_paquete, {no_se_agrego, &TabVentas::elegir_paquete}},
+        {boton_en_espera, {QStringLiteral("No se pudo reanudar"), &TabVentas::_ver_en_espera}},
+        {boton_poner_en_espera,
+         {QStringLiteral("No se pudo poner en espera"), &TabVentas::poner_en_espera}},
+        {boton_devolucion, {QStringLiteral("No se pudo registrar"), &TabVentas::devolucion}},
+        {boton_quitar, {QStringLiteral("No se pudo quitar"), &TabVentas::quitar}},
+        {boton_vaciar, {QStringLiteral("No se pudo vaciar"), &TabVentas::vaciar}},
+        {boton_menos, {QStringLiteral("No se pudo cambiar la cantidad"), &TabVentas::menos}},
+        {boton_mas, {QStringLiteral("No se pudo cambiar la cantidad"), &TabVentas::mas}},
+        {boton_finalizar, {QStringLiteral("No se pudo cobrar"), &TabVentas::finalizar}},
+    };
+    for (const auto &[b, que] : botones)
+        connect(b, &QPushButton::clicked, this, accion(que.first, que.second));
     // Return on a result adds it, as a double click does.
     for (const auto tecla : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *atajo = new QShortcut(QKeySequence(tecla), tabla_resultados);
         atajo->setContext(Qt::WidgetShortcut);
-        connect(atajo, &QShortcut::activated, this, &TabVentas::agregar_elegido);
+        connect(atajo, &QShortcut::activated, this,
+                accion(no_se_agrego, &TabVentas::agregar_elegido));
     }
 
     pedir_cantidad = [this](QWidget *padre, const QString &nombre, const QString &unidad,
@@ -288,6 +343,14 @@ void TabVentas::pintar_reloj()
     reloj->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")));
 }
 
+void TabVentas::showEvent(QShowEvent *evento)
+{
+    PantallaBase::showEvent(evento);
+    // Once the page is really on screen (after login, after the shift opened, back from another
+    // page): the first scan of the day goes into the box.
+    QTimer::singleShot(0, this, [this] { enfocar_busqueda(); });
+}
+
 void TabVentas::refrescar()
 {
     refrescar_sucursal();
@@ -304,6 +367,11 @@ void TabVentas::refrescar_sucursal()
     }
 }
 
+void TabVentas::mostrar_aviso(bool mostrar)
+{
+    resultados_o_aviso->setCurrentWidget(mostrar ? static_cast<QWidget *>(aviso) : tabla_resultados);
+}
+
 void TabVentas::enfocar_busqueda()
 {
     if (!isVisible())
@@ -317,26 +385,36 @@ void TabVentas::_buscar()
     const QString texto = busqueda->text();
     if (texto.isEmpty()) {
         modelo_resultados->poner({});
-        aviso->hide();
+        mostrar_aviso(false);
         return;
     }
-    Filas filas = db.buscar_variantes(texto);
+    Filas filas;
+    try {
+        filas = db.buscar_variantes(texto);
+    } catch (...) {
+        // Said under the box, not in a window: the scanner may still be typing.
+        modelo_resultados->poner({});
+        aviso->setText(QStringLiteral("⚠ No se pudo buscar: %1")
+                           .arg(texto_de_la_falla(std::current_exception())));
+        mostrar_aviso(true);
+        return;
+    }
     if (filas.size() > caja_comun::FILAS_DE_BUSQUEDA)
         filas = filas.mid(0, caja_comun::FILAS_DE_BUSQUEDA);
     modelo_resultados->poner(filas);
     const QString limpio = texto.trimmed();
     if (!limpio.isEmpty() && filas.isEmpty()) {
         aviso->setText(caja_comun::aviso_sin_resultados(limpio));
-        aviso->show();
+        mostrar_aviso(true);
     } else {
-        aviso->hide();
+        mostrar_aviso(false);
     }
 }
 
 void TabVentas::al_agregar()
 {
     busqueda->clear();
-    busqueda->setFocus();
+    enfocar_busqueda();
 }
 
 void TabVentas::enter_en_busqueda()
@@ -358,7 +436,7 @@ void TabVentas::enter_en_busqueda()
         break;
     case caja_comun::Accion::Desconocido:
         aviso->setText(caja_comun::aviso_sin_resultados(busqueda->text().trimmed()));
-        aviso->show();
+        mostrar_aviso(true);
         busqueda->selectAll();
         break;
     case caja_comun::Accion::Nada:
@@ -442,7 +520,6 @@ void TabVentas::elegir_paquete()
     DialogoElegirPaquete dialogo(this, db);
     if (dialogo.exec() == QDialog::Accepted && dialogo.resultado)
         agregar_paquete(*dialogo.resultado);
-    busqueda->setFocus();
 }
 
 int TabVentas::renglon_elegido() const
@@ -521,32 +598,42 @@ void TabVentas::vaciar()
 
 void TabVentas::pintar_carrito()
 {
-    Filas filas;
-    double suma = 0.0;
     static const auto columnas = std::make_shared<const QStringList>(
         QStringList{QStringLiteral("_pos"), QStringLiteral("_texto"), QStringLiteral("nombre"),
                     QStringLiteral("cantidad"), QStringLiteral("unidad"),
                     QStringLiteral("precio_unitario"), QStringLiteral("_subtotal")});
+    // The amounts are the counter's rules' own; when they cannot be computed the cart says so
+    // instead of showing a total the sale would not be recorded at.
+    std::optional<caja_comun::CarritoPreciado> preciado;
+    QString falla;
+    try {
+        preciado = caja_comun::preciar(db, carrito_);
+    } catch (...) {
+        falla = texto_de_la_falla(std::current_exception());
+    }
+    Filas filas;
     for (int i = 0; i < carrito_.size(); ++i) {
         const Registro &r = carrito_[i];
-        SubtotalDeLinea precio;
-        try {
-            precio = db.subtotal_de_renglon(r);
-        } catch (...) {
-            precio.subtotal = numero_de(r, "cantidad") * numero_de(r, "precio_unitario");
-        }
-        suma += precio.subtotal;
+        const SubtotalDeLinea *precio = preciado ? &preciado->lineas[i] : nullptr;
         QString texto = caja_comun::nombre_de(r);
         if (bandera_de(r, "precio_de_paquete"))
             texto += QStringLiteral(" 📚 ") + texto_de(r, "paquete");
-        if (precio.etiqueta && !precio.etiqueta->isEmpty())
-            texto += QStringLiteral(" 🏷 ") + *precio.etiqueta;
+        if (precio && precio->etiqueta && !precio->etiqueta->isEmpty())
+            texto += QStringLiteral(" 🏷 ") + *precio->etiqueta;
         filas.append(Fila(columnas, {qlonglong(i), texto, texto_de(r, "nombre"),
                                      numero_de(r, "cantidad"), unidad_de_renglon(r),
-                                     numero_de(r, "precio_unitario"), precio.subtotal}));
+                                     numero_de(r, "precio_unitario"),
+                                     precio ? QVariant(precio->subtotal) : QVariant()}));
     }
     modelo_carrito->poner(filas);
-    total->setText(QStringLiteral("TOTAL: %1").arg(dinero(redondear_moneda(suma))));
+    if (preciado) {
+        total->setText(QStringLiteral("TOTAL: %1").arg(dinero(preciado->totales.total)));
+        falla_total->hide();
+    } else {
+        total->setText(QStringLiteral("TOTAL: —"));
+        falla_total->setText(QStringLiteral("⚠ No se pudo calcular el total: %1").arg(falla));
+        falla_total->show();
+    }
     boton_en_espera->setText(QStringLiteral("📋 En espera (%1)").arg(en_espera_.size()));
 }
 
@@ -560,7 +647,6 @@ void TabVentas::poner_en_espera()
     en_espera_.append(venta_en_espera(carrito_));
     carrito_ = Carrito();
     busqueda->clear();
-    busqueda->setFocus();
     pintar_carrito();
 }
 
@@ -592,11 +678,9 @@ void TabVentas::_ver_en_espera()
 void TabVentas::_turno()
 {
     std::optional<Fila> turno;
-    try {
-        turno = db.turno_abierto();
-    } catch (...) {
+    if (!intentar(this, QStringLiteral("No se pudo leer el turno"),
+                  [&] { turno = db.turno_abierto(); }))
         return;
-    }
     if (turno)
         _cerrar_turno();
     else
@@ -606,20 +690,19 @@ void TabVentas::_turno()
 void TabVentas::_abrir_turno()
 {
     abrir_turno(window(), db, usuario());
+    enfocar_busqueda();
 }
 
 void TabVentas::_cerrar_turno()
 {
-    std::optional<Fila> turno;
-    try {
-        turno = db.turno_abierto();
-    } catch (...) {
-        return;
-    }
-    if (!turno)
-        return;
-    DialogoCerrarTurno dialogo(window(), db, *turno);
-    dialogo.exec();
+    intentar(window(), QStringLiteral("No se pudo cerrar"), [this] {
+        const std::optional<Fila> turno = db.turno_abierto();
+        if (!turno)
+            return;
+        DialogoCerrarTurno dialogo(window(), db, *turno);
+        dialogo.exec();
+    });
+    enfocar_busqueda();
 }
 
 void TabVentas::finalizar()
@@ -644,8 +727,9 @@ void TabVentas::finalizar()
     pintar_carrito();
     _buscar();
     if (mostrar_ticket)
-        mostrar_ticket(this, numero);
-    busqueda->setFocus();
+        intentar(this, QStringLiteral("No se pudo mostrar el ticket"),
+                 [&] { mostrar_ticket(this, numero); });
+    enfocar_busqueda();
     if (on_venta_realizada)
         on_venta_realizada(numero);
 }

@@ -16,6 +16,7 @@ class ModeloTabla;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 class QTableView;
 class QTimer;
 class OrdenNatural;
@@ -73,6 +74,7 @@ public:
     MostrarTicket mostrar_ticket;
 
     QLineEdit *busqueda = nullptr;
+    QStackedWidget *resultados_o_aviso = nullptr; // the results, or the notice in their place
     QLabel *aviso = nullptr;
     ModeloTabla *modelo_resultados = nullptr;
     QTableView *tabla_resultados = nullptr;
@@ -88,15 +90,20 @@ public:
     QTableView *tabla_carrito = nullptr;
     OrdenNatural *proxy_carrito = nullptr;
     QLabel *total = nullptr;
+    QLabel *falla_total = nullptr; // why the total could not be computed, when it could not
     QPushButton *boton_quitar = nullptr;
     QPushButton *boton_vaciar = nullptr;
     QPushButton *boton_menos = nullptr;
     QPushButton *boton_mas = nullptr;
     QPushButton *boton_finalizar = nullptr;
 
+protected:
+    void showEvent(QShowEvent *evento) override;
+
 private:
     void pintar_carrito();
     void pintar_reloj();
+    void mostrar_aviso(bool mostrar);
     void al_agregar();
     QString usuario() const;
 

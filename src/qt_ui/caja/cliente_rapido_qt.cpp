@@ -1,5 +1,6 @@
 #include "qt_ui/caja/cliente_rapido_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/constantes_clientes.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
@@ -56,8 +57,8 @@ void DialogoClienteRapido::guardar()
         r["id"] = id;
         r["nombre"] = a_std(n);
         creado = r;
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("Error"), e.mensaje(), this);
+    } catch (...) {
+        mostrar_falla(QStringLiteral("Error"), std::current_exception(), this);
         return;
     }
     accept();

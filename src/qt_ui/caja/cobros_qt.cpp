@@ -4,6 +4,7 @@
 #include "caja/cobros_comun.h"
 #include "caja/terminal_mercadopago.h"
 #include "caja/terminal_stripe.h"
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "nucleo/sin_congelar.h"
@@ -208,7 +209,7 @@ CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, d
     } catch (const std::exception &e) {
         // A charge the log does not hold must not be paid: it is taken back from the terminal.
         const bool cancelado = cobrador.cancelar_en_terminal(inicio->first);
-        fin.error = QStringLiteral("No se pudo anotar el cobro en el registro: ") + QString::fromUtf8(e.what())
+        fin.error = QStringLiteral("No se pudo anotar el cobro en el registro: ") + texto_del_error(e)
                     + (cancelado ? QStringLiteral("\nEl cobro se canceló en la terminal; no se cobró nada.")
                                  : QStringLiteral("\nTampoco se pudo cancelar en la terminal: verifica el "
                                                   "estado real en tu cuenta de Mercado Pago/Stripe antes "

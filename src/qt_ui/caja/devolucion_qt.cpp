@@ -3,9 +3,9 @@
 #include "caja/caja_comun.h"
 #include "caja/carrito.h"
 #include "database/database.h"
-#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -111,6 +111,8 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
         {columna_nombre(340), columna_numero(QStringLiteral("Cant."), QStringLiteral("cantidad"), 110),
          Columna{.etiqueta = QStringLiteral("Se reembolsa"),
                  .dibujar = [](const Fila &f) -> QVariant {
+                     if (f.es_nulo(QStringLiteral("_importe")))
+                         return QStringLiteral("—");
                      return formato_dinero(f.numero(QStringLiteral("_importe")));
                  },
                  .ancho = 170,
@@ -144,8 +146,10 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
         pie->addWidget(b);
     cuerpo->addLayout(pie);
 
-    connect(ticket, &QLineEdit::returnPressed, this, &DialogoDevolucion::buscar);
-    connect(boton_buscar, &QPushButton::clicked, this, &DialogoDevolucion::buscar);
+    const QString sin_venta = QStringLiteral("No se pudo buscar la venta");
+    connect(ticket, &QLineEdit::returnPressed, this, a_salvo(this, sin_venta, [this] { buscar(); }));
+    connect(boton_buscar, &QPushButton::clicked, this,
+            a_salvo(this, sin_venta, [this] { buscar(); }));
     connect(boton_agregar, &QPushButton::clicked, this, &DialogoDevolucion::agregar);
     connect(boton_quitar, &QPushButton::clicked, this, &DialogoDevolucion::quitar);
     connect(boton_registrar, &QPushButton::clicked, this, &DialogoDevolucion::registrar);
@@ -265,38 +269,37 @@ void DialogoDevolucion::quitar()
 
 void DialogoDevolucion::pintar_items()
 {
-    // Each line shows the store's share for it alone; the total is the store's for them all.
+    // Each line shows its share and the total the refund, both as the store will record them.
     static const auto columnas = std::make_shared<const QStringList>(
         QStringList{QStringLiteral("variante_id"), QStringLiteral("nombre_producto"),
                     QStringLiteral("variante_desc"), QStringLiteral("cantidad"),
                     QStringLiteral("_importe")});
-    Filas filas;
     reembolso = {};
+    QString falla;
     if (venta && !items.isEmpty()) {
-        const qint64 id = venta->entero(QStringLiteral("id"));
-        for (const Registro &r : items) {
-            double importe = 0.0;
-            try {
-                importe = devolucion_comun::reembolso_previsto(db_, id, {r}).total;
-            } catch (...) {
-                importe = 0.0;
-            }
-            filas.append(Fila(columnas, {variant_de_json(r["variante_id"]),
-                                         texto_de(r, "nombre_producto"), texto_de(r, "variante_desc"),
-                                         numero_de(r, "cantidad"), importe}));
-        }
         try {
-            reembolso = devolucion_comun::reembolso_previsto(db_, id, items);
+            reembolso = db_.calcular_devolucion(venta->entero(QStringLiteral("id")), items);
         } catch (...) {
             reembolso = {};
+            falla = texto_de_la_falla(std::current_exception());
         }
     }
+    Filas filas;
+    for (int i = 0; i < items.size(); ++i) {
+        const Registro &r = items[i];
+        const QVariant importe = i < reembolso.lineas.size()
+                                     ? QVariant(reembolso.lineas[i].reembolso)
+                                     : QVariant();
+        filas.append(Fila(columnas, {variant_de_json(r["variante_id"]),
+                                     texto_de(r, "nombre_producto"), texto_de(r, "variante_desc"),
+                                     numero_de(r, "cantidad"), importe}));
+    }
     modelo_items->poner(filas);
-    QString texto = QStringLiteral("A REEMBOLSAR: %1").arg(formato_dinero(reembolso.total));
-    if (reembolso.al_saldo > 0.005)
-        texto += QStringLiteral("  (%1 bajan lo que debe; %2 en efectivo)")
-                     .arg(formato_dinero(reembolso.al_saldo), formato_dinero(reembolso.en_efectivo));
-    total->setText(texto);
+    // A refund that cannot be computed is not a zero: the reason is one hover away, and
+    // recording says it in full.
+    total->setText(falla.isEmpty() ? devolucion_comun::linea_reembolso(reembolso)
+                                   : QStringLiteral("A REEMBOLSAR: —"));
+    total->setToolTip(falla);
 }
 
 void DialogoDevolucion::registrar()
@@ -312,23 +315,18 @@ void DialogoDevolucion::registrar()
         return;
     }
     const qint64 id = venta->entero(QStringLiteral("id"));
-    devolucion_comun::Reembolso previsto;
-    try {
-        previsto = devolucion_comun::reembolso_previsto(db_, id, items);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
+    const QString titulo = QStringLiteral("No se pudo registrar");
+    CalculoDevolucion previsto;
+    if (!intentar(this, titulo, [&] { previsto = db_.calcular_devolucion(id, items); }))
         return;
-    }
     if (!askyesno(QStringLiteral("Confirmar devolución"),
                   devolucion_comun::pregunta_confirmar(int(items.size()), id, previsto), this))
         return;
-    try {
-        db_.registrar_devolucion(id, items, motivo->text(),
-                                 empleado_getter_ ? empleado_getter_() : QString());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
+    if (!intentar(this, titulo, [&] {
+            db_.registrar_devolucion(id, items, motivo->text(),
+                                     empleado_getter_ ? empleado_getter_() : QString());
+        }))
         return;
-    }
     registrada = true;
     showinfo(QStringLiteral("Devolución registrada"),
              QStringLiteral("El stock ya se repuso y la salida de caja quedó anotada."), this);

@@ -33,7 +33,7 @@ public:
     std::optional<Fila> venta;
     Filas renglones;           // the sale's lines with `devuelto` and `disponible`
     QList<Registro> items;     // the return lines
-    devolucion_comun::Reembolso reembolso;
+    CalculoDevolucion reembolso; // the store's figures for `items`
 
     QLineEdit *ticket = nullptr;
     QPushButton *boton_buscar = nullptr;

@@ -2,6 +2,7 @@
 
 #include "caja/cobros_comun.h"
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -101,7 +102,7 @@ void DialogoCobrosTerminal::refrescar()
         filas = db_.listar_cobros_terminal();
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Cobros con terminal"),
-                  QStringLiteral("No se pudo leer el registro de cobros: ") + QString::fromUtf8(e.what()), this);
+                  QStringLiteral("No se pudo leer el registro de cobros: ") + texto_del_error(e), this);
     }
     huerfanos = 0;
     for (const Fila &f : filas)

@@ -3,6 +3,7 @@
 #include "caja/ticket.h"
 #include "database/database.h"
 #include "database/utilidades.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -259,7 +260,7 @@ void DialogoConfigTicket::previa()
         vista->resize(p.size());
     } catch (const std::exception &e) {
         vista->setPixmap(QPixmap());
-        vista->setText(QStringLiteral("No se pudo generar la vista previa:\n%1").arg(QString::fromUtf8(e.what())));
+        vista->setText(QStringLiteral("No se pudo generar la vista previa:\n%1").arg(texto_del_error(e)));
     }
     ms_ultima_previa = reloj.nsecsElapsed() / 1e6;
 }
@@ -302,7 +303,7 @@ void DialogoConfigTicket::guardar()
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la configuración del ticket:\n%1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return;
     }

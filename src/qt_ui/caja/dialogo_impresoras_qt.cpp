@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -68,8 +69,10 @@ DialogoImpresoras::DialogoImpresoras(QWidget *padre, Database &db_)
     cuerpo->addLayout(pie);
 
     connect(boton_detectar, &QPushButton::clicked, this, &DialogoImpresoras::detectar);
-    connect(boton_predeterminada, &QPushButton::clicked, this, &DialogoImpresoras::hacer_predeterminada);
-    connect(boton_eliminar, &QPushButton::clicked, this, &DialogoImpresoras::eliminar);
+    connect(boton_predeterminada, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { hacer_predeterminada(); }));
+    connect(boton_eliminar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::accept);
     refrescar();
 }
@@ -116,7 +119,7 @@ void DialogoImpresoras::detectar()
     try {
         nombres = detectar_impresoras_sistema();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error al detectar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("Error al detectar"), texto_del_error(e), this);
         return;
     }
     if (nombres.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "caja/terminal_mercadopago.h"
 #include "caja/terminal_stripe.h"
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "nucleo/sin_congelar.h"
 #include "qt_ui/caja/dialogo_location_stripe_qt.h"
@@ -411,7 +412,7 @@ void DialogoTerminal::guardar()
     try {
         db_.set_config(QString::fromLatin1(cobros_comun::CLAVE_CONFIG), de_std(c.dump()));
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"), QStringLiteral("No se pudo guardar: ") + QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo guardar"), QStringLiteral("No se pudo guardar: ") + texto_del_error(e), this);
         return;
     }
     guardado = true;

@@ -7,6 +7,7 @@
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/cliente_rapido_qt.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -185,17 +186,28 @@ void DialogoFinalizarVenta::recalcular()
     const std::optional<Fila> c = cliente();
     descuento_porcentaje = c ? c->numero(QStringLiteral("descuento")) : 0.0;
     caja_comun::Totales t;
+    falla_de_precio.clear();
     try {
         t = caja_comun::totales(db_, carrito, descuento_porcentaje);
     } catch (...) {
-        t.subtotal_lista = t.suma = subtotal;
-        t.total = subtotal;
+        falla_de_precio = texto_de_la_falla(std::current_exception());
+    }
+    if (!falla_de_precio.isEmpty()) {
+        // Never a total the sale would not be recorded at: the figure is missing, and why.
+        linea_total->setText(QStringLiteral("Total a pagar: —"));
+        linea_ahorro->setText(
+            QStringLiteral("⚠ No se pudo calcular el total: %1").arg(falla_de_precio));
+        linea_ahorro->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(QString(PELIGRO)));
+        return;
     }
     total = t.total;
     ahorro = t.ahorro;
     const pago_comun::LineasTotal lineas = pago_comun::lineas_total(t, descuento_porcentaje);
     linea_total->setText(lineas.total);
     linea_ahorro->setText(lineas.ahorro);
+    linea_ahorro->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(QString(EXITO)));
     if (!pago_comun::pide_monto(metodo())) {
         QSignalBlocker bloqueo(monto);
         monto->setValue(total);
@@ -299,6 +311,13 @@ void DialogoFinalizarVenta::cobrar_en_terminal()
 
 void DialogoFinalizarVenta::confirmar()
 {
+    if (!falla_de_precio.isEmpty()) {
+        showerror(QStringLiteral("No se pudo cobrar"),
+                  QStringLiteral("No se pudo calcular el total de la venta:\n%1")
+                      .arg(falla_de_precio),
+                  this);
+        return;
+    }
     const std::optional<Fila> c = cliente();
     const QString texto_cliente = caja_cliente->currentText().trimmed();
     const pago_comun::Cobro cobro =
@@ -325,7 +344,7 @@ void DialogoFinalizarVenta::confirmar()
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo cobrar"),
                   QStringLiteral("No se pudo registrar la venta:\n%1%2")
-                      .arg(QString::fromUtf8(e.what()),
+                      .arg(texto_del_error(e),
                            cobro_terminal_aprobado ? pago_comun::cola_cobro_aprobado() : QString()),
                   this);
         return;
@@ -342,7 +361,7 @@ void DialogoFinalizarVenta::confirmar()
                                        "No vuelvas a cobrar. Asócialo después en Configuración → "
                                        "Mi Sistema → Cobros con terminal.")
                             .arg(numero, 6, 10, QLatin1Char('0'))
-                            .arg(QString::fromUtf8(e.what())),
+                            .arg(texto_del_error(e)),
                         this);
         }
     }

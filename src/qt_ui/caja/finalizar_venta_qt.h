@@ -46,6 +46,8 @@ public:
     double subtotal = 0.0;
     double total = 0.0;
     double ahorro = 0.0;
+    // Why the cart could not be priced (empty when it was): the sale cannot be confirmed then.
+    QString falla_de_precio;
     double descuento_porcentaje = 0.0;
     QMap<QString, Fila> clientes;
     bool cobro_terminal_aprobado = false;

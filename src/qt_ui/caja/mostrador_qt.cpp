@@ -143,7 +143,7 @@ void TabDeMostrador::refrescar_tipos()
     try {
         tipos_cargados_ = _listar_tipos();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo leer la lista"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo leer la lista"), texto_del_error(e), this);
         return;
     }
     {
@@ -173,7 +173,7 @@ void TabDeMostrador::refrescar_historial()
     try {
         historial_->poner(_historial(tipo));
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo leer el historial"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo leer el historial"), texto_del_error(e), this);
     }
 }
 
@@ -230,7 +230,7 @@ void TabDeMostrador::registrar()
         showerror(QStringLiteral("No se pudo registrar"), e.mensaje(), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo registrar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo registrar"), texto_del_error(e), this);
         return;
     }
     showinfo(QStringLiteral("Registrado"), QStringLiteral("Quedó anotado en la caja del turno."), this);
@@ -255,7 +255,7 @@ void TabDeMostrador::exportar()
     try {
         hoja = _imagen_del_historial(historial_->filas, filtro);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo armar el reporte"), texto_del_error(e), this);
         return;
     }
     mostrar_reporte(this, db, hoja,

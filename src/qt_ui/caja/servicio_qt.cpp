@@ -78,6 +78,8 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget *padre, Database &db)
         pie->addWidget(boton_agregar);
         pie->addWidget(boton_cancelar);
         connect(boton_agregar, &QPushButton::clicked, this, &DialogoElegirServicio::agregar);
+        // Enter in the count adds the service: the count is this dialog's field.
+        boton_agregar->setDefault(true);
         connect(caja_servicio, &QComboBox::currentIndexChanged, this, [this] { pintar_precio(); });
         connect(campo_cantidad, &QSpinBox::valueChanged, this, [this] { pintar_precio(); });
         pintar_precio();

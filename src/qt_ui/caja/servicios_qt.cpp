@@ -1,5 +1,6 @@
 #include "qt_ui/caja/servicios_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
@@ -165,6 +166,9 @@ void FormularioServicio::guardar()
             db_.agregar_servicio(n, costo->value(), false, volumen);
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
+        return;
+    } catch (...) {
+        mostrar_falla(QStringLiteral("No se pudo guardar"), std::current_exception(), this);
         return;
     }
     guardado = true;

@@ -4,6 +4,7 @@
 #include "caja/ticket.h"
 #include "database/database.h"
 #include "database/utilidades.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "nucleo/rutas.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -128,7 +129,7 @@ void DialogoDePapel::armar(const QString &titulo, const QString &emoji)
     } catch (const std::exception &e) {
         imagen.reset();
         vista->setText(QStringLiteral("No se pudo generar %1:\n%2")
-                           .arg(que_es.toLower(), QString::fromUtf8(e.what())));
+                           .arg(que_es.toLower(), texto_del_error(e)));
     }
     if (imagen)
         vista->setPixmap(ajustar_al_ancho(pixmap_de(*imagen), ancho_util(area)));
@@ -208,7 +209,7 @@ bool DialogoDePapel::guardar_en(const QString &ruta)
                 error = escritor.errorString();
         }
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = texto_del_error(e);
     }
     if (!error.isEmpty()) {
         showerror(QStringLiteral("No se pudo guardar"),

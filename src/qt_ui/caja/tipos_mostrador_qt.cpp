@@ -126,7 +126,7 @@ void DialogoTipos::recargar()
     try {
         modelo_->poner(listar_());
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo leer la lista"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo leer la lista"), texto_del_error(e), this);
     }
 }
 
@@ -149,7 +149,7 @@ void DialogoTipos::agregar()
         showerror(QStringLiteral("No se pudo agregar"), e.mensaje(), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo agregar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo agregar"), texto_del_error(e), this);
         return;
     }
     hubo_cambios = true;
@@ -172,7 +172,7 @@ void DialogoTipos::editar()
         showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo guardar"), texto_del_error(e), this);
         return;
     }
     hubo_cambios = true;
@@ -195,7 +195,7 @@ void DialogoTipos::eliminar()
         showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
         return;
     }
     hubo_cambios = true;

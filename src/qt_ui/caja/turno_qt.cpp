@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -32,25 +33,34 @@ bool abrir_turno(QWidget *padre, Database &db, const QString &usuario)
     if (usuario.trimmed().isEmpty())
         return false;
     DialogoAbrirTurno dialogo(padre, &db);
-    if (dialogo.exec() != QDialog::Accepted)
-        return false;
-    const double monto = dialogo.monto->value();
-    if (!askyesno(QStringLiteral("Confirmar apertura de turno"),
-                  QStringLiteral("¿Abrir turno de caja con %1?").arg(formato_dinero(monto)), padre,
-                  true))
-        return false;
-    try {
-        db.abrir_turno(usuario, monto);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo abrir el turno"), e.mensaje(), padre);
-        return false;
+    // A store that could not open the shift (another register holding the file) asks again with
+    // the amount typed; a broken rule ends the opening.
+    for (;;) {
+        if (dialogo.exec() != QDialog::Accepted)
+            return false;
+        const double monto = dialogo.monto->value();
+        if (!askyesno(QStringLiteral("Confirmar apertura de turno"),
+                      QStringLiteral("¿Abrir turno de caja con %1?").arg(formato_dinero(monto)),
+                      padre, true))
+            return false;
+        const QString titulo = QStringLiteral("No se pudo abrir el turno");
+        try {
+            db.abrir_turno(usuario, monto);
+        } catch (const ErrorValidacion &e) {
+            showerror(titulo, e.mensaje(), padre);
+            return false;
+        } catch (...) {
+            mostrar_falla(titulo, std::current_exception(), padre);
+            continue;
+        }
+        try {
+            db.set_config(QStringLiteral("monto_caja_inicial"),
+                          turno_comun::texto_monto_inicial(monto));
+        } catch (...) {
+            // The shift is open; the remembered amount only feeds the balance's starting cash.
+        }
+        return true;
     }
-    try {
-        db.set_config(QStringLiteral("monto_caja_inicial"), turno_comun::texto_monto_inicial(monto));
-    } catch (...) {
-        // The shift is open; the remembered amount only feeds the balance's starting cash.
-    }
-    return true;
 }
 
 DialogoAbrirTurno::DialogoAbrirTurno(QWidget *padre, Database *db) : DialogoConMarco(padre)
@@ -185,13 +195,11 @@ void DialogoCerrarTurno::cerrar()
                                                   turno.texto(QStringLiteral("empleado_usuario"))),
                   this))
         return;
-    try {
-        db_.cerrar_turno(turno.entero(QStringLiteral("id")), contado->value(),
-                         notas->text().trimmed());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo cerrar"), e.mensaje(), this);
+    if (!intentar(this, QStringLiteral("No se pudo cerrar"), [this] {
+            db_.cerrar_turno(turno.entero(QStringLiteral("id")), contado->value(),
+                             notas->text().trimmed());
+        }))
         return;
-    }
     cerrado = true;
     accept();
 }

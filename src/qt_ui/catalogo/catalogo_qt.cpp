@@ -324,7 +324,7 @@ void TabInventario::eliminar()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo eliminar"),
-                  QStringLiteral("No se pudo eliminar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo eliminar: %1").arg(texto_del_error(e)), this);
         return;
     }
     tabla->selectionModel()->clearSelection();

@@ -486,7 +486,7 @@ void TabCompras::registrar()
     } catch (const std::exception &e) {
         showerror(
             QStringLiteral("Error"),
-            QStringLiteral("No se pudo registrar la compra: %1").arg(QString::fromUtf8(e.what())),
+            QStringLiteral("No se pudo registrar la compra: %1").arg(texto_del_error(e)),
             this);
         return;
     }

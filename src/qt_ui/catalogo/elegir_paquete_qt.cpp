@@ -119,6 +119,8 @@ DialogoElegirPaquete::DialogoElegirPaquete(QWidget *padre, Database &db)
 
     connect(busqueda, &QLineEdit::textChanged, this, [this] { cargar(); });
     connect(boton_agregar, &QPushButton::clicked, this, &DialogoElegirPaquete::confirmar);
+    // Enter in the search adds the package chosen.
+    boton_agregar->setDefault(true);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     cargar();
     busqueda->setFocus();

@@ -255,7 +255,7 @@ void FormularioProducto::crear_categoria()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo crear"),
-                  QStringLiteral("No se pudo crear: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo crear: %1").arg(texto_del_error(e)), this);
         llenar_categorias(QString());
         al_cambiar_categoria();
         return;
@@ -397,12 +397,12 @@ void FormularioProducto::guardar()
                       QStringLiteral("Ya existe un producto con ese código."), this);
         else
             showerror(QStringLiteral("Error"),
-                      QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
+                      QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)),
                       this);
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
         return;
     }
     if (!producto_)

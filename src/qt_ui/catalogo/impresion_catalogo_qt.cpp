@@ -1,5 +1,6 @@
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 
+#include "nucleo/errores.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 #include "reportes/reporte.h"
@@ -16,7 +17,7 @@ void mostrar(QWidget *padre, Database &db, const QString &prefijo,
     try {
         hoja = dibujar();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
+        showerror(QStringLiteral("No se pudo armar el reporte"), texto_del_error(e),
                   padre);
         return;
     }

@@ -187,7 +187,7 @@ void DialogoListasCompra::eliminar()
         showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo eliminar"),
-                  QStringLiteral("No se pudo eliminar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo eliminar: %1").arg(texto_del_error(e)), this);
     }
     cargar();
 }
@@ -457,7 +457,7 @@ void DialogoEditarLista::sugerir()
     try {
         propuesta = db_.sugerencia_lista_compra();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo sugerir"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo sugerir"), texto_del_error(e), this);
         return;
     }
     if (propuesta.isEmpty()) {

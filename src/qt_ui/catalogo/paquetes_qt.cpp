@@ -1,5 +1,6 @@
 #include "qt_ui/catalogo/paquetes_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
@@ -342,8 +343,8 @@ void FormularioPaquete::guardar()
                                codigo->text(), precio, usuario);
         else
             db_.agregar_paquete(nombre->text(), pares, codigo->text(), precio, usuario);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
+    } catch (...) {
+        mostrar_falla(QStringLiteral("No se pudo guardar"), std::current_exception(), this);
         return;
     }
     guardado = true;

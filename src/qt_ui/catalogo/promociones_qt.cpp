@@ -382,7 +382,7 @@ void TabPromociones::crear()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo crear"),
-                  QStringLiteral("No se pudo crear: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo crear: %1").arg(texto_del_error(e)), this);
         return;
     }
     QString guardados;
@@ -417,7 +417,7 @@ void TabPromociones::quitar()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo quitar"),
-                  QStringLiteral("No se pudo quitar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo quitar: %1").arg(texto_del_error(e)), this);
         return;
     }
     tabla->selectionModel()->clearSelection();

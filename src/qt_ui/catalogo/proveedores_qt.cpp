@@ -172,7 +172,7 @@ void TabProveedores::eliminar()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo eliminar"),
-                  QStringLiteral("No se pudo eliminar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo eliminar: %1").arg(texto_del_error(e)), this);
         return;
     }
     tabla->selectionModel()->clearSelection();
@@ -228,7 +228,7 @@ void FormularioProveedor::guardar()
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
         return;
     }
     guardado = true;

@@ -1,5 +1,6 @@
 #include "qt_ui/kit/pantalla_altas_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -86,12 +87,8 @@ void PantallaAltas::eliminar()
         return;
     if (!askyesno(QStringLiteral("Confirmar"), pregunta_eliminar(*f), this))
         return;
-    try {
-        borrar(*f);
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
+    if (!intentar(this, QStringLiteral("No se pudo eliminar"), [&] { borrar(*f); }))
         return;
-    }
     tabla->selectionModel()->clearSelection();
     cambiado();
 }

@@ -1,5 +1,6 @@
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "qt_ui/kit/estilos_qt.h"
@@ -62,7 +63,8 @@ void PantallaTabla::preparar()
         columnas(), {}, [this](const Fila &f) { return color_fila(f); },
         [this](const Fila &f) { return fondo_fila(f); }, this);
     const TablaArmada armada = armar_tabla(
-        modelo, [this] { al_doble_clic(); }, {}, true, this);
+        modelo, a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { al_doble_clic(); }), {},
+        true, this);
     tabla = armada.tabla;
     proxy = armada.proxy;
     cuerpo->addWidget(tabla, 1);
@@ -72,7 +74,8 @@ void PantallaTabla::preparar()
     cuerpo->addWidget(pie);
 
     setStyleSheet(hoja(oscuro));
-    connect(busqueda, &QLineEdit::textChanged, this, &PantallaTabla::refrescar);
+    connect(busqueda, &QLineEdit::textChanged, this,
+            a_salvo(this, QStringLiteral("No se pudo buscar"), [this] { refrescar(); }));
 
     refrescar();
     busqueda->setFocus();
@@ -123,7 +126,9 @@ QPushButton *PantallaTabla::boton(const QString &texto, const QString &fondo,
     b->setMinimumHeight(34);
     b->setStyleSheet(estilo_boton(fondo, color_texto, hover));
     if (al_pulsar)
-        connect(b, &QPushButton::clicked, this, [al_pulsar] { al_pulsar(); });
+        connect(b, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo completar la acción"),
+                        std::move(al_pulsar)));
     return b;
 }
 

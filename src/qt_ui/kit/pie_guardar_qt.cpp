@@ -1,5 +1,6 @@
 #include "qt_ui/kit/pie_guardar_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -21,22 +22,13 @@ PieGuardar poner_pie_guardar(QBoxLayout *capa, QDialog *dialogo, int alto,
     fila->addWidget(pie.guardar);
     fila->addWidget(pie.cancelar);
     capa->addLayout(fila);
-    QObject::connect(pie.guardar, &QPushButton::clicked, dialogo, std::move(al_guardar));
+    QObject::connect(pie.guardar, &QPushButton::clicked, dialogo,
+                     a_salvo(dialogo, QStringLiteral("No se pudo guardar"), std::move(al_guardar)));
     QObject::connect(pie.cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
     return pie;
 }
 
 bool guardado_sin_error(QWidget *padre, const std::function<void()> &guardar)
 {
-    try {
-        guardar();
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), padre);
-        return false;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), padre);
-        return false;
-    }
-    return true;
+    return intentar(padre, QStringLiteral("No se pudo guardar"), guardar);
 }

@@ -18,11 +18,11 @@ struct PieGuardar
 };
 
 // Adds the row to `capa`, both buttons at least `alto` pixels high: Guardar (green) calls
-// `al_guardar`, Cancelar (neutral, its text in `color_cancelar`) rejects `dialogo`.
+// `al_guardar` (whatever it lets escape is shown under "No se pudo guardar"), Cancelar (neutral, its text in `color_cancelar`) rejects `dialogo`.
 PieGuardar poner_pie_guardar(QBoxLayout *capa, QDialog *dialogo, int alto,
                              std::function<void()> al_guardar,
                              const QString &color_cancelar = QString(TEXTO_BOTON_NEUTRO));
 
 // Runs `guardar`; a failure is shown under "No se pudo guardar" (a validation error as its
-// message, anything else as "No se pudo guardar: <what>") and answers false.
+// message, a failure of the store as its Spanish sentence) and answers false.
 bool guardado_sin_error(QWidget *padre, const std::function<void()> &guardar);

@@ -380,6 +380,8 @@ TablaArmada armar_tabla(
     tabla->setSelectionMode(QAbstractItemView::SingleSelection);
     tabla->setAlternatingRowColors(true);
     tabla->setShowGrid(false);
+    // Rows are chosen with the arrows; Tab goes on to the next field, as in a form.
+    tabla->setTabKeyNavigation(false);
     tabla->verticalHeader()->hide();
     tabla->verticalHeader()->setMinimumSectionSize(1);
     tabla->verticalHeader()->setDefaultSectionSize(30);

@@ -185,6 +185,8 @@ DialogoRegistrarAbono::DialogoRegistrarAbono(QWidget *padre, const QString &clie
     botones->addWidget(boton_cancelar);
     cuerpo->addLayout(botones);
     connect(boton_registrar, &QPushButton::clicked, this, &DialogoRegistrarAbono::registrar);
+    // Enter in the amount records the payment.
+    boton_registrar->setDefault(true);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     if (vista_previa) {

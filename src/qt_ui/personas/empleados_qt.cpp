@@ -292,7 +292,7 @@ void FormularioEmpleado::guardar()
             showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(e.mensaje()), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+        showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
         return;
     }
     guardado = true;

@@ -271,7 +271,7 @@ void DialogoHistorialAbonos::imprimir()
             negocio, periodo_texto(), filas_de(pagos()), 1150, logo_del_reporte(db_),
             cliente_ ? std::optional<double>(numero_de(*cliente_, "saldo")) : std::nullopt);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo armar el historial"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo armar el historial"), texto_del_error(e), this);
         return;
     }
     mostrar_reporte(this, db_,

@@ -1,6 +1,7 @@
 #include "qt_ui/red/app_movil_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "red/movil.h"
 #include "red/servidor_movil.h"
@@ -244,7 +245,7 @@ bool TabAppMovil::_encender()
         showerror(QStringLiteral("No se pudo encender"),
                   QStringLiteral("No se pudo abrir la conexión con los teléfonos. Lo más probable es que el "
                                  "sistema ya esté abierto en otra ventana.\n\nDetalle: %1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   this);
         return false;
     }
@@ -276,7 +277,7 @@ void TabAppMovil::_alternar_codigo()
         // The key could not be read or made (its protection failed): no code without it.
         dueno.reset();
         imagen_qr->hide();
-        showerror(QStringLiteral("No se pudo mostrar el código"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo mostrar el código"), texto_del_error(e), this);
     }
     _pintar();
 }
@@ -306,7 +307,7 @@ void TabAppMovil::_desvincular_todos()
     try {
         servidor_movil::renovar_clave_de_vinculacion(db);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo desvincular"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo desvincular"), texto_del_error(e), this);
         return;
     }
     _ocultar_qr();

@@ -1,6 +1,7 @@
 #include "qt_ui/red/terminales_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -185,7 +186,7 @@ void DialogoTerminales::_alternar(bool marcado)
             servidor_->set_modo(servidor_cobranza::modo_de(db_));
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                  QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
     }
     if (!marcado)
         _esconder_codigo();
@@ -231,7 +232,7 @@ void DialogoTerminales::_generar()
         codigo->setPlainText(texto);
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo generar"),
-                  QStringLiteral("No se pudo generar el código: %1").arg(QString::fromUtf8(e.what())),
+                  QStringLiteral("No se pudo generar el código: %1").arg(texto_del_error(e)),
                   this);
         return;
     }

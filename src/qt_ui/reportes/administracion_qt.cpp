@@ -1,6 +1,7 @@
 #include "qt_ui/reportes/administracion_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -421,7 +422,7 @@ void TabAuditoria::exportar()
         hoja = reporte::generar_auditoria_imagen(nombre_negocio(db), filtro, filas_de(modelo->filas),
                                         ETIQUETAS_ACCION, 1150, logo_del_reporte(db));
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
+        showerror(QStringLiteral("No se pudo armar el reporte"), texto_del_error(e),
                   this);
         return;
     }

@@ -1,6 +1,7 @@
 #include "qt_ui/reportes/ajustes_servicios_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "reportes/cfdi.h"
 #include "reportes/correo.h"
@@ -116,7 +117,7 @@ bool guardar_config(QWidget *dialogo, Database &db, const QString &clave, Regist
         db.set_config(clave, texto_de_config(config));
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: ") + QString::fromUtf8(e.what()), dialogo);
+                  QStringLiteral("No se pudo guardar: ") + texto_del_error(e), dialogo);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "qt_ui/reportes/factura_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/rutas.h"
 #include "reportes/cfdi.h"
@@ -356,7 +357,7 @@ void DialogoGenerarFactura::generar()
                                  "pero no se pudo guardar el registro local:\n%2\n\nNO vuelvas a "
                                  "generar la factura para esta venta — ya existe. Anota este UUID "
                                  "y contacta a soporte.")
-                      .arg(uuid_texto, QString::fromUtf8(e.what())),
+                      .arg(uuid_texto, texto_del_error(e)),
                   this);
         return;
     }

@@ -134,7 +134,7 @@ bool registrado(QWidget *padre, const QString &titulo_validacion,
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo registrar"),
                   QStringLiteral("No se pudo registrar el movimiento: %1")
-                      .arg(QString::fromUtf8(e.what())),
+                      .arg(texto_del_error(e)),
                   padre);
         return false;
     }

@@ -2,8 +2,10 @@
 
 #include "database/database.h"
 #include "database/utilidades.h"
+#include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "nucleo/rutas.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
@@ -271,7 +273,7 @@ void DialogoReporte::imprimir()
     try {
         impresoras = db_.listar_impresoras();
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error al imprimir"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("Error al imprimir"), texto_del_error(e), this);
         return;
     }
     if (impresoras.isEmpty()) {
@@ -401,7 +403,8 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget *padre, Database &db, const QBy
     fila->addStretch();
     boton_enviar_ = boton(QStringLiteral("Enviar"), QString(EXITO), this);
     QPushButton *cancelar = boton_neutro(QStringLiteral("Cancelar"), this);
-    connect(boton_enviar_, &QPushButton::clicked, this, &DialogoEnviarCorreo::enviar);
+    connect(boton_enviar_, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo enviar"), [this] { enviar(); }));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     fila->addWidget(boton_enviar_);
     fila->addWidget(cancelar);
@@ -502,7 +505,8 @@ DialogoEnviarWhatsapp::DialogoEnviarWhatsapp(QWidget *padre, Database &db, const
     fila->addStretch();
     QPushButton *abrir = boton(QStringLiteral("Guardar PDF y abrir WhatsApp"), QString(EXITO), this);
     QPushButton *cancelar = boton_neutro(QStringLiteral("Cancelar"), this);
-    connect(abrir, &QPushButton::clicked, this, &DialogoEnviarWhatsapp::guardar_y_abrir);
+    connect(abrir, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar_y_abrir(); }));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     fila->addWidget(abrir);
     fila->addWidget(cancelar);

@@ -1,6 +1,7 @@
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
 #include "database/database.h"
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -383,7 +384,7 @@ void TabReportes::refrescar()
     try {
         l = leer_balance(db, desde, hasta);
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo leer el balance"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo leer el balance"), texto_del_error(e), this);
         return;
     }
     const Registro &r = l.resumen;
@@ -453,7 +454,7 @@ void TabReportes::exportar_balance()
             filas_de(db.listar_faltantes_caja(desde, hasta)), 850, logo_del_reporte(db),
             db.ganancia_por_dia(desde, hasta));
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo armar el reporte"), texto_del_error(e), this);
         return;
     }
     mostrar_reporte(this, db, hoja, QStringLiteral("reporte_") + sello_de_tiempo() + QStringLiteral(".pdf"));
@@ -468,7 +469,7 @@ void TabReportes::exportar_ventas()
                                                         filas_de(db.historial_ventas(desde, hasta)),
                                                         1150, logo_del_reporte(db));
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo armar el historial"), QString::fromUtf8(e.what()), this);
+        showerror(QStringLiteral("No se pudo armar el historial"), texto_del_error(e), this);
         return;
     }
     mostrar_reporte(this, db, hoja,

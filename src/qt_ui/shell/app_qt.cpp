@@ -7,6 +7,8 @@
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/teclado_qt.h"
+#include "qt_ui/shell/aplicacion_qt.h"
 #include "qt_ui/shell/login_qt.h"
 #include "qt_ui/shell/primer_arranque_qt.h"
 #include "qt_ui/shell/sistema_qt.h"
@@ -154,7 +156,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QApplication> propia;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app) {
-        propia = std::make_unique<QApplication>(argc, argv);
+        propia = std::make_unique<AplicacionVelostra>(argc, argv);
         app = propia.get();
     }
     // The shop's number and date forms: "1,234.50".
@@ -168,6 +170,7 @@ int main(int argc, char **argv)
     else
         delete traduccion;
     que_las_cantidades_se_reemplacen(app);
+    que_enter_pulse_el_boton(app);
 
     const QStringList argumentos = app->arguments().mid(1);
     try {

@@ -147,11 +147,11 @@ TEST_F(Devolucion, UnaVentaACreditoBajaPrimeroElSaldo)
     const qint64 ana = db->agregar_cliente(QStringLiteral("Ana"), QStringLiteral("5512345678"));
     // 200 on credit with 50 paid: returning one (100) forgives 100 of the 150 owed.
     vender(2, QStringLiteral("Abonos"), 0, 50.0, ana);
-    const devolucion_comun::Reembolso r = devolucion_comun::reembolso_previsto(
-        *db, 1,
+    const CalculoDevolucion r = db->calcular_devolucion(
+        1,
         {Registro{{"variante_id", cuaderno}, {"nombre_producto", "Cuaderno"}, {"cantidad", 1},
                   {"precio_unitario", 100.0}}});
-    EXPECT_DOUBLE_EQ(r.total, 100.0);
+    EXPECT_DOUBLE_EQ(r.reembolso, 100.0);
     EXPECT_DOUBLE_EQ(r.al_saldo, 100.0);
     EXPECT_DOUBLE_EQ(r.en_efectivo, 0.0);
     EXPECT_EQ(devolucion_comun::pregunta_confirmar(1, 1, r),

@@ -111,6 +111,26 @@ TEST_F(Turno, ElDesgloseSumaLoEsperado)
     comprobar_que_cabe(&d);
 }
 
+TEST_F(Turno, LaNotaDiceLoQueNoEntroAlCajon)
+{
+    abrir(500.0);
+    venta_en_efectivo(100.0);
+    venta_en_efectivo(60.0, QStringLiteral("Tarjeta"));
+    const qint64 ana = db->agregar_cliente(QStringLiteral("Ana"), QStringLiteral("5512345678"));
+    // 200 on credit, 150.50 left in the drawer as the advance: only 49.50 stayed outside.
+    venta_en_efectivo(200.0, QStringLiteral("Apartado"), 150.50, ana);
+
+    DialogoCerrarTurno d(nullptr, *db, *db->turno_abierto());
+    EXPECT_NEAR(d.esperado, 750.50, 0.001);
+    EXPECT_NEAR(d.ventas_totales, 360.0, 0.001);
+    EXPECT_NEAR(d.ventas_no_efectivo, 109.50, 0.001);
+    const QStringList t = textos(&d);
+    EXPECT_TRUE(t.contains(QStringLiteral("$150.50")));
+    EXPECT_TRUE(t.contains(QStringLiteral(
+        "De eso, $109.50 se cobró con tarjeta, transferencia o a crédito y no entra al cajón.")))
+        << t.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(Turno, SoloEfectivoNoMuestraLoVendidoEnElTurno)
 {
     abrir(200.0);

@@ -362,6 +362,34 @@ TEST_F(BasculaEnPty, LectorContinuoPublicaYSeDetiene)
     lector.detener();
 }
 
+// A device that trickles one byte every 0.3 s and never ends its line: each byte comes before
+// the silence bound, so the read itself never ends; stopping must not wait for it.
+TEST_F(BasculaEnPty, DetenerNoEsperaAUnaLineaQueNuncaTermina)
+{
+    auto f = fuente();
+    LectorContinuo lector(std::make_shared<Bascula>(f));
+    lector.iniciar();
+    ASSERT_TRUE(lector.corriendo());
+    pty.alimentar("1", 300);
+    // Well into a line that never ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    QElapsedTimer t;
+    t.start();
+    lector.detener();
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(lector.corriendo());
+    EXPECT_FALSE(f->abierta());
+    pty.parar_alimentador();
+    EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
+    // Opened again, the port reads as before: the stop belonged to the reader that ended.
+    f->abrir();
+    pty.enviar("+ 1.5 kg\r\n");
+    const auto l = Bascula(f).leer();
+    ASSERT_TRUE(l);
+    EXPECT_DOUBLE_EQ(l->kg, 1.5);
+    f->cerrar();
+}
+
 TEST_F(BasculaEnPty, PesoNegativoEsTara)
 {
     auto f = fuente();

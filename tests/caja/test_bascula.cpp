@@ -204,6 +204,17 @@ class BasculaEnPty : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(pty.valida()); }
     std::shared_ptr<FuenteSerial> fuente() { return std::make_shared<FuenteSerial>(pty.puerto); }
+    // Stopping takes well under two seconds, whatever the device is doing, and lets the port go.
+    void detener_a_tiempo(LectorContinuo &lector, const FuenteSerial &f)
+    {
+        QElapsedTimer t;
+        t.start();
+        lector.detener();
+        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_FALSE(lector.corriendo());
+        EXPECT_FALSE(f.abierta());
+        EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
+    }
     BasculaPty pty;
 };
 
@@ -352,13 +363,7 @@ TEST_F(BasculaEnPty, LectorContinuoPublicaYSeDetiene)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(lector.ultima_estable());
 
-    QElapsedTimer t;
-    t.start();
-    lector.detener();
-    EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_FALSE(lector.corriendo());
-    EXPECT_FALSE(f->abierta());
-    EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
+    detener_a_tiempo(lector, *f);
     lector.detener();
 }
 
@@ -373,14 +378,8 @@ TEST_F(BasculaEnPty, DetenerNoEsperaAUnaLineaQueNuncaTermina)
     pty.alimentar("1", 300);
     // Well into a line that never ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    QElapsedTimer t;
-    t.start();
-    lector.detener();
-    EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_FALSE(lector.corriendo());
-    EXPECT_FALSE(f->abierta());
+    detener_a_tiempo(lector, *f);
     pty.parar_alimentador();
-    EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
     // Opened again, the port reads as before: the stop belonged to the reader that ended.
     f->abrir();
     pty.enviar("+ 1.5 kg\r\n");

@@ -343,16 +343,11 @@ TEST_F(Cobrador, NingunSecretoLlegaAlRegistroNiAlCajero)
     }
     QFile archivo(ruta);
     ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
-    const QByteArray bytes = archivo.readAll();
     QByteArray todo = textos.join('\n').toUtf8();
     for (const Fila &f : db->listar_cobros_terminal())
         for (const char *col : {"estado", "error", "respuesta_raw"})
             todo += f.texto(col).toUtf8() + '\n';
     EXPECT_TRUE(todo.contains("****")) << todo.toStdString();
-    const QByteArray key = QByteArray::fromStdString(servicio.key_stripe);
-    for (const QByteArray &secreto : {QByteArray::fromStdString(servicio.token_mp), key,
-                                      (key + ':').toBase64(QByteArray::OmitTrailingEquals)}) {
-        EXPECT_FALSE(bytes.contains(secreto)) << secreto.toStdString();
-        EXPECT_FALSE(todo.contains(secreto)) << secreto.toStdString() << "\n" << todo.toStdString();
-    }
+    EXPECT_EQ(servicio.secretos_en(todo), std::vector<std::string>()) << todo.toStdString();
+    EXPECT_EQ(servicio.secretos_en(archivo.readAll()), std::vector<std::string>());
 }

@@ -110,6 +110,17 @@ public:
         i.datos["status"] = "succeeded";
         i.plan = {Registro{{"type", "process_payment_intent"}, {"status", "succeeded"}}};
     }
+    // Which of the credentials, in any form they travel in, `bytes` hold (none, one hopes).
+    std::vector<std::string> secretos_en(const QByteArray &bytes) const
+    {
+        const QByteArray key = QByteArray::fromStdString(key_stripe);
+        std::vector<std::string> hallados;
+        for (const QByteArray &secreto : {QByteArray::fromStdString(token_mp), key,
+                                          (key + ':').toBase64(QByteArray::OmitTrailingEquals)})
+            if (bytes.contains(secreto))
+                hallados.push_back(secreto.toStdString());
+        return hallados;
+    }
     // The PaymentIntent `id` changed on the provider's side (dropped from the dashboard, say).
     void poner_estado_pi(const std::string &id, const std::string &estado)
     {

@@ -403,12 +403,6 @@ TEST_F(CobroUi, RespuestasPerdidasCobranUnaVezYNoMuestranSecretos)
 
     QFile archivo(ruta);
     ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
-    const QByteArray bytes = archivo.readAll();
-    const QByteArray todo = mostrado.join('\n').toUtf8();
-    const QByteArray key = QByteArray::fromStdString(servicio.key_stripe);
-    for (const QByteArray &secreto : {QByteArray::fromStdString(servicio.token_mp), key,
-                                      (key + ':').toBase64(QByteArray::OmitTrailingEquals)}) {
-        EXPECT_FALSE(bytes.contains(secreto)) << secreto.toStdString();
-        EXPECT_FALSE(todo.contains(secreto)) << secreto.toStdString();
-    }
+    EXPECT_EQ(servicio.secretos_en(mostrado.join('\n').toUtf8()), std::vector<std::string>());
+    EXPECT_EQ(servicio.secretos_en(archivo.readAll()), std::vector<std::string>());
 }

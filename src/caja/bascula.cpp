@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -260,6 +261,13 @@ void FuenteSerial::abrir()
         throw BasculaError(nombre_del_error + texto_del_sistema(e));
     }
     ::tcflush(fd, TCIFLUSH); // a failure to discard is of no consequence
+    const int aviso = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (aviso < 0) {
+        const int e = errno;
+        ::close(fd);
+        throw BasculaError(nombre_del_error + texto_del_sistema(e));
+    }
+    aviso_ = aviso;
     fd_ = fd;
     pendiente_.clear();
     completa_ = true;
@@ -305,13 +313,18 @@ QByteArray FuenteSerial::leer_linea()
             completa_ = false;
             return linea;
         }
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, int(tiempo_espera * 1000));
+        pollfd p[2] = {{fd_, POLLIN, 0}, {aviso_.load(), POLLIN, 0}};
+        const int r = ::poll(p, 2, int(tiempo_espera * 1000));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             throw BasculaError(QStringLiteral("Error al leer %1: %2")
                                    .arg(puerto, texto_del_sistema(errno)));
+        }
+        if (p[1].revents != 0) {
+            // Asked to stop (the signal stays until the port closes): a half line is nobody's.
+            completa_ = true;
+            return {};
         }
         if (r == 0) { // silence: hand over whatever came
             QByteArray linea = pendiente_;
@@ -339,7 +352,16 @@ void FuenteSerial::cerrar()
         return;
     ::close(fd_);
     fd_ = -1;
+    ::close(aviso_.exchange(-1));
     pendiente_.clear();
+}
+
+void FuenteSerial::interrumpir()
+{
+    if (const int aviso = aviso_.load(); aviso >= 0) {
+        const uint64_t uno = 1;
+        [[maybe_unused]] const ssize_t n = ::write(aviso, &uno, sizeof uno);
+    }
 }
 
 // ---- FuenteSimulada -------------------------------------------------------------------------
@@ -586,11 +608,12 @@ void LectorContinuo::detener(double espera)
         {
             std::unique_lock g(m_);
             parar_ = true;
+            bascula_->fuente->interrumpir();
             cv_.notify_all();
             cv_.wait_for(g, std::chrono::duration<double>(espera), [this] { return termino_.load(); });
         }
-        // Never left running detached: the thread reads the scale that is closed below. Each
-        // port read is bounded, so a thread past the wait ends shortly.
+        // Never left running detached: the thread reads the scale that is closed below. Its
+        // read was interrupted, so a thread past the wait ends shortly.
         hilo_.join();
     }
     try {

@@ -84,6 +84,10 @@ public:
     // One line as bytes (with its line feed when one came), empty when nothing came.
     virtual QByteArray leer_linea() = 0;
     virtual void cerrar() {}
+    // May be called from another thread: a read under way, and every read after it until the
+    // source is opened again, gives nothing at once. Stopping a reader must not wait for a device
+    // that keeps trickling bytes without ever ending its line.
+    virtual void interrumpir() {}
     // False when the last line ended by silence instead of a line feed.
     virtual bool ultima_linea_completa() const { return true; }
 };
@@ -100,6 +104,7 @@ public:
     void escribir(const QByteArray &datos) override;
     QByteArray leer_linea() override;
     void cerrar() override;
+    void interrumpir() override;
     bool ultima_linea_completa() const override { return completa_; }
     bool abierta() const { return fd_ >= 0; }
 
@@ -114,6 +119,8 @@ public:
 
 private:
     int fd_ = -1;
+    // Wakes a read waiting on the port (an eventfd, open while the port is).
+    std::atomic<int> aviso_{-1};
     QByteArray pendiente_;
     bool completa_ = true;
 };
@@ -202,8 +209,9 @@ public:
     LectorContinuo &operator=(const LectorContinuo &) = delete;
 
     void iniciar();
-    // Stops the thread (waits for it: at most one port read, 0.4 s per byte), forgets it and
-    // always closes the scale. Harmless when called again or when it never started.
+    // Stops the thread (the read under way is interrupted, so whatever the device sends the
+    // thread ends at once; the wait is bounded by `espera` all the same), forgets it and always
+    // closes the scale. Harmless when called again or when it never started.
     void detener(double espera = 2.0);
     bool corriendo() const;
 

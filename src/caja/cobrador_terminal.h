@@ -10,9 +10,19 @@
 //   5. Once the sale is stored, anotar_venta(row, sale).
 //
 // The key: a new one for a new amount, and a new one after an attempt that ended for sure without
-// payment (with the old key the provider would replay that ended order and the customer could not
-// try another card). It is kept while the last attempt's outcome is unknown (the creation got no
-// answer, or a cancellation was not confirmed), so a repeated request can never charge twice.
+// payment (a refusal the provider explained, or a definite unpaid end: with the old key the
+// provider would replay that ended order and the customer could not try another card). It is
+// kept whenever the provider may have acted (no answer, a 5xx, an answer that cannot be read, a
+// cancellation not confirmed), so a repeated request can never charge twice.
+//
+// Stripe takes two requests: once a PaymentIntent may have reached the reader (it was sent, or
+// its sending got no sure answer) and until it ended for sure, the next attempt of the same
+// amount asks for that PaymentIntent first: paid, it is the charge (pagado_al_iniciar); dropped,
+// a new one is made; otherwise the same one goes to the reader again. A second PaymentIntent is
+// never made while the first may still be paid.
+//
+// Nothing a provider wrote is stored or handed on with a configured secret in it
+// (cobros_comun::ocultar_secretos).
 //
 // The requests run off the calling thread (sin_congelar); the log is written on the calling
 // thread, which owns the Database.
@@ -44,6 +54,9 @@ public:
     // nothing, with the reason in ultimo_error and an `error` row logged. Refuses (nothing,
     // nothing logged) while another start of this object is under way.
     std::optional<std::pair<QString, Registro>> iniciar(double monto, const QString &descripcion);
+    // After iniciar: the charge it found was already paid (the answer is the paid PaymentIntent);
+    // no wait is needed, the row goes straight to `aprobado`.
+    bool pagado_al_iniciar() const { return pagado_al_iniciar_; }
 
     qint64 anotar_pendiente(double monto, const QString &identificador, const Registro &respuesta);
 
@@ -70,6 +83,10 @@ public:
 private:
     void anotar_error(double monto, const QString &mensaje, const QString &order_id);
     QString cfg(const char *clave) const { return texto_de(config_, clave); }
+    QStringList secretos() const;
+    void renovar_clave();
+    std::optional<std::pair<QString, Registro>> iniciar_stripe(double monto,
+                                                               const QString &descripcion);
 
     Database &db_;
     Registro config_;
@@ -77,5 +94,8 @@ private:
     EnlacePrueba enlace_;
     QString clave_;
     std::optional<double> monto_de_clave_;
+    // Stripe: the PaymentIntent the reader may hold and that has not ended for sure.
+    QString pi_incierto_;
+    bool pagado_al_iniciar_ = false;
     bool iniciando_ = false;
 };

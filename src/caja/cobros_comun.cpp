@@ -18,34 +18,78 @@ RespuestaTerminal respuesta_fallida(const QString &texto, bool sin_respuesta)
     return r;
 }
 
+QString ocultar_secretos(QString texto, const QStringList &secretos)
+{
+    static const QString MASCARA = QStringLiteral("****");
+    for (const QString &secreto : secretos) {
+        if (secreto.isEmpty())
+            continue;
+        const QByteArray crudo = secreto.toUtf8();
+        // Base64 without its padding: the padded text starts with it, so both go.
+        for (const QByteArray &forma : {(crudo + ':').toBase64(QByteArray::OmitTrailingEquals),
+                                        crudo.toBase64(QByteArray::OmitTrailingEquals)})
+            texto.replace(QString::fromLatin1(forma), MASCARA);
+        texto.replace(secreto, MASCARA);
+    }
+    return texto;
+}
+
+Registro ocultar_secretos(const Registro &valor, const QStringList &secretos)
+{
+    if (valor.is_string())
+        return a_std(ocultar_secretos(de_std(valor.get<std::string>()), secretos));
+    if (valor.is_array()) {
+        Registro r = Registro::array();
+        for (const Registro &v : valor)
+            r.push_back(ocultar_secretos(v, secretos));
+        return r;
+    }
+    if (valor.is_object()) {
+        Registro r = Registro::object();
+        for (auto it = valor.begin(); it != valor.end(); ++it)
+            r[a_std(ocultar_secretos(de_std(it.key()), secretos))] = ocultar_secretos(it.value(), secretos);
+        return r;
+    }
+    return valor;
+}
+
 QString en_ruta(const QString &pieza)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(pieza));
 }
 
-RespuestaTerminal enviar_y_leer(const PeticionTerminal &peticion, const EnlacePrueba &enlace,
-                                const QString &servicio,
-                                QString (*error_de_cuerpo)(long estado, const QByteArray &cuerpo))
+RespuestaTerminal enviar_y_leer(
+    const PeticionTerminal &peticion, const EnlacePrueba &enlace, const QString &servicio,
+    std::optional<QString> (*error_de_cuerpo)(const QByteArray &cuerpo), const QString &credencial)
 {
+    const QStringList secretos{credencial};
+    const auto fallida = [&secretos](const QString &texto, bool sin_respuesta = false) {
+        return respuesta_fallida(ocultar_secretos(texto, secretos), sin_respuesta);
+    };
     try {
         const RespuestaHttp h = enviar_peticion(peticion, enlace.espera_ms, !enlace.base.isEmpty());
         if (!h.contestada)
-            return respuesta_fallida(QStringLiteral("No se pudo conectar con ") + servicio
-                                         + QStringLiteral(": ") + h.motivo,
-                                     true);
-        if (h.estado < 200 || h.estado >= 300)
-            return respuesta_fallida(error_de_cuerpo(h.estado, h.cuerpo));
+            return fallida(QStringLiteral("No se pudo conectar con ") + servicio
+                               + QStringLiteral(": ") + h.motivo,
+                           true);
+        if (h.estado < 200 || h.estado >= 300) {
+            const std::optional<QString> explicado = error_de_cuerpo(h.cuerpo);
+            RespuestaTerminal r = fallida(explicado ? *explicado
+                                                    : QStringLiteral("Error HTTP %1").arg(h.estado));
+            r.rechazada = explicado && h.estado >= 400 && h.estado < 500;
+            return r;
+        }
         RespuestaTerminal r;
         r.ok = true;
         if (!h.cuerpo.trimmed().isEmpty()) {
-            r.datos = Registro::parse(h.cuerpo.toStdString());
+            r.datos = ocultar_secretos(Registro::parse(h.cuerpo.toStdString()), secretos);
             if (!r.datos.is_object())
-                return respuesta_fallida(servicio
-                                         + QStringLiteral(" contestó algo que no es un objeto JSON."));
+                return fallida(servicio + QStringLiteral(" contestó algo que no es un objeto JSON."));
         }
         return r;
     } catch (const std::exception &e) {
-        return respuesta_fallida(QString::fromUtf8(e.what()));
+        // The parser quotes what it read last: the body may hold the credential.
+        return fallida(QString::fromUtf8(e.what()));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Database;
 struct EnlacePrueba;
@@ -45,6 +46,10 @@ struct RespuestaTerminal
     Registro datos = Registro::object();
     // The service never answered (not reached, cut off, time-out): whether it acted is unknown.
     bool sin_respuesta = false;
+    // The service answered a refusal it explains (a 4xx with an error it wrote): it did nothing.
+    // Every other failure (no answer, a 5xx, an answer that cannot be read) may come after the
+    // service acted.
+    bool rechazada = false;
 
     QString error() const { return texto_de(datos, "error", QStringLiteral("Error desconocido")); }
 };
@@ -67,15 +72,25 @@ struct PruebaTerminal
 // A failed answer: {"error": texto}.
 RespuestaTerminal respuesta_fallida(const QString &texto, bool sin_respuesta = false);
 
+// The one place where the credentials are taken out of what a provider wrote, before it is
+// stored, logged or shown: each non-empty secret, and its Base64 forms as they travel in a
+// "Basic" header (with and without the colon), become "****". A provider may echo the header it
+// was sent in an error text.
+QString ocultar_secretos(QString texto, const QStringList &secretos);
+// The same over every text of a record, keys included.
+Registro ocultar_secretos(const Registro &valor, const QStringList &secretos);
+
 // One piece of a request's path, percent-encoded.
 QString en_ruta(const QString &pieza);
 
 // Sends `peticion` and reads the answer: no answer is a failure `sin_respuesta` naming
-// `servicio`; a status outside 2xx fails with what `error_de_cuerpo` reads from the body; a
-// body that is not a JSON object fails too. Never throws.
-RespuestaTerminal enviar_y_leer(const PeticionTerminal &peticion, const EnlacePrueba &enlace,
-                                const QString &servicio,
-                                QString (*error_de_cuerpo)(long estado, const QByteArray &cuerpo));
+// `servicio`; a status outside 2xx fails with what `error_de_cuerpo` reads from the body (a 4xx
+// it can read is `rechazada`), or "Error HTTP " and the status when it reads nothing; a body
+// that is not a JSON object fails too. `credencial` is taken out of every text of the answer.
+// Never throws.
+RespuestaTerminal enviar_y_leer(
+    const PeticionTerminal &peticion, const EnlacePrueba &enlace, const QString &servicio,
+    std::optional<QString> (*error_de_cuerpo)(const QByteArray &cuerpo), const QString &credencial);
 
 // The credential test told by a list request: its error, `sin_elementos` for an empty list, or
 // `encontrados` followed by each item's `campo` ("?" where it has none).

@@ -25,7 +25,7 @@ QString texto_de_miembro(const Registro &valor)
     return valor.is_string() ? de_std(valor.get<std::string>()) : de_std(valor.dump());
 }
 
-QString error_de_cuerpo(long estado, const QByteArray &cuerpo)
+std::optional<QString> error_de_cuerpo(const QByteArray &cuerpo)
 {
     try {
         const Registro j = Registro::parse(cuerpo.toStdString());
@@ -37,7 +37,7 @@ QString error_de_cuerpo(long estado, const QByteArray &cuerpo)
         }
     } catch (const std::exception &) {
     }
-    return QStringLiteral("Error HTTP %1").arg(estado);
+    return std::nullopt;
 }
 
 RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QString &token,
@@ -55,9 +55,9 @@ RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QSt
             p.poner("X-Idempotency-Key", clave.toUtf8());
         if (cuerpo)
             p.cuerpo = QByteArray::fromStdString(cuerpo->dump(-1, ' ', false));
-        return enviar_y_leer(p, enlace, QStringLiteral("Mercado Pago"), error_de_cuerpo);
+        return enviar_y_leer(p, enlace, QStringLiteral("Mercado Pago"), error_de_cuerpo, token);
     } catch (const std::exception &e) {
-        return respuesta_fallida(QString::fromUtf8(e.what()));
+        return respuesta_fallida(cobros_comun::ocultar_secretos(QString::fromUtf8(e.what()), {token}));
     }
 }
 

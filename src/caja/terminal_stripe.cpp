@@ -49,7 +49,7 @@ QByteArray en_formulario(const QString &texto)
     return QUrl::toPercentEncoding(texto).replace("%20", "+");
 }
 
-QString error_de_cuerpo(long estado, const QByteArray &cuerpo)
+std::optional<QString> error_de_cuerpo(const QByteArray &cuerpo)
 {
     try {
         const Registro j = Registro::parse(cuerpo.toStdString());
@@ -63,7 +63,7 @@ QString error_de_cuerpo(long estado, const QByteArray &cuerpo)
         }
     } catch (const std::exception &) {
     }
-    return QStringLiteral("Error HTTP %1").arg(estado);
+    return std::nullopt;
 }
 
 RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QString &key,
@@ -87,9 +87,9 @@ RespuestaTerminal pedir(const QByteArray &metodo, const QString &ruta, const QSt
             p.poner("Idempotency-Key", clave.toUtf8());
         if (metodo != "GET")
             p.poner("Content-Type", "application/x-www-form-urlencoded");
-        return enviar_y_leer(p, enlace, QStringLiteral("Stripe"), error_de_cuerpo);
+        return enviar_y_leer(p, enlace, QStringLiteral("Stripe"), error_de_cuerpo, key);
     } catch (const std::exception &e) {
-        return respuesta_fallida(QString::fromUtf8(e.what()));
+        return respuesta_fallida(cobros_comun::ocultar_secretos(QString::fromUtf8(e.what()), {key}));
     }
 }
 
@@ -199,6 +199,13 @@ RespuestaTerminal enviar_cobro_a_reader(const QString &key, const QString &reade
                  QStringLiteral("/terminal/readers/") + en_ruta(reader_id)
                      + QStringLiteral("/process_payment_intent"),
                  key, campos, QString(), enlace);
+}
+
+RespuestaTerminal consultar_payment_intent(const QString &key, const QString &payment_intent_id,
+                                          const EnlacePrueba &enlace)
+{
+    return pedir("GET", QStringLiteral("/payment_intents/") + en_ruta(payment_intent_id), key,
+                 campos_vacios(), QString(), enlace);
 }
 
 RespuestaTerminal consultar_reader(const QString &key, const QString &reader_id,

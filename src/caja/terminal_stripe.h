@@ -36,6 +36,10 @@ cobros_comun::RespuestaTerminal crear_payment_intent(const QString &key, double 
 cobros_comun::RespuestaTerminal enviar_cobro_a_reader(const QString &key, const QString &reader_id,
                                                       const QString &payment_intent_id,
                                                       const EnlacePrueba &enlace = {});
+// The PaymentIntent as it stands now (`status` "succeeded" once paid, "canceled" once dropped).
+cobros_comun::RespuestaTerminal consultar_payment_intent(const QString &key,
+                                                         const QString &payment_intent_id,
+                                                         const EnlacePrueba &enlace = {});
 cobros_comun::RespuestaTerminal consultar_reader(const QString &key, const QString &reader_id,
                                                  const EnlacePrueba &enlace = {});
 cobros_comun::RespuestaTerminal cancelar_accion_reader(const QString &key,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 struct CasoFallaTerminal
 {
@@ -19,13 +20,15 @@ struct CasoFallaTerminal
     std::string texto; // exact, or the beginning when `prefijo`
     bool prefijo;
     bool sin_respuesta;
+    bool rechazada = false; // a refusal the service explained: it did nothing
 };
 
 // `crear(credencial_mala)` makes one create request; its answer must fail with the case's text,
-// say whether the service answered, hold only the error, and never show `secreto`.
+// say whether the service answered and whether it refused for sure, hold only the error, and
+// never show `secreto`.
 inline void comprobar_fallas(TerminalesDePrueba &servicio, std::span<const CasoFallaTerminal> casos,
                              const std::function<cobros_comun::RespuestaTerminal(bool)> &crear,
-                             const std::string &secreto)
+                             const std::vector<std::string> &secretos)
 {
     for (const CasoFallaTerminal &c : casos) {
         if (c.falla)
@@ -33,12 +36,14 @@ inline void comprobar_fallas(TerminalesDePrueba &servicio, std::span<const CasoF
         const auto r = crear(c.credencial_mala);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.sin_respuesta, c.sin_respuesta) << c.texto;
+        EXPECT_EQ(r.rechazada, c.rechazada) << c.texto;
         const std::string e = r.error().toStdString();
         if (c.prefijo)
             EXPECT_EQ(e.rfind(c.texto, 0), 0u) << e;
         else
             EXPECT_EQ(e, c.texto);
         EXPECT_EQ(r.datos.size(), 1u);
-        EXPECT_EQ(e.find(secreto), std::string::npos);
+        for (const std::string &secreto : secretos)
+            EXPECT_EQ(e.find(secreto), std::string::npos) << e;
     }
 }

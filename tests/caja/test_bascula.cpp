@@ -204,6 +204,17 @@ class BasculaEnPty : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(pty.valida()); }
     std::shared_ptr<FuenteSerial> fuente() { return std::make_shared<FuenteSerial>(pty.puerto); }
+    // Stopping takes well under two seconds, whatever the device is doing, and lets the port go.
+    void detener_a_tiempo(LectorContinuo &lector, const FuenteSerial &f)
+    {
+        QElapsedTimer t;
+        t.start();
+        lector.detener();
+        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_FALSE(lector.corriendo());
+        EXPECT_FALSE(f.abierta());
+        EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
+    }
     BasculaPty pty;
 };
 
@@ -352,14 +363,30 @@ TEST_F(BasculaEnPty, LectorContinuoPublicaYSeDetiene)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(lector.ultima_estable());
 
-    QElapsedTimer t;
-    t.start();
+    detener_a_tiempo(lector, *f);
     lector.detener();
-    EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_FALSE(lector.corriendo());
-    EXPECT_FALSE(f->abierta());
-    EXPECT_TRUE(pty.nadie_lo_tiene_abierto());
-    lector.detener();
+}
+
+// A device that trickles one byte every 0.3 s and never ends its line: each byte comes before
+// the silence bound, so the read itself never ends; stopping must not wait for it.
+TEST_F(BasculaEnPty, DetenerNoEsperaAUnaLineaQueNuncaTermina)
+{
+    auto f = fuente();
+    LectorContinuo lector(std::make_shared<Bascula>(f));
+    lector.iniciar();
+    ASSERT_TRUE(lector.corriendo());
+    pty.alimentar("1", 300);
+    // Well into a line that never ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    detener_a_tiempo(lector, *f);
+    pty.parar_alimentador();
+    // Opened again, the port reads as before: the stop belonged to the reader that ended.
+    f->abrir();
+    pty.enviar("+ 1.5 kg\r\n");
+    const auto l = Bascula(f).leer();
+    ASSERT_TRUE(l);
+    EXPECT_DOUBLE_EQ(l->kg, 1.5);
+    f->cerrar();
 }
 
 TEST_F(BasculaEnPty, PesoNegativoEsTara)

@@ -95,3 +95,21 @@ TEST_F(CobrosComun, HuerfanoEsAprobadoSinVenta)
     cero.poner("venta_id", 0);
     EXPECT_TRUE(es_huerfano(cero));
 }
+
+TEST(OcultarSecretos, CadaFormaDeCadaSecreto)
+{
+    const QStringList secretos{QStringLiteral("APP_USR-9"), QStringLiteral("sk_live_x1"), QString()};
+    const QString b64 = QString::fromLatin1(QByteArray("sk_live_x1:").toBase64());
+    const std::pair<QString, QString> casos[] = {
+        {"Bearer APP_USR-9 no vale", "Bearer **** no vale"},
+        {"Basic " + b64, "Basic ****="},
+        {"clave sk_live_x1 y APP_USR-9", "clave **** y ****"},
+        {QString::fromLatin1(QByteArray("APP_USR-9").toBase64()), "****"},
+        {"nada que ocultar", "nada que ocultar"},
+    };
+    for (const auto &[texto, esperado] : casos)
+        EXPECT_EQ(cobros_comun::ocultar_secretos(texto, secretos), esperado) << texto.toStdString();
+    const Registro r = cobros_comun::ocultar_secretos(
+        Registro{{"a", {{"APP_USR-9", "x"}, {"l", {"sk_live_x1", 3}}}}, {"n", nullptr}}, secretos);
+    EXPECT_EQ(r.dump(), R"({"a":{"****":"x","l":["****",3]},"n":null})");
+}

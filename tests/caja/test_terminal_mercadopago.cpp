@@ -74,11 +74,11 @@ TEST_F(MercadoPago, ConsultaYCancelacionVanALaOrden)
 TEST_F(MercadoPago, CadaFallaDaSuTextoSinElToken)
 {
     const CasoFallaTerminal casos[] = {
-        {Falla::cuerpo_error, false, "terminal ocupada", false, false},
+        {Falla::cuerpo_error, false, "terminal ocupada", false, false, true},
         {Falla::no_json, false, "Error HTTP 502", false, false},
         {Falla::corte, false, "No se pudo conectar con Mercado Pago: ", true, true},
         {Falla::silencio, false, "No se pudo conectar con Mercado Pago: no contestó a tiempo", false, true},
-        {std::nullopt, true, "invalid access token", false, false},
+        {std::nullopt, true, "invalid access token", false, false, true},
     };
     comprobar_fallas(
         servicio, casos,
@@ -86,8 +86,27 @@ TEST_F(MercadoPago, CadaFallaDaSuTextoSinElToken)
             const QString t = token_malo ? QStringLiteral("APP_USR-otro") : token;
             return mp::crear_cobro(t, "T1", 10.0, {}, {}, {}, servicio.enlace(1500));
         },
-        "APP_USR");
+        {"APP_USR"});
     EXPECT_EQ(servicio.creados(), 0);
+}
+
+// Answers that do not prove the order was not made are no refusal; none shows the token, also
+// when the service repeats the header it was sent.
+TEST_F(MercadoPago, RespuestasDudosasYEcosDelToken)
+{
+    const CasoFallaTerminal casos[] = {
+        {Falla::error_500, false, "internal_error", false, false},
+        {Falla::no_json, false, "Error HTTP 502", false, false},
+        {Falla::json_cortado, false, "[json.exception.parse_error", true, false},
+        {Falla::texto_2xx, false, "[json.exception.parse_error", true, false},
+        {Falla::eco, false, "invalid token: Authorization: Bearer ****", false, false, true},
+        {Falla::eco_sin_mensaje, false,
+         R"({"cause":[{"code":"gateway","description":"Bearer ****"}],"status":500})", false, false},
+    };
+    comprobar_fallas(
+        servicio, casos,
+        [&](bool) { return mp::crear_cobro(token, "T1", 10.0, {}, {}, {}, servicio.enlace()); },
+        {"APP_USR", servicio.token_mp});
 }
 
 TEST_F(MercadoPago, SinServicioNoSePudoConectar)

@@ -129,11 +129,11 @@ TEST_F(Stripe, LectoresDeTodaLaCuentaODeUnaUbicacion)
 TEST_F(Stripe, CadaFallaDaSuTextoSinLaClave)
 {
     const CasoFallaTerminal casos[] = {
-        {Falla::cuerpo_error, false, "Your card was declined.", false, false},
+        {Falla::cuerpo_error, false, "Your card was declined.", false, false, true},
         {Falla::no_json, false, "Error HTTP 502", false, false},
         {Falla::corte, false, "No se pudo conectar con Stripe: ", true, true},
         {Falla::silencio, false, "No se pudo conectar con Stripe: no contestó a tiempo", false, true},
-        {std::nullopt, true, "Invalid API Key provided: sk_test_****reta", false, false},
+        {std::nullopt, true, "Invalid API Key provided: sk_test_****reta", false, false, true},
     };
     comprobar_fallas(
         servicio, casos,
@@ -141,7 +141,41 @@ TEST_F(Stripe, CadaFallaDaSuTextoSinLaClave)
             const QString k = clave_mala ? QStringLiteral("sk_test_otra") : key;
             return st::crear_payment_intent(k, 10.0, "mxn", {}, {}, servicio.enlace(1500));
         },
-        "51PruebaSecreta");
+        {"51PruebaSecreta"});
+}
+
+// Answers that do not prove the PaymentIntent was not made are no refusal; none shows the key,
+// neither as typed nor in the Basic header it travels in.
+TEST_F(Stripe, RespuestasDudosasYEcosDeLaClave)
+{
+    const CasoFallaTerminal casos[] = {
+        {Falla::error_500, false, "An unknown error occurred", false, false},
+        {Falla::json_cortado, false, "[json.exception.parse_error", true, false},
+        {Falla::texto_2xx, false, "[json.exception.parse_error", true, false},
+        {Falla::eco, false, "Invalid API Key provided: **** (Authorization: Basic ****)", false,
+         false, true},
+        {Falla::eco_sin_mensaje, false, R"({"type":"api_error","header":"Basic ****","key":"****"})",
+         false, false},
+    };
+    comprobar_fallas(
+        servicio, casos,
+        [&](bool) { return st::crear_payment_intent(key, 10.0, "mxn", {}, {}, servicio.enlace()); },
+        {"51PruebaSecreta", "c2tfdGVzdF81MVBydWViYVNlY3JldGE"});
+}
+
+TEST_F(Stripe, ElPaymentIntentSeConsultaPorSuNumero)
+{
+    ASSERT_TRUE(st::crear_payment_intent(key, 20.0, "mxn", {}, {}, servicio.enlace()).ok);
+    const auto q = st::consultar_payment_intent(key, "pi_1", servicio.enlace());
+    ASSERT_TRUE(q.ok) << q.error().toStdString();
+    EXPECT_EQ(texto_de(q.datos, "status"), "requires_payment_method");
+    const auto v = servicio.vistas_de("GET", "/v1/payment_intents/pi_1");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_TRUE(v[0].consulta.empty());
+    EXPECT_FALSE(v[0].tiene("Content-Type"));
+    const auto no_hay = st::consultar_payment_intent(key, "pi_9", servicio.enlace());
+    EXPECT_FALSE(no_hay.ok);
+    EXPECT_TRUE(no_hay.rechazada);
 }
 
 TEST_F(Stripe, PruebaDeCredenciales)

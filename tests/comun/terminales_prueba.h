@@ -4,8 +4,10 @@
 // check (the credential, the headers, Mercado Pago's body members in their order, Stripe's
 // decoded form fields in their order), replay a repeated idempotency key as the providers do,
 // and follow a script: the states each new charge goes through on each query, and failures
-// (an error body, a body that is not JSON, a dropped connection, silence) on the next requests
-// of a kind.
+// (an error body, a body that is not JSON, a dropped connection, silence, a 5xx, a 2xx that
+// cannot be read, a body that repeats the credential) on the next requests of a kind, either
+// instead of acting or after having acted (the order or PaymentIntent made, the reader
+// holding it) as a gateway that loses the answer would.
 
 #include "caja/http_terminal.h"
 #include "comun/servidor_prueba.h"
@@ -16,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +42,18 @@ public:
         bool tiene(const char *nombre) const { return cabeceras.count(nombre) > 0; }
     };
 
-    enum class Falla { cuerpo_error, no_json, corte, silencio };
+    enum class Falla {
+        cuerpo_error, // a refusal with its JSON error (4xx)
+        no_json,      // 502 with an HTML page
+        corte,        // the status line, then the connection drops inside the body
+        silencio,     // no answer before the client's time-out
+        error_500,    // 500 with the service's JSON error
+        json_cortado, // 2xx whose JSON ends halfway (the HTTP message itself is whole)
+        texto_2xx,    // 2xx with a body that is not JSON
+        eco,          // 401 whose error message repeats the credential as it was sent
+        eco_sin_mensaje, // 500 whose JSON error has no message but holds the credential
+        eco_en_respuesta, // after acting only: the normal answer with the credential in a member
+    };
 
     // Kinds of request a failure can be put on.
     inline static const std::string CREAR = "crear";         // order / PaymentIntent
@@ -47,6 +61,7 @@ public:
     inline static const std::string CONSULTAR = "consultar"; // order / reader
     inline static const std::string CANCELAR = "cancelar";
     inline static const std::string LISTAR = "listar";
+    inline static const std::string CONSULTAR_PI = "consultar_pi"; // Stripe PaymentIntent
 
     std::string token_mp = "APP_USR-1234-prueba-token";
     std::string key_stripe = "sk_test_51PruebaSecreta";
@@ -77,6 +92,54 @@ public:
         std::lock_guard<std::mutex> l(m_);
         for (int i = 0; i < veces; ++i)
             fallas_[tipo].push_back(falla);
+    }
+    // The next request of `tipo` is carried out, and then its answer is this failure.
+    void fallar_tras_actuar(const std::string &tipo, Falla falla)
+    {
+        std::lock_guard<std::mutex> l(m_);
+        tras_actuar_[tipo].push_back(falla);
+    }
+    // The customer pays on the Stripe reader what it is showing.
+    void pagar_en_lector(const std::string &reader)
+    {
+        std::lock_guard<std::mutex> l(m_);
+        auto pi = lector_.find(reader);
+        if (pi == lector_.end())
+            return;
+        Intento &i = intentos_[pi->second];
+        i.datos["status"] = "succeeded";
+        i.plan = {Registro{{"type", "process_payment_intent"}, {"status", "succeeded"}}};
+    }
+    // Which of the credentials, in any form they travel in, `bytes` hold (none, one hopes).
+    std::vector<std::string> secretos_en(const QByteArray &bytes) const
+    {
+        const QByteArray key = QByteArray::fromStdString(key_stripe);
+        std::vector<std::string> hallados;
+        for (const QByteArray &secreto : {QByteArray::fromStdString(token_mp), key,
+                                          (key + ':').toBase64(QByteArray::OmitTrailingEquals)})
+            if (bytes.contains(secreto))
+                hallados.push_back(secreto.toStdString());
+        return hallados;
+    }
+    // The PaymentIntent `id` changed on the provider's side (dropped from the dashboard, say).
+    void poner_estado_pi(const std::string &id, const std::string &estado)
+    {
+        std::lock_guard<std::mutex> l(m_);
+        intentos_[id].datos["status"] = estado;
+    }
+    // Times the PaymentIntent `id` was sent to a reader and taken.
+    int envios_pi(const std::string &id) const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        auto it = intentos_.find(id);
+        return it == intentos_.end() ? 0 : it->second.envios;
+    }
+    // The status of a PaymentIntent ("" when there is none).
+    std::string estado_pi(const std::string &id) const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        auto it = intentos_.find(id);
+        return it == intentos_.end() ? std::string() : it->second.datos.value("status", "");
     }
 
     std::vector<Vista> vistas() const
@@ -151,6 +214,8 @@ private:
         Registro datos;
         std::vector<Registro> plan;
         int consultas = 0;
+        int envios = 0; // times it reached a reader
+        Registro primera_respuesta;
     };
 
     static void json(httplib::Response &res, int estado, const Registro &j)
@@ -170,15 +235,51 @@ private:
     // Applies the next scripted failure of `tipo`, if any; true when the answer was given.
     bool falla(const std::string &tipo, httplib::Response &res, bool stripe)
     {
-        Falla f;
-        {
-            std::lock_guard<std::mutex> l(m_);
-            auto &cola = fallas_[tipo];
-            if (cola.empty())
-                return false;
-            f = cola.front();
-            cola.pop_front();
+        const std::optional<Falla> f = siguiente(fallas_, tipo);
+        if (!f)
+            return false;
+        aplicar(*f, res, stripe);
+        return true;
+    }
+    // After the request of `tipo` was carried out: its scripted failure replaces the answer.
+    void tras_actuar(const std::string &tipo, httplib::Response &res, bool stripe)
+    {
+        const std::optional<Falla> f = siguiente(tras_actuar_, tipo);
+        if (!f)
+            return;
+        if (*f == Falla::eco_en_respuesta) {
+            Registro j = Registro::parse(res.body);
+            j["eco"] = {{"authorization", autorizacion(stripe)}, {"clave", credencial(stripe)}};
+            res.headers.clear();
+            res.set_content(j.dump(), "application/json");
+            return;
         }
+        res.body.clear();
+        res.headers.clear();
+        aplicar(*f, res, stripe);
+    }
+
+    std::optional<Falla> siguiente(std::map<std::string, std::deque<Falla>> &colas,
+                                   const std::string &tipo)
+    {
+        std::lock_guard<std::mutex> l(m_);
+        auto &cola = colas[tipo];
+        if (cola.empty())
+            return std::nullopt;
+        const Falla f = cola.front();
+        cola.pop_front();
+        return f;
+    }
+
+    std::string credencial(bool stripe) const { return stripe ? key_stripe : token_mp; }
+    std::string autorizacion(bool stripe) const
+    {
+        return stripe ? "Basic " + QByteArray::fromStdString(key_stripe + ":").toBase64().toStdString()
+                      : "Bearer " + token_mp;
+    }
+
+    void aplicar(Falla f, httplib::Response &res, bool stripe)
+    {
         switch (f) {
         case Falla::cuerpo_error:
             if (stripe)
@@ -204,8 +305,40 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             json(res, 200, Registro::object());
             break;
+        case Falla::error_500:
+            if (stripe)
+                json(res, 500, {{"error", {{"message", "An unknown error occurred"}, {"type", "api_error"}}}});
+            else
+                json(res, 500, {{"message", "internal_error"}, {"error", "internal_error"}, {"status", 500}});
+            break;
+        case Falla::json_cortado:
+            res.status = stripe ? 200 : 201;
+            res.set_content("{\"id\":\"X1\",\"eco\":\"" + autorizacion(stripe), "application/json");
+            break;
+        case Falla::texto_2xx:
+            res.status = stripe ? 200 : 201;
+            res.set_content("OK " + autorizacion(stripe), "text/plain");
+            break;
+        case Falla::eco:
+            if (stripe)
+                error_stripe(res, 401, "Invalid API Key provided: " + key_stripe
+                                           + " (Authorization: " + autorizacion(true) + ")");
+            else
+                json(res, 401, {{"message", "invalid token: Authorization: " + autorizacion(false)},
+                                {"error", "unauthorized"}, {"status", 401}});
+            break;
+        case Falla::eco_sin_mensaje:
+            if (stripe)
+                json(res, 500, {{"error", {{"type", "api_error"}, {"header", autorizacion(true)},
+                                           {"key", key_stripe}}}});
+            else
+                json(res, 500, {{"cause", {{{"code", "gateway"}, {"description", autorizacion(false)}}}},
+                                {"status", 500}});
+            break;
+        case Falla::eco_en_respuesta:
+            json(res, 200, {{"eco", autorizacion(stripe)}});
+            break;
         }
-        return true;
     }
 
     void anotar(const httplib::Request &req, bool formulario)
@@ -276,42 +409,46 @@ private:
                             {"paging", {{"total", terminales_mp.size()}, {"offset", 0}, {"limit", 50}}}});
         });
         s.Post("/v1/orders", [this](const httplib::Request &req, httplib::Response &res) {
-            anotar(req, false);
-            if (!credencial_mp(req, res) || falla(CREAR, res, false))
-                return;
-            const std::string clave = req.get_header_value("X-Idempotency-Key");
-            if (clave.empty())
-                return error_mp(res, 400, "falta X-Idempotency-Key");
-            Registro cuerpo;
-            try {
-                cuerpo = Registro::parse(req.body);
-            } catch (...) {
-                return error_mp(res, 400, "cuerpo ilegible");
-            }
-            if (!en_orden(cuerpo, {"type", "external_reference", "expiration_time", "transactions",
-                                   "config", "description"})
-                || !en_orden(cuerpo["config"], {"point"})
-                || !en_orden(cuerpo["config"]["point"], {"terminal_id", "print_on_terminal"})
-                || !en_orden(cuerpo["transactions"], {"payments"}))
-                return error_mp(res, 400, "miembros fuera de orden");
-            std::lock_guard<std::mutex> l(m_);
-            if (auto it = por_clave_.find(clave); it != por_clave_.end())
-                return json(res, 201, ordenes_[it->second].datos);
-            const std::string id = "ORD0" + std::to_string(ordenes_.size() + 1);
-            Orden o;
-            o.datos = cuerpo;
-            o.datos["id"] = id;
-            o.datos["status"] = "created";
-            if (!planes_mp.empty()) {
-                o.plan = planes_mp.front();
-                planes_mp.pop_front();
-            } else {
-                o.plan = {"processed"};
-            }
-            ordenes_[id] = o;
-            por_clave_[clave] = id;
-            creados_.push_back(id);
-            json(res, 201, o.datos);
+            [&] {
+                anotar(req, false);
+                if (!credencial_mp(req, res) || falla(CREAR, res, false))
+                    return;
+                const std::string clave = req.get_header_value("X-Idempotency-Key");
+                if (clave.empty())
+                    return error_mp(res, 400, "falta X-Idempotency-Key");
+                Registro cuerpo;
+                try {
+                    cuerpo = Registro::parse(req.body);
+                } catch (...) {
+                    return error_mp(res, 400, "cuerpo ilegible");
+                }
+                if (!en_orden(cuerpo, {"type", "external_reference", "expiration_time", "transactions",
+                                       "config", "description"})
+                    || !en_orden(cuerpo["config"], {"point"})
+                    || !en_orden(cuerpo["config"]["point"], {"terminal_id", "print_on_terminal"})
+                    || !en_orden(cuerpo["transactions"], {"payments"}))
+                    return error_mp(res, 400, "miembros fuera de orden");
+                std::lock_guard<std::mutex> l(m_);
+                if (auto it = por_clave_.find(clave); it != por_clave_.end())
+                    return json(res, 201, ordenes_[it->second].datos);
+                const std::string id = "ORD0" + std::to_string(ordenes_.size() + 1);
+                Orden o;
+                o.datos = cuerpo;
+                o.datos["id"] = id;
+                o.datos["status"] = "created";
+                if (!planes_mp.empty()) {
+                    o.plan = planes_mp.front();
+                    planes_mp.pop_front();
+                } else {
+                    o.plan = {"processed"};
+                }
+                ordenes_[id] = o;
+                por_clave_[clave] = id;
+                creados_.push_back(id);
+                json(res, 201, o.datos);
+            }();
+            if (res.status >= 200 && res.status < 300)
+                tras_actuar(CREAR, res, false);
         });
         s.Get(R"(/v1/orders/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
             anotar(req, false);
@@ -406,50 +543,75 @@ private:
             json(res, 200, r);
         });
         s.Post("/v1/payment_intents", [this](const httplib::Request &req, httplib::Response &res) {
-            anotar(req, true);
-            if (!credencial_stripe(req, res) || falla(CREAR, res, true))
-                return;
-            const Campos c = campos_de(req.body);
-            if (claves(c) != std::vector<std::string>{"amount", "currency", "payment_method_types[]",
-                                                      "capture_method", "description"}
-                || c[2].second != "card_present"
-                || c[0].second.find_first_not_of("0123456789") != std::string::npos)
-                return error_stripe(res, 400, "campos fuera de orden o inválidos");
-            const std::string clave = req.get_header_value("Idempotency-Key");
-            std::lock_guard<std::mutex> l(m_);
-            if (!clave.empty())
-                if (auto it = por_clave_.find(clave); it != por_clave_.end())
-                    return json(res, 200, intentos_[it->second].datos);
-            const std::string id = "pi_" + std::to_string(intentos_.size() + 1);
-            Intento i;
-            i.datos = {{"id", id}, {"object", "payment_intent"}, {"amount", std::stoll(c[0].second)},
-                       {"currency", c[1].second}, {"status", "requires_payment_method"}};
-            if (!planes_stripe.empty()) {
-                i.plan = planes_stripe.front();
-                planes_stripe.pop_front();
-            } else {
-                i.plan = {Registro{{"type", "process_payment_intent"}, {"status", "succeeded"}}};
-            }
-            intentos_[id] = i;
-            if (!clave.empty())
-                por_clave_[clave] = id;
-            creados_.push_back(id);
-            json(res, 200, i.datos);
+            [&] {
+                anotar(req, true);
+                if (!credencial_stripe(req, res) || falla(CREAR, res, true))
+                    return;
+                const Campos c = campos_de(req.body);
+                if (claves(c) != std::vector<std::string>{"amount", "currency", "payment_method_types[]",
+                                                          "capture_method", "description"}
+                    || c[2].second != "card_present"
+                    || c[0].second.find_first_not_of("0123456789") != std::string::npos)
+                    return error_stripe(res, 400, "campos fuera de orden o inválidos");
+                const std::string clave = req.get_header_value("Idempotency-Key");
+                std::lock_guard<std::mutex> l(m_);
+                // A repeated key gets the first answer again, as it was then.
+                if (!clave.empty())
+                    if (auto it = por_clave_.find(clave); it != por_clave_.end())
+                        return json(res, 200, intentos_[it->second].primera_respuesta);
+                const std::string id = "pi_" + std::to_string(intentos_.size() + 1);
+                Intento i;
+                i.datos = {{"id", id}, {"object", "payment_intent"}, {"amount", std::stoll(c[0].second)},
+                           {"currency", c[1].second}, {"status", "requires_payment_method"}};
+                if (!planes_stripe.empty()) {
+                    i.plan = planes_stripe.front();
+                    planes_stripe.pop_front();
+                } else {
+                    i.plan = {Registro{{"type", "process_payment_intent"}, {"status", "succeeded"}}};
+                }
+                i.primera_respuesta = i.datos;
+                intentos_[id] = i;
+                if (!clave.empty())
+                    por_clave_[clave] = id;
+                creados_.push_back(id);
+                json(res, 200, i.datos);
+            }();
+            if (res.status >= 200 && res.status < 300)
+                tras_actuar(CREAR, res, true);
         });
         s.Post(R"(/v1/terminal/readers/([^/]+)/process_payment_intent)",
                [this](const httplib::Request &req, httplib::Response &res) {
-                   anotar(req, true);
-                   if (!credencial_stripe(req, res) || falla(ENVIAR, res, true))
-                       return;
-                   const Campos c = campos_de(req.body);
-                   std::lock_guard<std::mutex> l(m_);
-                   if (claves(c) != std::vector<std::string>{"payment_intent"}
-                       || !intentos_.count(c[0].second))
-                       return error_stripe(res, 400, "No such payment_intent");
-                   lector_[req.matches[1]] = c[0].second;
-                   json(res, 200, lector(req.matches[1], Registro{{"type", "process_payment_intent"},
-                                                                  {"status", "in_progress"}}));
+                   [&] {
+                       anotar(req, true);
+                       if (!credencial_stripe(req, res) || falla(ENVIAR, res, true))
+                           return;
+                       const Campos c = campos_de(req.body);
+                       std::lock_guard<std::mutex> l(m_);
+                       if (claves(c) != std::vector<std::string>{"payment_intent"}
+                           || !intentos_.count(c[0].second))
+                           return error_stripe(res, 400, "No such payment_intent");
+                       Intento &i = intentos_[c[0].second];
+                       if (i.datos["status"] != "requires_payment_method")
+                           return error_stripe(res, 400, "This PaymentIntent's status is "
+                                                             + i.datos["status"].get<std::string>());
+                       lector_[req.matches[1]] = c[0].second;
+                       ++i.envios;
+                       json(res, 200, lector(req.matches[1], Registro{{"type", "process_payment_intent"},
+                                                                      {"status", "in_progress"}}));
+                   }();
+                   if (res.status >= 200 && res.status < 300)
+                       tras_actuar(ENVIAR, res, true);
                });
+        s.Get(R"(/v1/payment_intents/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
+            anotar(req, true);
+            if (!credencial_stripe(req, res) || falla(CONSULTAR_PI, res, true))
+                return;
+            std::lock_guard<std::mutex> l(m_);
+            auto it = intentos_.find(req.matches[1]);
+            if (it == intentos_.end())
+                return error_stripe(res, 404, "No such payment_intent");
+            json(res, 200, it->second.datos);
+        });
         s.Get(R"(/v1/terminal/readers/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
             anotar(req, true);
             ++consultas;
@@ -466,6 +628,9 @@ private:
                                   ? Registro()
                                   : i.plan[std::min<size_t>(i.consultas, i.plan.size() - 1)];
             ++i.consultas;
+            // The reader's action decides the PaymentIntent, as the real service does.
+            if (accion.is_object() && accion.value("status", "") == "succeeded")
+                i.datos["status"] = "succeeded";
             json(res, 200, lector(req.matches[1], accion));
         });
         s.Post(R"(/v1/terminal/readers/([^/]+)/cancel_action)",
@@ -488,7 +653,7 @@ private:
 
     mutable std::mutex m_;
     std::vector<Vista> vistas_;
-    std::map<std::string, std::deque<Falla>> fallas_;
+    std::map<std::string, std::deque<Falla>> fallas_, tras_actuar_;
     std::map<std::string, Orden> ordenes_;
     std::map<std::string, Intento> intentos_;
     std::map<std::string, std::string> por_clave_;

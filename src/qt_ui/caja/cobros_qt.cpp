@@ -218,6 +218,12 @@ CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, d
                                                    : cobros_comun::ESTADO_CANCELACION_INCIERTA);
         return fin;
     }
+    if (cobrador.pagado_al_iniciar()) {
+        // An earlier attempt whose answer was lost had been paid: nothing to wait for.
+        fin.pagado = true;
+        fin.estado = cobrador.anotar_final(fin.cobro_id, true, QString(), inicio->second);
+        return fin;
+    }
     const auto [credencial, seguido] = cobrador.credencial_y_seguimiento(inicio->first);
     DialogoEsperandoCobro espera(padre, cobrador.proveedor(), credencial, seguido, total,
                                  cobrador.enlace());

@@ -6,6 +6,7 @@
 #include "qt_ui/comun/tienda_ui.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -324,4 +325,84 @@ TEST_F(CobroUi, SinFilaEnElRegistroElCobroSeCancelaEnLaTerminal)
     }
     EXPECT_EQ(servicio.vistas_de("POST", "/v1/orders/").size(), 2u);
     EXPECT_TRUE(servicio.vistas_de("GET", "/v1/orders/").empty());
+}
+
+// A provider that acts and then loses its answer, answers 5xx, sends a 2xx that cannot be read,
+// or repeats the credential: one charge at the provider, one approved row, and no secret in the
+// log, in the file or in anything the cashier is shown.
+TEST_F(CobroUi, RespuestasPerdidasCobranUnaVezYNoMuestranSecretos)
+{
+    struct Caso
+    {
+        const char *proveedor;
+        std::string tipo;
+        Falla falla;
+        bool tras_actuar;
+        bool paga_entre_intentos; // the customer paid on the reader before the second attempt
+    };
+    const std::string CREAR = TerminalesDePrueba::CREAR, ENVIAR = TerminalesDePrueba::ENVIAR;
+    const Caso casos[] = {
+        {"mercadopago", CREAR, Falla::corte, true, false},
+        {"mercadopago", CREAR, Falla::error_500, true, false},
+        {"mercadopago", CREAR, Falla::no_json, true, false},
+        {"mercadopago", CREAR, Falla::json_cortado, true, false},
+        {"mercadopago", CREAR, Falla::texto_2xx, true, false},
+        {"mercadopago", CREAR, Falla::eco, false, false},
+        {"mercadopago", CREAR, Falla::eco_sin_mensaje, true, false},
+        {"mercadopago", CREAR, Falla::eco_en_respuesta, true, false},
+        {"stripe", CREAR, Falla::corte, true, false},
+        {"stripe", CREAR, Falla::json_cortado, true, false},
+        {"stripe", CREAR, Falla::eco, false, false},
+        {"stripe", ENVIAR, Falla::corte, true, false},
+        {"stripe", ENVIAR, Falla::corte, true, true},
+        {"stripe", ENVIAR, Falla::error_500, true, true},
+        {"stripe", ENVIAR, Falla::texto_2xx, true, false},
+        {"stripe", ENVIAR, Falla::eco_sin_mensaje, true, true},
+        {"stripe", ENVIAR, Falla::eco_en_respuesta, true, false},
+    };
+    QStringList mostrado;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.proveedor << " " << caso.tipo << " " << int(caso.falla)
+                                        << (caso.paga_entre_intentos ? " pagado" : ""));
+        db->conn->ejecutar("DELETE FROM cobros_terminal");
+        db->conn->commit();
+        TerminalesDePrueba s;
+        if (caso.tras_actuar)
+            s.fallar_tras_actuar(caso.tipo, caso.falla);
+        else
+            s.fallar(caso.tipo, caso.falla);
+        CobradorTerminal c(*db, config(caso.proveedor), cajero, s.enlace(2000));
+        CobroEnTerminal fin = cobrar(c, 180.0);
+        mostrado << fin.error << fin.estado;
+        if (!fin.pagado) {
+            EXPECT_EQ(fin.estado, "error");
+            if (caso.paga_entre_intentos)
+                s.pagar_en_lector("tmr_1");
+            fin = cobrar(c, 180.0);
+            mostrado << fin.error << fin.estado;
+        }
+        EXPECT_TRUE(fin.pagado) << fin.error.toStdString();
+        EXPECT_EQ(s.creados(), 1);
+        int aprobados = 0;
+        for (const Fila &f : db->listar_cobros_terminal()) {
+            aprobados += f.texto("estado") == "aprobado";
+            mostrado << f.texto("error") << f.texto("respuesta_raw");
+        }
+        EXPECT_EQ(aprobados, 1);
+    }
+
+    // The reader's own failure text repeating the key becomes the row's word: cleaned too.
+    servicio.planes_stripe = {{Registro{{"status", "failed"},
+                                        {"failure_message", "Tarjeta rechazada; clave " + servicio.key_stripe}}}};
+    CobradorTerminal c(*db, config("stripe"), cajero, servicio.enlace(2000));
+    const CobroEnTerminal rechazo = cobrar(c, 90.0);
+    EXPECT_EQ(rechazo.estado, "Tarjeta rechazada; clave ****");
+    mostrado << rechazo.estado;
+    for (const std::string &t : textos)
+        mostrado << QString::fromStdString(t);
+
+    QFile archivo(ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(servicio.secretos_en(mostrado.join('\n').toUtf8()), std::vector<std::string>());
+    EXPECT_EQ(servicio.secretos_en(archivo.readAll()), std::vector<std::string>());
 }

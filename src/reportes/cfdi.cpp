@@ -111,12 +111,12 @@ Registro construir_cfdi(const Registro &emisor, const Registro &receptor,
         // The unit price is the list price without VAT, to six decimals (the most the invoice
         // takes): with two, 60 copies at 1.00 would list 51.60 against a base of 51.72. What
         // the line was charged below its list (a promotion, a package price, the customer's
-        // discount) is its discount. A line charged above its list price states what it was
-        // charged, with no discount.
+        // discount) is its discount. A line charged above its list price, or within a cent of
+        // it (the cents of the split, not a discount), states the price it was charged.
         const double cantidad = numero_de(it, "cantidad");
         double unitario = redondear_decimales(numero_de(it, "precio_unitario") / (1.0 + IVA_TASA), 6);
         qint64 bruto = centavos(cantidad * unitario);
-        if (bruto < base && cantidad > 0) {
+        if (bruto != base && bruto - base <= 1 && cantidad > 0) {
             unitario = redondear_decimales(double(base) / 100.0 / cantidad, 6);
             for (bruto = centavos(cantidad * unitario); bruto < base;
                  bruto = centavos(cantidad * unitario))

@@ -11,7 +11,7 @@ inline qint64 centavos_de_texto(const Registro &v)
 }
 
 // What the provider checks of each concept it receives: Quantity × UnitPrice is the Subtotal to
-// the cent, Subtotal − Discount the base of the VAT, the VAT 16 % of that base to within a cent,
+// the cent (rounded either way), Subtotal − Discount the base of the VAT, the VAT 16 % of that base to within a cent,
 // and base plus VAT the concept's Total. A fault is described; an empty text means it adds up.
 inline std::string falla_del_concepto(const Registro &c)
 {
@@ -22,7 +22,8 @@ inline std::string falla_del_concepto(const Registro &c)
     const qint64 base = centavos_de_texto(c["Taxes"][0]["Base"]);
     const qint64 iva = centavos_de_texto(c["Taxes"][0]["Total"]);
     const qint64 total = centavos_de_texto(c["Total"]);
-    if (std::llround(cantidad * unitario * 100.0) != subtotal)
+    // The provider allows the rounding of the product either way, never more.
+    if (std::abs(cantidad * unitario * 100.0 - double(subtotal)) > 0.5 + 1e-6)
         return "Quantity × UnitPrice ≠ Subtotal en " + c.dump();
     if (descuento < 0 || subtotal - descuento != base)
         return "Subtotal − Discount ≠ Base en " + c.dump();

@@ -145,6 +145,31 @@ TEST(Cfdi, CadaConceptoCuadraComoLoRevisaElPac)
     EXPECT_DOUBLE_EQ(total_del_cfdi(f), redondear2(cobrado));
 }
 
+// Lines sold at their list price, for every price from 0.01 to 2,000.00, by 1.25 m and by 3 (the
+// quantities whose products round): each concept adds up, and none shows a discount that was never given (the cents of
+// the VAT split or of a quantity's rounding are not one).
+TEST(Cfdi, UnaLineaASuPrecioDeListaNoTieneDescuento)
+{
+    int vistos = 0;
+    for (const double cantidad : {1.25, 3.0}) {
+        QList<Registro> items;
+        for (int c = 1; c <= 200000; ++c) {
+            const double precio = c / 100.0;
+            items << Registro{{"descripcion", "x"},
+                              {"cantidad", cantidad},
+                              {"precio_unitario", precio},
+                              {"subtotal", redondear2(cantidad * precio)}};
+        }
+        const Registro f = construir_cfdi(Registro{{"codigo_postal", "44100"}}, receptor(), items);
+        for (const Registro &l : f["Items"]) {
+            ASSERT_EQ(falla_del_concepto(l), "");
+            ASSERT_FALSE(l.contains("Discount")) << l.dump();
+            ++vistos;
+        }
+    }
+    EXPECT_EQ(vistos, 400000);
+}
+
 TEST(Cfdi, SinRegimenDelEmisorNoHayIssuerYLasClavesDeLaTiendaSuplen)
 {
     const Registro emisor{{"codigo_postal", "44100"},
@@ -162,13 +187,12 @@ TEST(Cfdi, SinRegimenDelEmisorNoHayIssuerYLasClavesDeLaTiendaSuplen)
     const Registro &l = c["Items"][0];
     EXPECT_EQ(l["ProductCode"], "82121500");
     EXPECT_EQ(l["UnitCode"], "E48");
-    // 0.125 is a tie on its exact value: 0.12, split 0.10 + 0.02. The list price without VAT
-    // is 0.107759, so the cent the tie took off is the line's discount.
+    // 0.125 is a tie on its exact value: 0.12, split 0.10 + 0.02. The cent between the list
+    // price without VAT (0.107759) and that base is the split's, not a discount.
     EXPECT_EQ(l["Total"], "0.12");
-    EXPECT_EQ(l["UnitPrice"], "0.107759");
-    EXPECT_EQ(l["Subtotal"], "0.11");
-    EXPECT_EQ(l["Discount"], "0.01");
-    EXPECT_EQ(l["Taxes"][0]["Base"], "0.10");
+    EXPECT_EQ(l["UnitPrice"], "0.10");
+    EXPECT_EQ(l["Subtotal"], "0.10");
+    EXPECT_FALSE(l.contains("Discount"));
     EXPECT_EQ(l["Taxes"][0]["Total"], "0.02");
 }
 

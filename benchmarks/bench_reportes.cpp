@@ -1,16 +1,20 @@
 // Drawing reports: a 1,000-row inventory report, and the balance of a year of sales (about
-// 30,000 sales with their lines) from the store's reads to the finished sheet.
+// 30,000 sales with their lines) from the store's reads to the finished sheet; and the PDFs of
+// 1,000 and 10,000 inventory rows and of the year's balance, with the file's size and the
+// process's peak memory as counters.
 //   ./bench_reportes --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "database/database.h"
 #include "reportes/balance_comun.h"
 #include "reportes/reporte.h"
 #include "reportes/salida_reporte.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,6 +53,32 @@ void BM_Inventario1000_Pintado(benchmark::State &estado)
 }
 BENCHMARK(BM_Inventario1000_Pintado)->Unit(benchmark::kMillisecond);
 
+double pico_de_memoria_mb()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return double(uso.ru_maxrss) / 1024.0;
+}
+
+// From the rows to the PDF's bytes, as "Exportar PDF" and the mail attachment make it.
+void pdf_de_inventario(benchmark::State &estado, int renglones)
+{
+    const FilasReporte filas = inventario(renglones);
+    qint64 bytes = 0;
+    for (auto _ : estado) {
+        HojaReporte hoja = reporte::generar_inventario_imagen("Papelería", "Todo el inventario", filas);
+        const QByteArray pdf = bytes_pdf_de(hoja);
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    estado.counters["bytes_pdf"] = double(bytes);
+    estado.counters["pico_mb"] = pico_de_memoria_mb();
+}
+void BM_PdfInventario1000(benchmark::State &estado) { pdf_de_inventario(estado, 1000); }
+BENCHMARK(BM_PdfInventario1000)->Unit(benchmark::kMillisecond);
+void BM_PdfInventario10000(benchmark::State &estado) { pdf_de_inventario(estado, 10000); }
+BENCHMARK(BM_PdfInventario10000)->Unit(benchmark::kMillisecond);
+
 struct TiendaDeUnAnio
 {
     QTemporaryDir carpeta;
@@ -86,22 +116,48 @@ struct TiendaDeUnAnio
     }
 };
 
-void BM_BalanceDeUnAnio(benchmark::State &estado)
+TiendaDeUnAnio &tienda_de_un_anio()
 {
     static TiendaDeUnAnio tienda;
-    Database &db = *tienda.db;
+    return tienda;
+}
+
+// The year's balance from the store's reads to the finished sheet.
+HojaReporte balance_del_anio()
+{
+    Database &db = *tienda_de_un_anio().db;
     const QString desde = "2025-01-01", hasta = "2025-12-31";
+    return reporte::generar_reporte_imagen(
+        "Papelería", "Del 2025-01-01 al 2025-12-31", datos_del_balance(db, desde, hasta),
+        filas_de(db.productos_mas_vendidos(desde, hasta, 10)), filas_de(db.productos_stock_bajo()),
+        filas_de(db.productos_menos_vendidos(desde, hasta, 10)),
+        filas_de(db.listar_faltantes_caja(desde, hasta)), 850, std::nullopt,
+        db.ganancia_por_dia(desde, hasta));
+}
+
+void BM_BalanceDeUnAnio(benchmark::State &estado)
+{
+    tienda_de_un_anio(); // the year of sales is written once, outside the timing
     for (auto _ : estado) {
-        HojaReporte hoja = reporte::generar_reporte_imagen(
-            "Papelería", "Del 2025-01-01 al 2025-12-31", datos_del_balance(db, desde, hasta),
-            filas_de(db.productos_mas_vendidos(desde, hasta, 10)), filas_de(db.productos_stock_bajo()),
-            filas_de(db.productos_menos_vendidos(desde, hasta, 10)),
-            filas_de(db.listar_faltantes_caja(desde, hasta)), 850, std::nullopt,
-            db.ganancia_por_dia(desde, hasta));
+        HojaReporte hoja = balance_del_anio();
         benchmark::DoNotOptimize(hoja.alto());
     }
 }
 BENCHMARK(BM_BalanceDeUnAnio)->Unit(benchmark::kMillisecond);
+
+// ... and on to the PDF's bytes.
+void BM_PdfBalanceDeUnAnio(benchmark::State &estado)
+{
+    tienda_de_un_anio();
+    qint64 bytes = 0;
+    for (auto _ : estado) {
+        const QByteArray pdf = bytes_pdf_de(balance_del_anio());
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    estado.counters["bytes_pdf"] = double(bytes);
+}
+BENCHMARK(BM_PdfBalanceDeUnAnio)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -208,31 +209,216 @@ QStringList lineas_de_info(const Registro &venta, const Registro &campos_extra)
     return info;
 }
 
+// What came back of a line, when the sale is read with its returns.
+struct Devuelto
+{
+    bool hay = false;
+    double cantidad = 0;
+    double reembolso = 0;
+};
+
+Devuelto devuelto_de(const Registro &linea)
+{
+    Devuelto d;
+    d.cantidad = numero_opcional(linea, "cantidad_devuelta");
+    d.reembolso = numero_opcional(linea, "reembolso");
+    d.hay = d.cantidad > 0;
+    return d;
+}
+
+QString cantidad_en_unidad(const Registro &linea, double q)
+{
+    const QString unidad = unidades::normalizar(texto_campo(linea, "unidad_venta"));
+    return unidades::formatear(q, unidad, !unidades::es_entera(unidad));
+}
+
+// A row under the total: a label with its amount, or a text alone (empty `valor`).
+struct RenglonPie
+{
+    QString etiqueta, valor;
+};
+
+// The rows under the total that both forms share. A sale read with its returns also shows what
+// was refunded and, when some of it went back as cash, how much: TOTAL − Devuelto − Recibido
+// (+ Reembolsado) is the balance printed below, or minus the change.
+QList<RenglonPie> pie_del_ticket(const Registro &venta)
+{
+    QList<RenglonPie> r;
+    const QString metodo = texto_campo(venta, "metodo_pago");
+    if (!metodo.isEmpty())
+        r << RenglonPie{QStringLiteral("Pago: ") + metodo, QString()};
+    const double devuelto = numero_opcional(venta, "devuelto");
+    if (devuelto > 0.005)
+        r << RenglonPie{QStringLiteral("Devuelto:"), monto(devuelto)};
+    if (presente(venta, "recibido")) {
+        r << RenglonPie{QStringLiteral("Recibido:"), monto(numero_requerido(venta, "recibido"))};
+        const double reembolsado = numero_opcional(venta, "reembolsado");
+        if (reembolsado > 0.005)
+            r << RenglonPie{QStringLiteral("Reembolsado:"), monto(reembolsado)};
+        const double saldo = numero_opcional(venta, "saldo_pendiente");
+        if (saldo > 0.005)
+            r << RenglonPie{QStringLiteral("Saldo pendiente:"), monto(saldo)};
+        else
+            r << RenglonPie{QStringLiteral("Cambio:"), monto(numero_opcional(venta, "cambio"))};
+    }
+    return r;
+}
+
 // ---- drawing ----------------------------------------------------------------------------------
 
-struct Pintor
+// Rows of at most `ancho` pixels in the font: whole words where they fit, and a word wider than
+// the paper cut between its characters (never inside an accent or an emoji), so nothing is drawn
+// beyond the margins.
+QStringList filas_al_ancho(const QString &texto, const QFont &fuente, double ancho)
 {
-    QPainter &p;
-    void izq(double x, double y, const QString &t, const QFont &f)
-    {
-        p.setFont(f);
-        p.drawText(QPointF(x, y + QFontMetricsF(f).ascent()), t);
+    const QFontMetricsF m(fuente);
+    QStringList r;
+    for (const QString &fila : _partir_para_que_quepa(texto, fuente, ancho)) {
+        if (m.horizontalAdvance(fila) <= ancho) {
+            r << fila;
+            continue;
+        }
+        QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, fila);
+        QString actual;
+        int desde = 0;
+        for (int hasta = letras.toNextBoundary(); hasta != -1; hasta = letras.toNextBoundary()) {
+            const QString letra = fila.mid(desde, hasta - desde);
+            desde = hasta;
+            if (!actual.isEmpty() && m.horizontalAdvance(actual + letra) > ancho) {
+                r << actual.trimmed();
+                actual.clear();
+            }
+            actual += letra;
+        }
+        if (!actual.trimmed().isEmpty())
+            r << actual.trimmed();
     }
-    // _texto_der: the right edge of the text at x.
-    void der(double x, double y, const QString &t, const QFont &f)
+    return r;
+}
+
+// Lays out an image ticket or receipt row by row before anything is painted, so that the
+// height is known and no two texts of a row meet: whatever does not fit beside its neighbours
+// moves to a row of its own.
+class Composicion
+{
+public:
+    Composicion(const MedidasTicket &m, DibujoTicket &d) : m_(m), d_(d) {}
+
+    double ancho_util() const { return m_.x_der - m_.x_izq; }
+
+    void regla() { d_.reglas << d_.filas++; }
+
+    // Text from x to the right margin, on as many rows as it takes.
+    void izquierda(const QString &texto, const QFont &f, double x)
     {
-        izq(x - QFontMetricsF(f).horizontalAdvance(t), y, t, f);
+        for (const QString &fila : filas_al_ancho(texto, f, m_.x_der - x))
+            poner(fila, f, x, d_.filas++);
     }
-    // _texto_centro: the centre of the text at x.
-    void centro(double x, double y, const QString &t, const QFont &f)
+
+    void centrado(const QString &texto, const QFont &f)
     {
-        izq(x - QFontMetricsF(f).horizontalAdvance(t) / 2.0, y, t, f);
+        const QFontMetricsF medida(f);
+        for (const QString &fila : filas_al_ancho(texto, f, ancho_util()))
+            poner(fila, f, m_.centro - medida.horizontalAdvance(fila) / 2.0, d_.filas++);
     }
-    void regla(int x_izq, int x_der, int y, int alto_linea)
+
+    // A text whose right edge is the right margin.
+    void derecha(const QString &texto, const QFont &f)
     {
-        p.setPen(QPen(Qt::black, 1));
-        p.drawLine(x_izq, y + alto_linea / 4, x_der, y + alto_linea / 4);
+        const QFontMetricsF medida(f);
+        for (const QString &fila : filas_al_ancho(texto, f, ancho_util()))
+            poner(fila, f, m_.x_der - medida.horizontalAdvance(fila), d_.filas++);
     }
+
+    // A label and its amount on one row when both fit with a gap between them; else the label,
+    // and the amount on the next row against the right margin.
+    void par(const QString &etiqueta, const QFont &fe, const QString &valor, const QFont &fv,
+             double x)
+    {
+        const double wv = QFontMetricsF(fv).horizontalAdvance(valor);
+        if (QFontMetricsF(fe).horizontalAdvance(etiqueta) + hueco(fv) + wv <= m_.x_der - x) {
+            poner(etiqueta, fe, x, d_.filas);
+            poner(valor, fv, m_.x_der - wv, d_.filas++);
+            return;
+        }
+        izquierda(etiqueta, fe, x);
+        derecha(valor, fv);
+    }
+
+    // A name at the left and up to three amounts right-aligned at their column edges. Amounts
+    // that would meet are pushed left, and to a row of their own when the row is full; the name
+    // shares the first row of amounts only when it fits before them, else it stands on its own
+    // rows above them.
+    void columnas(const QString &nombre, double x_nombre, const QFont &fn,
+                  const QList<QString> &montos, const QList<double> &bordes, const QFont &fm)
+    {
+        const QFontMetricsF medida(fm);
+        struct Puesto
+        {
+            QString texto;
+            double x;
+        };
+        QList<QList<Puesto>> filas; // the first row of amounts is the last one filled
+        QList<Puesto> actual;
+        double izquierda_libre = 0;
+        for (int k = int(montos.size()) - 1; k >= 0; --k) {
+            if (montos[k].isEmpty())
+                continue;
+            const double w = medida.horizontalAdvance(montos[k]);
+            double derecho = bordes[k];
+            if (!actual.isEmpty()) {
+                derecho = std::min(derecho, izquierda_libre - hueco(fm));
+                if (derecho - w < m_.x_izq) {
+                    filas.prepend(actual);
+                    actual.clear();
+                    derecho = bordes[k];
+                }
+            }
+            if (derecho - w < m_.x_izq)
+                derecho = std::min<double>(m_.x_der, m_.x_izq + w);
+            actual.prepend({montos[k], derecho - w});
+            izquierda_libre = derecho - w;
+        }
+        if (!actual.isEmpty())
+            filas.prepend(actual);
+
+        const QStringList nombre_en = filas_al_ancho(nombre, fn, m_.x_der - x_nombre);
+        const bool junto = nombre_en.size() == 1 && !filas.isEmpty()
+                           && x_nombre + QFontMetricsF(fn).horizontalAdvance(nombre_en.first())
+                                          + hueco(fn)
+                                  <= filas.first().first().x;
+        if (!junto)
+            for (const QString &fila : nombre_en)
+                poner(fila, fn, x_nombre, d_.filas++);
+        bool primera = true;
+        for (const QList<Puesto> &fila : filas) {
+            if (primera && junto)
+                poner(nombre_en.first(), fn, x_nombre, d_.filas);
+            primera = false;
+            for (const Puesto &p : fila)
+                poner(p.texto, fm, p.x, d_.filas);
+            ++d_.filas;
+        }
+        if (filas.isEmpty() && junto)
+            ++d_.filas;
+    }
+
+private:
+    // The space kept between two texts of one row: eight pixels, or a space and a half of the
+    // font, so "2" and "45.00" never read as "245.00" at the large sizes.
+    static double hueco(const QFont &f)
+    {
+        return std::max(8.0, 1.5 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')));
+    }
+
+    void poner(const QString &texto, const QFont &f, double x, int fila)
+    {
+        if (!texto.isEmpty())
+            d_.piezas.append({texto, f, x, fila});
+    }
+
+    const MedidasTicket &m_;
+    DibujoTicket &d_;
 };
 
 std::optional<QImage> logo_para(const Registro &config, const QString &logo_path, double escala)
@@ -252,13 +438,6 @@ std::optional<QImage> logo_para(const Registro &config, const QString &logo_path
     if (r.isNull())
         return std::nullopt;
     return r;
-}
-
-QImage lienzo(int ancho, int alto)
-{
-    QImage img(std::max(1, ancho), std::max(1, alto), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    return img;
 }
 
 } // namespace
@@ -354,11 +533,7 @@ std::optional<QString> _nombre_empleado_para_ticket(const Registro &venta)
 
 QString _cantidad(const Registro &linea)
 {
-    const QString unidad = unidades::normalizar(texto_campo(linea, "unidad_venta"));
-    const double q = numero_requerido(linea, "cantidad");
-    if (unidades::es_entera(unidad))
-        return unidades::formatear(q, unidad, false);
-    return unidades::formatear(q, unidad, true);
+    return cantidad_en_unidad(linea, numero_requerido(linea, "cantidad"));
 }
 
 QString _nombre_con_variante(const Registro &linea)
@@ -470,6 +645,10 @@ QString generar_ticket_texto(const QString &nombre_negocio, const Registro &vent
             l << a_la_izquierda(nombre, 18) + numeros;
         else
             l << nombre << QString(18, QLatin1Char(' ')) + numeros;
+        if (const Devuelto dev = devuelto_de(d); dev.hay)
+            l << a_la_izquierda(QStringLiteral("  Devuelto"), 18)
+                     + a_la_derecha(cantidad_en_unidad(d, dev.cantidad), 7) + QString(11, QLatin1Char(' '))
+                     + a_la_derecha(QStringLiteral("-") + monto(dev.reembolso), 9);
     }
     l << separador;
     const Descuento desc = descuento_de(venta);
@@ -484,17 +663,9 @@ QString generar_ticket_texto(const QString &nombre_negocio, const Registro &vent
         l << par(QStringLiteral("Ahorraste:"), desc.monto);
     }
     l << par(QStringLiteral("TOTAL:"), numero_requerido(venta, "total"));
-    const QString metodo = texto_campo(venta, "metodo_pago");
-    if (!metodo.isEmpty())
-        l << QStringLiteral("Pago: ") + metodo;
-    if (presente(venta, "recibido")) {
-        l << par(QStringLiteral("Recibido:"), numero_requerido(venta, "recibido"));
-        const double saldo = numero_opcional(venta, "saldo_pendiente");
-        if (saldo > 0.005)
-            l << par(QStringLiteral("Saldo pendiente:"), saldo);
-        else
-            l << par(QStringLiteral("Cambio:"), numero_opcional(venta, "cambio"));
-    }
+    for (const RenglonPie &r : pie_del_ticket(venta))
+        l << (r.valor.isEmpty() ? r.etiqueta
+                                : a_la_derecha(r.etiqueta, 29) + QLatin1Char(' ') + a_la_derecha(r.valor, 9));
     l << regla << centrado(QStringLiteral("¡Gracias por su compra!"), ancho)
       << centrado(QStringLiteral("Conserve su ticket"), ancho) << regla;
     const QStringList finales = _campos_extra_en(campos_extra, QStringLiteral("final"));
@@ -506,131 +677,123 @@ QString generar_ticket_texto(const QString &nombre_negocio, const Registro &vent
     return l.join(QLatin1Char('\n'));
 }
 
-QImage generar_ticket_imagen(const QString &nombre_negocio, const Registro &venta,
-                             const QList<Registro> &detalle, const Registro &config,
-                             const QString &logo_path)
+namespace {
+
+struct FuentesTicket
 {
-    const MedidasTicket m = medidas_de(config);
+    QFont normal, chica, gruesa, chica_gruesa;
+};
+
+FuentesTicket fuentes_de(const Registro &config, const MedidasTicket &m)
+{
     const QString familia = presente(config, "fuente_familia")
                                 ? texto_campo(config, "fuente_familia")
                                 : QStringLiteral("Courier New");
     const bool negrita = bandera_de_config(config, "negrita", false);
-    const QFont normal = _cargar_fuente(familia, m.tamano, false);
-    const QFont chica = _cargar_fuente(familia, m.tamano_chico, false);
-    const QFont gruesa = negrita ? _cargar_fuente(familia, m.tamano, true) : normal;
-    const QFont chica_gruesa = negrita ? _cargar_fuente(familia, m.tamano_chico, true) : chica;
-    const std::optional<QImage> logo = logo_para(config, logo_path, m.escala);
+    FuentesTicket f;
+    f.normal = _cargar_fuente(familia, m.tamano, false);
+    f.chica = _cargar_fuente(familia, m.tamano_chico, false);
+    f.gruesa = negrita ? _cargar_fuente(familia, m.tamano, true) : f.normal;
+    f.chica_gruesa = negrita ? _cargar_fuente(familia, m.tamano_chico, true) : f.chica;
+    return f;
+}
 
+QImage pintar(const DibujoTicket &d)
+{
+    const MedidasTicket &m = d.medidas;
+    QImage img(std::max(1, m.ancho_px), std::max(1, d.alto()), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (d.logo)
+        p.drawImage(QPointF(m.centro - d.logo->width() / 2.0, m.margen), *d.logo);
+    p.setPen(QPen(Qt::black, 1));
+    for (const int fila : d.reglas) {
+        const int y = d.y_de_fila(fila) + m.alto_linea / 4;
+        p.drawLine(m.x_izq, y, m.x_der, y);
+    }
+    for (const PiezaTicket &t : d.piezas) {
+        p.setFont(t.fuente);
+        p.drawText(QPointF(t.x, d.y_de_fila(t.fila) + QFontMetricsF(t.fuente).ascent()), t.texto);
+    }
+    p.end();
+    return img;
+}
+
+} // namespace
+
+int DibujoTicket::y_de_fila(int fila) const
+{
+    return medidas.margen + (logo ? logo->height() + 10 : 0) + medidas.alto_linea * fila;
+}
+
+int DibujoTicket::alto() const
+{
+    return y_de_fila(filas) + medidas.margen;
+}
+
+DibujoTicket componer_ticket(const QString &nombre_negocio, const Registro &venta,
+                             const QList<Registro> &detalle, const Registro &config,
+                             const QString &logo_path)
+{
+    DibujoTicket d;
+    d.medidas = medidas_de(config);
+    const MedidasTicket &m = d.medidas;
+    const FuentesTicket f = fuentes_de(config, m);
+    d.logo = logo_para(config, logo_path, m.escala);
     const Registro campos = campos_de_config(config);
     const QStringList info = lineas_de_info(venta, campos);
     const QStringList finales = _campos_extra_en(campos, QStringLiteral("final"));
+    const QList<double> bordes{m.x_izq + (m.x_der - m.x_izq) * 0.55,
+                               m.x_izq + (m.x_der - m.x_izq) * 0.75, double(m.x_der)};
 
-    const double borde_cant = m.x_izq + (m.x_der - m.x_izq) * 0.55;
-    const double borde_unit = m.x_izq + (m.x_der - m.x_izq) * 0.75;
-    const double ancho_producto = borde_cant - m.x_izq - 8;
-    const QFontMetricsF medida_chica(chica);
-
-    struct Renglon
-    {
-        QString nombre, cantidad, unitario, subtotal;
-        bool cabe;
-    };
-    QList<Renglon> renglones;
-    int no_caben = 0;
-    for (const Registro &d : detalle) {
-        Renglon r{_nombre_con_variante(d), _cantidad(d), monto(numero_requerido(d, "precio_unitario")),
-                  monto(numero_requerido(d, "subtotal")), false};
-        r.cabe = medida_chica.horizontalAdvance(r.nombre) <= ancho_producto;
-        if (!r.cabe)
-            ++no_caben;
-        renglones << r;
+    Composicion c(m, d);
+    c.centrado(nombre_negocio, f.gruesa);
+    c.regla();
+    for (const QString &linea : info)
+        c.izquierda(linea, f.chica, m.x_izq);
+    c.regla();
+    c.columnas(QStringLiteral("Producto"), m.x_izq, f.chica_gruesa,
+               {QStringLiteral("Cant"), QStringLiteral("P.Unit"), QStringLiteral("Subt.")}, bordes,
+               f.chica_gruesa);
+    for (const Registro &l : detalle) {
+        c.columnas(_nombre_con_variante(l), m.x_izq, f.chica,
+                   {_cantidad(l), monto(numero_requerido(l, "precio_unitario")),
+                    monto(numero_requerido(l, "subtotal"))},
+                   bordes, f.chica);
+        if (const Devuelto dev = devuelto_de(l); dev.hay)
+            c.columnas(QStringLiteral("Devuelto"), m.x_izq + m.margen, f.chica,
+                       {cantidad_en_unidad(l, dev.cantidad), QString(),
+                        QStringLiteral("-") + monto(dev.reembolso)},
+                       bordes, f.chica);
     }
-
-    struct Pie
-    {
-        QString etiqueta, valor;
-        bool par;
-    };
-    QList<Pie> pie;
+    c.regla();
+    c.derecha(QStringLiteral("TOTAL: ") + monto(numero_requerido(venta, "total")), f.gruesa);
     const Descuento desc = descuento_de(venta);
     if (desc.hay)
-        pie << Pie{desc.porcentaje != 0
-                       ? QStringLiteral("Ahorraste (%1%):").arg(texto_corto(desc.porcentaje))
-                       : QStringLiteral("Ahorraste (promoción):"),
-                   monto(desc.monto), true};
-    const QString metodo = texto_campo(venta, "metodo_pago");
-    if (!metodo.isEmpty())
-        pie << Pie{QStringLiteral("Pago: ") + metodo, QString(), false};
-    if (presente(venta, "recibido")) {
-        pie << Pie{QStringLiteral("Recibido:"), monto(numero_requerido(venta, "recibido")), true};
-        const double saldo = numero_opcional(venta, "saldo_pendiente");
-        if (saldo > 0.005)
-            pie << Pie{QStringLiteral("Saldo pendiente:"), monto(saldo), true};
+        c.par(desc.porcentaje != 0
+                  ? QStringLiteral("Ahorraste (%1%):").arg(texto_corto(desc.porcentaje))
+                  : QStringLiteral("Ahorraste (promoción):"),
+              f.chica, monto(desc.monto), f.chica, m.x_izq);
+    for (const RenglonPie &r : pie_del_ticket(venta)) {
+        if (r.valor.isEmpty())
+            c.izquierda(r.etiqueta, f.chica, m.x_izq);
         else
-            pie << Pie{QStringLiteral("Cambio:"), monto(numero_opcional(venta, "cambio")), true};
+            c.par(r.etiqueta, f.chica, r.valor, f.chica, m.x_izq);
     }
-    const QString total = monto(numero_requerido(venta, "total"));
+    c.regla();
+    c.centrado(QStringLiteral("¡Gracias por su compra!"), f.chica);
+    c.centrado(QStringLiteral("Conserve su ticket"), f.chica);
+    for (const QString &linea : finales)
+        c.centrado(linea, f.chica);
+    return d;
+}
 
-    const int alto_logo = logo ? logo->height() + 10 : 0;
-    const int filas = 1 + int(finales.size()) + int(info.size()) + int(renglones.size()) + no_caben
-                      + int(pie.size()) + 8;
-    QImage img = lienzo(m.ancho_px, m.margen + alto_logo + m.alto_linea * filas + m.margen);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        Pintor t{p};
-        double y = m.margen;
-        if (logo) {
-            p.drawImage(QPointF(m.centro - logo->width() / 2.0, y), *logo);
-            y += logo->height() + 10;
-        }
-        t.centro(m.centro, y, nombre_negocio, gruesa);
-        y += m.alto_linea;
-        t.regla(m.x_izq, m.x_der, int(y), m.alto_linea);
-        y += m.alto_linea;
-        for (const QString &linea : info) {
-            t.izq(m.x_izq, y, linea, chica);
-            y += m.alto_linea;
-        }
-        t.regla(m.x_izq, m.x_der, int(y), m.alto_linea);
-        y += m.alto_linea;
-        t.izq(m.x_izq, y, QStringLiteral("Producto"), chica_gruesa);
-        t.der(borde_cant, y, QStringLiteral("Cant"), chica_gruesa);
-        t.der(borde_unit, y, QStringLiteral("P.Unit"), chica_gruesa);
-        t.der(m.x_der, y, QStringLiteral("Subt."), chica_gruesa);
-        y += m.alto_linea;
-        for (const Renglon &r : renglones) {
-            t.izq(m.x_izq, y, r.nombre, chica);
-            if (!r.cabe)
-                y += m.alto_linea;
-            t.der(borde_cant, y, r.cantidad, chica);
-            t.der(borde_unit, y, r.unitario, chica);
-            t.der(m.x_der, y, r.subtotal, chica);
-            y += m.alto_linea;
-        }
-        t.regla(m.x_izq, m.x_der, int(y), m.alto_linea);
-        y += m.alto_linea;
-        t.der(m.x_der, y, QStringLiteral("TOTAL: ") + total, gruesa);
-        y += m.alto_linea;
-        for (const Pie &f : pie) {
-            t.izq(m.x_izq, y, f.etiqueta, chica);
-            if (f.par)
-                t.der(m.x_der, y, f.valor, chica);
-            y += m.alto_linea;
-        }
-        t.regla(m.x_izq, m.x_der, int(y), m.alto_linea);
-        y += m.alto_linea;
-        t.centro(m.centro, y, QStringLiteral("¡Gracias por su compra!"), chica);
-        y += m.alto_linea;
-        t.centro(m.centro, y, QStringLiteral("Conserve su ticket"), chica);
-        y += m.alto_linea;
-        for (const QString &f : finales) {
-            t.centro(m.centro, y, f, chica);
-            y += m.alto_linea;
-        }
-    }
-    return recortar_al_contenido(img);
+QImage generar_ticket_imagen(const QString &nombre_negocio, const Registro &venta,
+                             const QList<Registro> &detalle, const Registro &config,
+                             const QString &logo_path)
+{
+    return recortar_al_contenido(pintar(componer_ticket(nombre_negocio, venta, detalle, config, logo_path)));
 }
 
 // ---- the receipt of a payment on account ----------------------------------------------------------
@@ -702,68 +865,43 @@ QString generar_comprobante_abono_texto(const QString &nombre_negocio, const Reg
     return l.join(QLatin1Char('\n'));
 }
 
+DibujoTicket componer_comprobante(const QString &nombre_negocio, const Registro &comprobante,
+                                  const Registro &config, const QString &logo_path)
+{
+    DibujoTicket d;
+    d.medidas = medidas_de(config);
+    const MedidasTicket &m = d.medidas;
+    const FuentesTicket f = fuentes_de(config, m);
+    const QFont &de_cuenta = f.gruesa;
+    d.logo = logo_para(config, logo_path, m.escala);
+
+    Composicion c(m, d);
+    c.centrado(nombre_negocio, f.gruesa);
+    c.regla();
+    for (const RenglonComprobante &r : _renglones_del_comprobante(comprobante, campos_de_config(config))) {
+        if (r.tipo == QLatin1String("linea"))
+            c.regla();
+        else if (r.tipo == QLatin1String("negrita_centro"))
+            c.centrado(r.texto, f.gruesa);
+        else if (r.tipo == QLatin1String("centro"))
+            c.centrado(r.texto, f.chica);
+        else if (r.tipo == QLatin1String("total"))
+            c.par(r.texto, f.gruesa, r.valor, f.gruesa, m.x_izq);
+        else if (r.tipo == QLatin1String("resumen"))
+            c.par(r.texto, f.chica, r.valor, f.chica, m.x_izq);
+        else if (r.tipo == QLatin1String("par"))
+            c.par(r.texto, f.chica, r.valor, f.chica, m.x_izq + m.margen);
+        else if (r.tipo == QLatin1String("cuenta"))
+            c.izquierda(r.texto, de_cuenta, m.x_izq);
+        else
+            c.izquierda(r.texto, f.chica, m.x_izq);
+    }
+    return d;
+}
+
 QImage generar_comprobante_abono_imagen(const QString &nombre_negocio, const Registro &comprobante,
                                         const Registro &config, const QString &logo_path)
 {
-    const MedidasTicket m = medidas_de(config);
-    const QString familia = presente(config, "fuente_familia")
-                                ? texto_campo(config, "fuente_familia")
-                                : QStringLiteral("Courier New");
-    const bool negrita = bandera_de_config(config, "negrita", false);
-    const QFont normal = _cargar_fuente(familia, m.tamano, false);
-    const QFont chica = _cargar_fuente(familia, m.tamano_chico, false);
-    const QFont gruesa = negrita ? _cargar_fuente(familia, m.tamano, true) : normal;
-    const QFont de_cuenta = gruesa;
-    const std::optional<QImage> logo = logo_para(config, logo_path, m.escala);
-    const double ancho_util = m.x_der - m.x_izq;
-
-    QList<RenglonComprobante> dibujo;
-    dibujo.append({QStringLiteral("negrita_centro"), nombre_negocio, QString()});
-    dibujo.append({QStringLiteral("linea"), QString(), QString()});
-    for (const RenglonComprobante &r : _renglones_del_comprobante(comprobante, campos_de_config(config))) {
-        if (r.tipo == QLatin1String("texto") || r.tipo == QLatin1String("cuenta")) {
-            const QFont &f = r.tipo == QLatin1String("texto") ? chica : de_cuenta;
-            for (const QString &pedazo : _partir_para_que_quepa(r.texto, f, ancho_util))
-                dibujo.append({r.tipo, pedazo, QString()});
-        } else {
-            dibujo.append(r);
-        }
-    }
-
-    const int alto_logo = logo ? logo->height() + 10 : 0;
-    QImage img = lienzo(m.ancho_px, m.margen + alto_logo + m.alto_linea * int(dibujo.size()) + m.margen);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        Pintor t{p};
-        double y = m.margen;
-        if (logo) {
-            p.drawImage(QPointF(m.centro - logo->width() / 2.0, y), *logo);
-            y += logo->height() + 10;
-        }
-        for (const RenglonComprobante &r : dibujo) {
-            if (r.tipo == QLatin1String("linea"))
-                t.regla(m.x_izq, m.x_der, int(y), m.alto_linea);
-            else if (r.tipo == QLatin1String("negrita_centro"))
-                t.centro(m.centro, y, r.texto, gruesa);
-            else if (r.tipo == QLatin1String("centro"))
-                t.centro(m.centro, y, r.texto, chica);
-            else if (r.tipo == QLatin1String("total")) {
-                t.izq(m.x_izq, y, r.texto, gruesa);
-                t.der(m.x_der, y, r.valor, gruesa);
-            } else if (r.tipo == QLatin1String("resumen")) {
-                t.izq(m.x_izq, y, r.texto, chica);
-                t.der(m.x_der, y, r.valor, chica);
-            } else if (r.tipo == QLatin1String("par")) {
-                t.izq(m.x_izq + m.margen, y, r.texto, chica);
-                t.der(m.x_der, y, r.valor, chica);
-            } else if (r.tipo == QLatin1String("cuenta"))
-                t.izq(m.x_izq, y, r.texto, de_cuenta);
-            else
-                t.izq(m.x_izq, y, r.texto, chica);
-            y += m.alto_linea;
-        }
-    }
-    return recortar_al_contenido(img);
+    return recortar_al_contenido(
+        pintar(componer_comprobante(nombre_negocio, comprobante, config, logo_path)));
 }

@@ -4,8 +4,11 @@
 // in the records, the business name, the ticket settings (`ticket_config`) and the logo's path.
 //
 // Records are the sale and detail rows as records (`Fila::a_registro`) or plain records such as
-// the sample sale; optional fields are tested by key. A damaged record (no `id`, an amount that
-// is not a number) throws std::runtime_error, which the dialogs show in place of the image.
+// the sample sale; optional fields are tested by key. A sale read with its returns carries
+// `devuelto` and `reembolsado` (the refund, and the part of it paid back in cash) and lines with
+// `cantidad_devuelta` and `reembolso`; the ticket then marks those lines and adds the two rows.
+// A damaged record (no `id`, an amount that is not a number) throws std::runtime_error, which
+// the dialogs show in place of the image.
 // Drawing text needs a QGuiApplication.
 
 #include "nucleo/registro.h"
@@ -113,3 +116,30 @@ struct MedidasTicket
     double centro;
 };
 MedidasTicket medidas_de(const Registro &config);
+
+// Where every text of an image ticket or receipt goes, before it is painted: rows `alto_linea`
+// tall below the logo, each holding texts (left edge and font) or a rule. No two texts of a row
+// meet and none crosses the margins, at any paper, size and scale.
+struct PiezaTicket
+{
+    QString texto;
+    QFont fuente;
+    double x = 0;
+    int fila = 0;
+};
+struct DibujoTicket
+{
+    MedidasTicket medidas{};
+    std::optional<QImage> logo;
+    int filas = 0;
+    QList<PiezaTicket> piezas;
+    QList<int> reglas;
+    // The top of a row, and the height of the paper before the crop.
+    int y_de_fila(int fila) const;
+    int alto() const;
+};
+DibujoTicket componer_ticket(const QString &nombre_negocio, const Registro &venta,
+                             const QList<Registro> &detalle, const Registro &config,
+                             const QString &logo_path = QString());
+DibujoTicket componer_comprobante(const QString &nombre_negocio, const Registro &comprobante,
+                                  const Registro &config, const QString &logo_path = QString());

@@ -9,6 +9,7 @@
 // never pooled: two services of one sale, or a variant sold loose and in a package, each keep
 // their own price.
 #include "database/database.h"
+#include "database/devoluciones_internas.h"
 #include "nucleo/numeros.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ struct RenglonVendido
     double precio_unitario = 0.0;
     double importe = 0.0;
     double devuelto = 0.0;
+    double reembolsado = 0.0;
 };
 
 // Whether a returned row or item without a line number may stand for this line: the same
@@ -66,17 +68,21 @@ QList<RenglonVendido> renglones_con_devuelto(Conexion &cur, qint64 venta_id)
     }
     const Filas devueltos = cur.consultar(
         QStringLiteral("SELECT dd.venta_detalle_id AS renglon, dd.variante_id AS variante_id, "
-                       "dd.nombre_producto AS nombre, dd.cantidad AS cantidad "
+                       "dd.nombre_producto AS nombre, dd.cantidad AS cantidad, "
+                       "dd.subtotal AS reembolso "
                        "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id "
                        "WHERE d.venta_id = ? ORDER BY dd.id"),
         {venta_id});
     for (const Fila &f : devueltos) {
         const double cantidad = f.numero(QStringLiteral("cantidad"), 0.0);
+        const double reembolso = f.numero(QStringLiteral("reembolso"), 0.0);
         if (!f.es_nulo(QStringLiteral("renglon"))) {
             const qint64 id = f.entero(QStringLiteral("renglon"));
             for (RenglonVendido &r : renglones)
-                if (r.id == id)
+                if (r.id == id) {
                     r.devuelto += cantidad;
+                    r.reembolsado += reembolso;
+                }
             continue;
         }
         std::optional<qint64> variante;
@@ -91,12 +97,17 @@ QList<RenglonVendido> renglones_con_devuelto(Conexion &cur, qint64 venta_id)
             ultimo = &r;
             const double cabe = std::min(resto, std::max(0.0, r.cantidad - r.devuelto));
             r.devuelto += cabe;
+            if (cantidad > 0.0)
+                r.reembolsado += reembolso * cabe / cantidad;
             resto -= cabe;
             if (resto <= 0.0)
                 break;
         }
-        if (ultimo && resto > 0.0)
+        if (ultimo && resto > 0.0) {
             ultimo->devuelto += resto;
+            if (cantidad > 0.0)
+                ultimo->reembolsado += reembolso * resto / cantidad;
+        }
     }
     return renglones;
 }
@@ -126,6 +137,41 @@ std::map<qint64, double> Database::cantidades_devueltas_por_renglon(qint64 venta
     for (const RenglonVendido &v : renglones_con_devuelto(*conn, venta_id))
         r[v.id] = v.devuelto;
     return r;
+}
+
+void devoluciones_internas::anotar_devoluciones(Conexion &cur, VentaConDetalle &v)
+{
+    if (!v.venta)
+        return;
+    const qint64 venta_id = v.venta->entero(QStringLiteral("id"));
+    std::map<qint64, const RenglonVendido *> por_id;
+    const QList<RenglonVendido> renglones = renglones_con_devuelto(cur, venta_id);
+    for (const RenglonVendido &r : renglones)
+        por_id[r.id] = &r;
+    for (Fila &d : v.detalle) {
+        const auto it = por_id.find(d.entero(QStringLiteral("id")));
+        if (it == por_id.end() || !(it->second->devuelto > 0.0))
+            continue;
+        d.poner(QStringLiteral("cantidad_devuelta"), it->second->devuelto);
+        d.poner(QStringLiteral("reembolso"), redondear2(it->second->reembolsado));
+    }
+    const double devuelto = redondear2(
+        a_numero(cur.escalar(QStringLiteral("SELECT SUM(monto_total) FROM devoluciones "
+                                            "WHERE venta_id = ?"),
+                             {venta_id}))
+            .value_or(0.0));
+    // A return first forgives what was still owed and pays the rest back in cash. Payments only
+    // ever add to `recibido` and returns only lower the balance, so what the returns forgave is
+    // what was owed before any of them, less what is owed now.
+    Fila &venta = *v.venta;
+    const double total = venta.numero(QStringLiteral("total"));
+    const double recibido = venta.numero(QStringLiteral("recibido"));
+    const double saldo = venta.numero(QStringLiteral("saldo_pendiente"));
+    const double perdonado = venta.es_nulo(QStringLiteral("recibido"))
+                                 ? 0.0
+                                 : std::max(0.0, redondear2(total - recibido) - saldo);
+    venta.poner(QStringLiteral("devuelto"), devuelto);
+    venta.poner(QStringLiteral("reembolsado"), std::max(0.0, redondear2(devuelto - perdonado)));
 }
 
 CalculoDevolucion Database::calcular_devolucion(qint64 venta_id, const QList<Registro> &items)

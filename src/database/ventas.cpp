@@ -1,6 +1,7 @@
 // Recording a sale and reading sales back: the sale row, its lines and the stock decrease in one
 // immediate write transaction, so that two registers selling the last units never both pass.
 #include "database/database.h"
+#include "database/devoluciones_internas.h"
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
@@ -219,12 +220,19 @@ VentaConDetalle Database::obtener_venta(qint64 venta_id)
                         {venta_id});
     r.detalle = conn->consultar(
         QStringLiteral("SELECT * FROM venta_detalle WHERE venta_id = ? ORDER BY id"), {venta_id});
+    // The sale as it stands: a reprint after a return marks what came back.
+    devoluciones_internas::anotar_devoluciones(*conn, r);
     return r;
 }
 
 Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin)
 {
-    QString sql = QStringLiteral("SELECT * FROM ventas WHERE 1 = 1");
+    // What was refunded goes with each sale, so a list of sales adds up to what stayed sold.
+    QString sql = QStringLiteral(
+        "SELECT v.*, COALESCE(r.devuelto, 0) AS devuelto, "
+        "ROUND(v.total - COALESCE(r.devuelto, 0), 2) AS total_neto FROM ventas v "
+        "LEFT JOIN (SELECT venta_id, SUM(monto_total) AS devuelto FROM devoluciones "
+        "GROUP BY venta_id) r ON r.venta_id = v.id WHERE 1 = 1");
     QVariantList p;
     periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
     sql += QStringLiteral(" ORDER BY fecha DESC, id DESC");

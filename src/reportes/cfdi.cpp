@@ -66,6 +66,15 @@ std::string pesos(qint64 c)
     return _dos_decimales(double(c) / 100.0).toStdString();
 }
 
+// Six decimals without the zeros after the second: 17.241379, 50.00, 8.62069.
+QString precio_unitario(double x)
+{
+    QString t = texto_fijo(x, 6);
+    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3)
+        t.chop(1);
+    return t;
+}
+
 } // namespace
 
 Registro construir_cfdi(const Registro &emisor, const Registro &receptor,
@@ -94,14 +103,29 @@ Registro construir_cfdi(const Registro &emisor, const Registro &receptor,
 
     Registro lista = Registro::array();
     for (const Registro &it : items) {
-        // The line's amount is what the customer paid for it, VAT included.
+        // The line's amount is what the customer paid for it, VAT included; its base is that
+        // amount without VAT, and the VAT the rest, so the invoice adds up to what was paid.
         const qint64 importe = centavos(numero_de(it, "subtotal"));
         const qint64 base = centavos(double(importe) / 100.0 / (1.0 + IVA_TASA));
         const qint64 iva = importe - base;
-        const double unitario = numero_de(it, "precio_unitario") / (1.0 + IVA_TASA);
+        // The unit price is the list price without VAT, to six decimals (the most the invoice
+        // takes): with two, 60 copies at 1.00 would list 51.60 against a base of 51.72. What
+        // the line was charged below its list (a promotion, a package price, the customer's
+        // discount) is its discount. A line charged above its list price, or within a cent of
+        // it (the cents of the split, not a discount), states the price it was charged.
+        const double cantidad = numero_de(it, "cantidad");
+        double unitario = redondear_decimales(numero_de(it, "precio_unitario") / (1.0 + IVA_TASA), 6);
+        qint64 bruto = centavos(cantidad * unitario);
+        if (bruto != base && bruto - base <= 1 && cantidad > 0) {
+            unitario = redondear_decimales(double(base) / 100.0 / cantidad, 6);
+            for (bruto = centavos(cantidad * unitario); bruto < base;
+                 bruto = centavos(cantidad * unitario))
+                unitario = redondear_decimales(unitario + 1e-6, 6);
+        }
+        const qint64 descuento = std::max<qint64>(0, bruto - base);
 
         Registro l = Registro::object();
-        l["Quantity"] = texto_corto(numero_de(it, "cantidad")).toStdString();
+        l["Quantity"] = texto_corto(cantidad).toStdString();
         l["ProductCode"] = primero({texto_de(it, "clave_prod_serv"),
                                     texto_de(emisor, "clave_prod_serv"),
                                     QString(CLAVE_PROD_SERV_GENERICA)})
@@ -112,8 +136,10 @@ Registro construir_cfdi(const Registro &emisor, const Registro &receptor,
         l["Unit"] = primero({texto_de(it, "unidad"), QStringLiteral("Pieza")}).toStdString();
         l["Description"] = txt(it, "descripcion");
         l["IdentificationNumber"] = txt(it, "numero_identificacion");
-        l["UnitPrice"] = _dos_decimales(unitario).toStdString();
-        l["Subtotal"] = pesos(base);
+        l["UnitPrice"] = precio_unitario(unitario).toStdString();
+        l["Subtotal"] = pesos(base + descuento);
+        if (descuento > 0)
+            l["Discount"] = pesos(descuento);
         l["TaxObject"] = "02";
         Registro impuesto = Registro::object();
         impuesto["Name"] = "IVA";
@@ -128,6 +154,15 @@ Registro construir_cfdi(const Registro &emisor, const Registro &receptor,
     }
     c["Items"] = lista;
     return c;
+}
+
+double total_del_cfdi(const Registro &cfdi)
+{
+    qint64 suma = 0;
+    if (cfdi.is_object() && cfdi.contains("Items") && cfdi["Items"].is_array())
+        for (const Registro &l : cfdi["Items"])
+            suma += centavos(numero_de(l, "Total"));
+    return double(suma) / 100.0;
 }
 
 QByteArray texto_del_cfdi(const Registro &cfdi)

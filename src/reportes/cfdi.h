@@ -4,7 +4,9 @@
 // throw and report a failure through their result. Nothing is kept between calls.
 //
 // Shelf prices include VAT: each line's amount is split into its base (amount ÷ 1.16, to the
-// cent) and its VAT (the rest), so the invoice adds up to exactly what the customer paid.
+// cent) and its VAT (the rest), so the invoice adds up to exactly what the customer paid. Each
+// concept states Quantity × UnitPrice = Subtotal (the list price without VAT), what the line was
+// charged below that as its Discount, and Subtotal − Discount as the base of its VAT.
 
 #include "nucleo/registro.h"
 
@@ -39,6 +41,10 @@ Registro construir_cfdi(const Registro &emisor, const Registro &receptor,
                         const QString &metodo_pago = "PUE",
                         const std::optional<QString> &serie = std::nullopt,
                         const std::optional<QString> &folio = std::nullopt);
+
+// What the invoice adds up to: the sum of its concepts' totals (the whole-peso rounding of the
+// sale's total does not reach the invoice).
+double total_del_cfdi(const Registro &cfdi);
 
 // The JSON text sent to the provider: keys in order, non-ASCII written as \u escapes.
 QByteArray texto_del_cfdi(const Registro &cfdi);

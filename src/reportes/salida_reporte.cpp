@@ -44,9 +44,14 @@ bool escribir_pdf(const HojaReporte &hoja, QIODevice &destino, QString *error)
             pdf.setPageSize(tamano(i));
             pdf.newPage();
         }
-        const QImage pagina = hoja.franja(cortes[i], cortes[i + 1] - cortes[i])
-                                  .convertToFormat(QImage::Format_RGB888);
-        pintor.drawImage(QPointF(0, 0), pagina);
+        // The page replays the sheet's own drawing steps: text stays text (searchable, sharp,
+        // a few bytes a row) and lines stay lines, instead of a picture of the page.
+        const QRect banda(0, cortes[i], hoja.ancho(), cortes[i + 1] - cortes[i]);
+        pintor.save();
+        pintor.setClipRect(QRect(0, 0, banda.width(), banda.height()));
+        pintor.translate(0, -banda.top());
+        hoja.pintar(pintor, banda);
+        pintor.restore();
     }
     const bool bien = pintor.end();
     if (!bien && error)

@@ -2,7 +2,8 @@
 // A report sheet on paper: its pages, as a PDF and on the printer. A sheet no taller than one
 // page is one page exactly its size (a point per pixel); a taller one is cut between rows into
 // pages of letter proportions, so every viewer opens the file and a printout stays legible.
-// Only one page of pixels is held at a time.
+// The PDF is written from the sheet's drawing steps (its text is text); the printer gets one
+// page of pixels at a time.
 #include "nucleo/resultado.h"
 #include "reportes/hoja_reporte.h"
 

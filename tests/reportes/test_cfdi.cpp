@@ -2,7 +2,10 @@
 // of its REST API on 127.0.0.1.
 #include "reportes/cfdi.h"
 
+#include "nucleo/numeros.h"
+
 #include "comun/servidor_prueba.h"
+#include "reportes/concepto_cfdi.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +92,12 @@ TEST(Cfdi, ElTotalDeLaFacturaEsLoQuePagoElCliente)
         R"("Total":"16.00","Base":"100.00","IsRetention":"false","IsFederalTax":"true"}],)"
         R"("Total":"116.00"},)"
         R"({"Quantity":"1.25","ProductCode":"01010101","UnitCode":"MTR","Unit":"Metro",)"
-        R"("Description":"List\u00f3n","IdentificationNumber":"","UnitPrice":"8.62",)"
+        R"("Description":"List\u00f3n","IdentificationNumber":"","UnitPrice":"8.62069",)"
         R"("Subtotal":"10.78","TaxObject":"02","Taxes":[{"Name":"IVA","Rate":"0.16",)"
         R"("Total":"1.72","Base":"10.78","IsRetention":"false","IsFederalTax":"true"}],)"
         R"("Total":"12.50"},)"
         R"({"Quantity":"1","ProductCode":"01010101","UnitCode":"H87","Unit":"Pieza",)"
-        R"("Description":"Copias","IdentificationNumber":"","UnitPrice":"86.20",)"
+        R"("Description":"Copias","IdentificationNumber":"","UnitPrice":"86.198276",)"
         R"("Subtotal":"86.20","TaxObject":"02","Taxes":[{"Name":"IVA","Rate":"0.16",)"
         R"("Total":"13.79","Base":"86.20","IsRetention":"false","IsFederalTax":"true"}],)"
         R"("Total":"99.99"}]})");
@@ -135,6 +138,73 @@ TEST(Cfdi, BaseMasIvaEsElImporteEnCadaCentavoHastaDosMil)
     }
 }
 
+// Lines as the store records them (list price, what was charged): every concept adds up the way
+// the provider checks it, and the invoice's total is what the lines charged.
+TEST(Cfdi, CadaConceptoCuadraComoLoRevisaElPac)
+{
+    const struct
+    {
+        double cantidad, precio, subtotal;
+        const char *descuento; // "" when the line has none
+    } casos[] = {
+        {60, 1.0, 60.0, ""},          // 2 decimals would list 51.60 against a base of 51.72
+        {1000, 0.5, 500.0, ""},
+        {3, 20.0, 54.0, "5.17"},      // 10 % off
+        {3, 10.0, 20.0, "8.62"},      // 3×2
+        {0.333, 89.9, 29.94, ""},     // a third of a kilo, cents rounded up
+        {2.5, 10.0, 27.0, "-"},       // charged above its list: no discount, the price charged
+        {7, 0.01, 0.07, ""},
+        {1, 1234567.89, 1234567.89, ""},
+    };
+    QList<Registro> items;
+    double cobrado = 0;
+    for (const auto &c : casos) {
+        items << Registro{{"descripcion", "x"},
+                          {"cantidad", c.cantidad},
+                          {"precio_unitario", c.precio},
+                          {"subtotal", c.subtotal}};
+        cobrado += c.subtotal;
+    }
+    const Registro f = construir_cfdi(Registro{{"codigo_postal", "44100"}}, receptor(), items);
+    ASSERT_EQ(f["Items"].size(), std::size(casos));
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const Registro &l = f["Items"][i];
+        EXPECT_EQ(falla_del_concepto(l), "") << i;
+        const std::string descuento = casos[i].descuento;
+        if (descuento.empty() || descuento == "-")
+            EXPECT_FALSE(l.contains("Discount")) << l.dump();
+        else
+            EXPECT_EQ(l.value("Discount", Registro()), descuento) << l.dump();
+    }
+    EXPECT_EQ(f["Items"][5]["UnitPrice"], "9.312"); // its base 23.28 (27.00 ÷ 1.16) ÷ 2.5
+    EXPECT_DOUBLE_EQ(total_del_cfdi(f), redondear2(cobrado));
+}
+
+// Lines sold at their list price, for every price from 0.01 to 2,000.00, by 1.25 m and by 3 (the
+// quantities whose products round): each concept adds up, and none shows a discount that was never given (the cents of
+// the VAT split or of a quantity's rounding are not one).
+TEST(Cfdi, UnaLineaASuPrecioDeListaNoTieneDescuento)
+{
+    int vistos = 0;
+    for (const double cantidad : {1.25, 3.0}) {
+        QList<Registro> items;
+        for (int c = 1; c <= 200000; ++c) {
+            const double precio = c / 100.0;
+            items << Registro{{"descripcion", "x"},
+                              {"cantidad", cantidad},
+                              {"precio_unitario", precio},
+                              {"subtotal", redondear2(cantidad * precio)}};
+        }
+        const Registro f = construir_cfdi(Registro{{"codigo_postal", "44100"}}, receptor(), items);
+        for (const Registro &l : f["Items"]) {
+            ASSERT_EQ(falla_del_concepto(l), "");
+            ASSERT_FALSE(l.contains("Discount")) << l.dump();
+            ++vistos;
+        }
+    }
+    EXPECT_EQ(vistos, 400000);
+}
+
 TEST(Cfdi, SinRegimenDelEmisorNoHayIssuerYLasClavesDeLaTiendaSuplen)
 {
     const Registro emisor{{"codigo_postal", "44100"},
@@ -152,9 +222,12 @@ TEST(Cfdi, SinRegimenDelEmisorNoHayIssuerYLasClavesDeLaTiendaSuplen)
     const Registro &l = c["Items"][0];
     EXPECT_EQ(l["ProductCode"], "82121500");
     EXPECT_EQ(l["UnitCode"], "E48");
-    // 0.125 is a tie on its exact value: 0.12, split 0.10 + 0.02.
+    // 0.125 is a tie on its exact value: 0.12, split 0.10 + 0.02. The cent between the list
+    // price without VAT (0.107759) and that base is the split's, not a discount.
     EXPECT_EQ(l["Total"], "0.12");
+    EXPECT_EQ(l["UnitPrice"], "0.10");
     EXPECT_EQ(l["Subtotal"], "0.10");
+    EXPECT_FALSE(l.contains("Discount"));
     EXPECT_EQ(l["Taxes"][0]["Total"], "0.02");
 }
 

@@ -6,6 +6,9 @@
 #include "servidores_prueba.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,6 +83,55 @@ TEST_F(SalidaReporte, DiezMilRenglonesDanUnPdfDeVariasPaginasConMemoriaAcotada)
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList({"p-*.pgm"}).size(), cortes.size() - 1);
+}
+
+namespace {
+QString ejecutar(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+// The PDF carries the sheet's text as text: a reader finds every row, the file stays small, and
+// each page measures in points what its band of the sheet measures in pixels.
+TEST_F(SalidaReporte, ElPdfLlevaElTextoDeCadaRenglonYLasMedidasDeSusPaginas)
+{
+    if (!hay_pdfinfo() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "sin poppler";
+    FilasReporte filas = inventario(1000);
+    filas[7]["nombre_producto"] = QStringLiteral("Plumón de acuarela ñandú");
+    const HojaReporte hoja = reporte::generar_inventario_imagen("T", "Todo el inventario", filas);
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("inventario.pdf");
+    ASSERT_TRUE(guardar_pdf_en(hoja, ruta).ok);
+    EXPECT_LT(QFileInfo(ruta).size(), 1024 * 1024);
+
+    const QString texto = ejecutar(QStringLiteral("pdftotext"), {"-layout", ruta, "-"});
+    ASSERT_FALSE(texto.isEmpty());
+    for (int i = 0; i < filas.size(); ++i) {
+        const QString nombre = filas[i].value("nombre_producto").toString();
+        // Each name once, whole: "Cuaderno profesional 1" is also the start of "… 10".
+        const QRegularExpression exacto(QRegularExpression::escape(nombre) + QStringLiteral("(?!\\d)"));
+        ASSERT_TRUE(texto.contains(exacto)) << "falta " << nombre.toStdString();
+    }
+    // No page is a picture.
+    const QString imagenes = ejecutar(QStringLiteral("pdfimages"), {"-list", ruta});
+    EXPECT_EQ(imagenes.trimmed().split(QLatin1Char('\n')).size(), 2) << imagenes.toStdString();
+
+    const QList<int> cortes = paginas_del_reporte(hoja);
+    const QString info =
+        ejecutar(QStringLiteral("pdfinfo"), {"-f", "1", "-l", QString::number(cortes.size() - 1), ruta});
+    for (int i = 0; i + 1 < cortes.size(); ++i) {
+        const QString medida = QStringLiteral("Page +%1 size: +%2 x %3 pts")
+                                   .arg(i + 1)
+                                   .arg(hoja.ancho())
+                                   .arg(cortes[i + 1] - cortes[i]);
+        EXPECT_TRUE(info.contains(QRegularExpression(medida))) << medida.toStdString();
+    }
 }
 
 TEST_F(SalidaReporte, UnaCarpetaQueNoSePuedeEscribirEsUnaFalla)

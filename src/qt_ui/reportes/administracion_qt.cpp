@@ -51,6 +51,16 @@ QString _texto_ganancia(const Fila &venta)
     return dinero(_ganancia(venta));
 }
 
+QString _texto_total(const Fila &venta)
+{
+    const double devuelto = venta.numero(QStringLiteral("devuelto"));
+    if (!(devuelto > 0.005))
+        return dinero(venta.numero(QStringLiteral("total")));
+    const double queda = venta.numero(QStringLiteral("total_neto"));
+    return dinero(queda) + (queda > 0.005 ? QStringLiteral(" (dev. parcial)")
+                                          : QStringLiteral(" (devuelta)"));
+}
+
 QPushButton *_boton(const QString &texto, const QString &fondo, std::function<void()> al_pulsar,
                     const QString &color_texto, QWidget *padre)
 {
@@ -148,12 +158,10 @@ QList<Columna> TabHistorial::columnas()
                 .ordenar = celda_texto("metodo_pago"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Total"),
-                .dibujar = [](const Fila &f) -> QVariant {
-                    return dinero(f.numero(QStringLiteral("total")));
-                },
+                .dibujar = [](const Fila &f) -> QVariant { return _texto_total(f); },
                 .ancho = 130,
                 .ordenar = [](const Fila &f) -> QVariant {
-                    return f.numero(QStringLiteral("total"));
+                    return f.numero(QStringLiteral("total_neto"), f.numero(QStringLiteral("total")));
                 },
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Ganancia"),
@@ -182,7 +190,7 @@ QString TabHistorial::texto_pie(const Filas &filas)
 {
     double suma = 0.0;
     for (const Fila &f : filas)
-        suma += f.numero(QStringLiteral("total"));
+        suma += f.numero(QStringLiteral("total_neto"), f.numero(QStringLiteral("total")));
     QString monto = formato_dinero(redondear2(suma));
     monto.remove(QLatin1Char('$'));
     return QStringLiteral("%1 venta(s) · $%2").arg(filas.size()).arg(monto);

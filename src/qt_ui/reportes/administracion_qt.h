@@ -32,6 +32,8 @@ QString etiqueta_metodo(const QString &metodo);
 // total − costo_total (an empty value counts as 0); 0 when the row lacks either column.
 double _ganancia(const Fila &venta);
 QString _texto_ganancia(const Fila &venta);
+// What stayed sold of a sale (total less its refunds), marked when something came back.
+QString _texto_total(const Fila &venta);
 // A push button: pointing hand, at least 34 px high, estilo_boton, click wired to `al_pulsar`.
 QPushButton *_boton(const QString &texto, const QString &fondo, std::function<void()> al_pulsar,
                     const QString &color_texto = QStringLiteral("white"),

@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/rutas.h"
 #include "reportes/cfdi.h"
+#include "reportes/timbres_sin_registro.h"
 #include "tienda/cfdi_catalogos.h"
 #include "tienda/seguridad.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -177,6 +178,14 @@ void DialogoGenerarFactura::listo_para_otro_intento()
     estado->clear();
 }
 
+void DialogoGenerarFactura::bloquear(const QString &texto)
+{
+    boton_generar->setEnabled(false);
+    boton_generar->setText(texto);
+    boton_cerrar->setEnabled(true);
+    estado->clear();
+}
+
 void DialogoGenerarFactura::generar()
 {
     if (!venta_ || en_vuelo_)
@@ -248,6 +257,15 @@ void DialogoGenerarFactura::generar()
             return;
         break;
     }
+    // A stamp of this session that could not be written down leaves no row to find above.
+    if (const std::optional<QString> nota = timbres_sin_registro::de_la_venta(venta_id_)) {
+        if (!askyesno(QStringLiteral("Timbrado sin registro"),
+                      *nota + QStringLiteral("\n\nRevisa en tu cuenta de Facturama que la factura "
+                                             "no exista antes de seguir.\n\n¿Timbrar de nuevo "
+                                             "esta venta?"),
+                      this, false))
+            return;
+    }
 
     // 3. and 4. The invoice from the stored lines.
     QList<Registro> items;
@@ -312,7 +330,8 @@ void DialogoGenerarFactura::generar()
     delete hilo;
     en_vuelo_ = false;
 
-    const double total = venta_->numero(QStringLiteral("total"));
+    // What the invoice adds up to, not the sale's total rounded to whole pesos.
+    const double total = cfdi::total_del_cfdi(factura);
     // 7. A refused, failed or uncertain stamping.
     if (!t.resultado.ok) {
         QString mensaje = texto_de(t.resultado.respuesta, "error");
@@ -323,8 +342,24 @@ void DialogoGenerarFactura::generar()
         try {
             db_.registrar_cfdi(venta_id_, que, r_rfc, r_nombre, total, {}, {}, {}, {}, {},
                                mensaje, empleado);
-        } catch (const std::exception &) {
-            // The message below still tells what happened.
+        } catch (const std::exception &e) {
+            // A refusal stamped nothing, and the message below tells it. A doubt that cannot be
+            // written down must not be forgotten: the invoice may exist.
+            if (t.resultado.incierto) {
+                const QString nota =
+                    QStringLiteral("Un intento de timbrar esta venta se envió al PAC y no llegó su "
+                                   "respuesta: la factura pudo haberse timbrado. No se pudo "
+                                   "guardar el registro local de ese intento.");
+                timbres_sin_registro::anotar(venta_id_, nota);
+                bloquear(QStringLiteral("Pudo timbrarse — no reintentar"));
+                showerror(QStringLiteral("⚠ Timbrado sin confirmar y sin registro"),
+                          QStringLiteral("%1\n%2\n\nEl PAC respondió: %3\n\nNO vuelvas a "
+                                         "generar la factura para esta venta sin revisar antes en "
+                                         "tu cuenta de Facturama si ya existe.")
+                              .arg(nota, QString::fromUtf8(e.what()), mensaje),
+                          this);
+                return;
+            }
         }
         listo_para_otro_intento();
         showerror(t.resultado.incierto ? QStringLiteral("Timbrado sin confirmar")
@@ -348,10 +383,11 @@ void DialogoGenerarFactura::generar()
                            {}, empleado);
     } catch (const std::exception &e) {
         // 11. Stamped but not recorded: never again for this sale.
-        boton_generar->setEnabled(false);
-        boton_generar->setText(QStringLiteral("Ya se timbró — no reintentar"));
-        boton_cerrar->setEnabled(true);
-        estado->clear();
+        timbres_sin_registro::anotar(
+            venta_id_, QStringLiteral("Esta venta ya se timbró (UUID: %1) y no se pudo guardar el "
+                                      "registro local.")
+                           .arg(uuid_texto));
+        bloquear(QStringLiteral("Ya se timbró — no reintentar"));
         showerror(QStringLiteral("⚠ Se timbró pero no se guardó localmente"),
                   QStringLiteral("La factura SÍ se timbró correctamente con el PAC (UUID: %1), "
                                  "pero no se pudo guardar el registro local:\n%2\n\nNO vuelvas a "

@@ -2,8 +2,8 @@
 // The electronic invoice of one recorded sale: shows the stamp it already has, or asks for the
 // customer's tax data, stamps it with the provider, records every attempt and offers the PDF.
 // An invoice is never stamped twice: a stamped sale shows only its stamp, an attempt whose answer
-// was lost is recorded as uncertain and a new try asks first, and a stamp that could not be
-// recorded locks the dialog.
+// was lost is recorded as uncertain and a new try asks first, and a stamp (or a lost answer) that
+// could not be recorded locks the dialog, and any later dialog for the sale asks before sending.
 
 #include "database/fila.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
@@ -54,6 +54,8 @@ private:
     void armar_timbrada(QVBoxLayout *v, const Fila &cfdi);
     void armar_formulario(QVBoxLayout *v);
     void listo_para_otro_intento();
+    // No more sending from this dialog: the sale may already have its invoice.
+    void bloquear(const QString &texto);
 
     Database &db_;
     const qint64 venta_id_;

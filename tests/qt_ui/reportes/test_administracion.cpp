@@ -289,3 +289,38 @@ TEST_F(Movimientos, SalidaDeInventarioDescuentaYAvisa)
     EXPECT_EQ(p->modelo_inventario->data(p->modelo_inventario->index(0, 1)).toString(),
               "Cuaderno (Rojo)");
 }
+
+// A sale returned whole or in part says so, and the footer adds what stayed sold.
+TEST_F(Revision, TicketsMarcanLasVentasDevueltas)
+{
+    const qint64 tijeras_p = producto("Tijeras", 42.0, 20.0);
+    const qint64 tijeras = variante(tijeras_p, 10);
+    const qint64 entera = db->registrar_venta({renglon(tijeras, tijeras_p, "Tijeras", 1, 42.0, 20.0)},
+                                              "Efectivo", "", 50.0, "ana");
+    const qint64 parte = db->registrar_venta({renglon(lapiz, lapiz_p, "Lápiz HB", 4, 12.5, 4.0)},
+                                             "Efectivo", "", 50.0, "ana");
+    const qint64 intacta = db->registrar_venta({renglon(lapiz, lapiz_p, "Lápiz HB", 2, 12.5, 4.0)},
+                                               "Efectivo", "", 25.0, "ana");
+    const auto devolver_de = [this](qint64 venta, double cantidad) {
+        const Fila l = db->obtener_venta(venta).detalle.at(0);
+        Registro r = devolver(l.entero("variante_id"), l.texto("nombre_producto"), cantidad,
+                              l.numero("precio_unitario"));
+        r["venta_detalle_id"] = l.entero("id");
+        db->registrar_devolucion(venta, {r}, "cambio", "ana");
+    };
+    devolver_de(entera, 1);
+    devolver_de(parte, 1); // 12.50 of 50.00
+    std::unique_ptr<TabHistorial> t(PantallaTabla::crear<TabHistorial>(*db));
+    ASSERT_EQ(t->modelo->filas.size(), 3);
+    const auto fila_de = [&](qint64 id) {
+        for (int i = 0; i < 3; ++i)
+            if (celda(t->tabla, i, 0) == QStringLiteral("#%1").arg(id, 6, 10, QLatin1Char('0')))
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(celda(t->tabla, fila_de(entera), 5), "$0.00 (devuelta)");
+    EXPECT_EQ(celda(t->tabla, fila_de(parte), 5), "$37.50 (dev. parcial)");
+    EXPECT_EQ(celda(t->tabla, fila_de(intacta), 5), "$25.00");
+    // 0.00 + 37.50 + 25.00
+    EXPECT_EQ(t->pie->text(), "3 venta(s) · $62.50");
+}

@@ -5,6 +5,8 @@
 //   - a register's request while twenty peers trickle their requests one byte at a time.
 //   ./bench_red_hostil --benchmark_repetitions=5
 #include "database/database.h"
+#include "tienda_de_medicion.h"
+#include "../tests/red/goteros.h"
 #include "red/servidor_cobranza.h"
 #include "red/servidor_http_cobranza.h"
 #include "red/servidor_movil.h"
@@ -13,16 +15,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <httplib.h>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -44,22 +42,7 @@ struct Tienda
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath("config")));
         ruta = carpeta.filePath("bench.db");
         db = std::make_unique<Database>(ruta);
-        Conexion &c = *db->conn;
-        c.ejecutar_script("BEGIN");
-        for (int p = 1; p <= 2000; ++p) {
-            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta) "
-                       "VALUES (?, 'Papelería', 5, 12.5)",
-                       {QString("Producto %1").arg(p)});
-            const qint64 pid = c.ultimo_id();
-            for (int v = 0; v < 10; ++v) {
-                c.ejecutar("INSERT INTO variantes (producto_id, talla, codigo, stock) "
-                           "VALUES (?, ?, ?, 1000000000)",
-                           {pid, QString("T%1").arg(v), QString("C%1-%2").arg(p).arg(v)});
-                variante = c.ultimo_id();
-            }
-        }
-        c.ejecutar_script("COMMIT");
-        db->abrir_turno("ana", 0.0);
+        variante = llenar_tienda_de_medicion(*db).back();
         servidor_cobranza::ServidorCobranza::Opciones o;
         o.puerto_mostrador = 0;
         o.anfitrion = "127.0.0.1";
@@ -71,17 +54,6 @@ struct Tienda
         movil->encender();
         llave = sincronizacion::llave_de_sesion(servidor_cobranza::clave_de_vinculacion(*db));
         llave_movil = sincronizacion::llave_de_sesion(servidor_movil::clave_de_vinculacion(*db));
-    }
-
-    static json pedir(int puerto, const QString &llave, const char *ruta, const json &datos)
-    {
-        httplib::Client cliente("127.0.0.1", puerto);
-        cliente.set_read_timeout(30, 0);
-        const std::string cuerpo = json(sincronizacion::envolver_con_llave("caja_peticion", datos, llave)).dump();
-        auto r = cliente.Post(ruta, cuerpo, "application/json");
-        if (!r || r->status != 200)
-            throw std::runtime_error("sin respuesta");
-        return sincronizacion::abrir_con_llave(json::parse(r->body), llave);
     }
 };
 
@@ -119,7 +91,7 @@ void EstadoMientrasElMostradorVende(benchmark::State &estado)
     std::vector<double> ms;
     for (auto _ : estado) {
         const auto antes = Reloj::now();
-        const json r = Tienda::pedir(t.servidor->puerto(), t.llave, "/caja/estado", json::object());
+        const json r = pedir_en_sobre(t.servidor->puerto(), t.llave, "/caja/estado", json::object());
         ms.push_back(std::chrono::duration<double, std::milli>(Reloj::now() - antes).count());
         if (!r.value("turno_abierto", false))
             estado.SkipWithError("sin turno");
@@ -136,11 +108,11 @@ void FotoSinCambios(benchmark::State &estado)
 {
     Tienda &t = tienda();
     const std::string huella =
-        Tienda::pedir(t.movil->puerto(), t.llave_movil, "/movil/foto", json::object())["huella"].get<std::string>();
+        pedir_en_sobre(t.movil->puerto(), t.llave_movil, "/movil/foto", json::object())["huella"].get<std::string>();
     std::vector<double> ms;
     for (auto _ : estado) {
         const auto antes = Reloj::now();
-        const json r = Tienda::pedir(t.movil->puerto(), t.llave_movil, "/movil/foto", json{{"huella", huella}});
+        const json r = pedir_en_sobre(t.movil->puerto(), t.llave_movil, "/movil/foto", json{{"huella", huella}});
         ms.push_back(std::chrono::duration<double, std::milli>(Reloj::now() - antes).count());
         if (!r.value("sin_cambios", false))
             estado.SkipWithError("la foto cambió");
@@ -149,59 +121,15 @@ void FotoSinCambios(benchmark::State &estado)
 }
 BENCHMARK(FotoSinCambios)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Twenty peers from another loopback address, each sending a request head and then a byte
-// every 100 ms, reconnecting when dropped.
-class Goteros
-{
-public:
-    Goteros(int puerto, int cuantos)
-    {
-        for (int i = 0; i < cuantos; ++i)
-            hilos_.emplace_back([this, puerto] {
-                const std::string cabeza = "POST /caja/vender HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\n{";
-                while (!parar_) {
-                    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-                    sockaddr_in local{};
-                    local.sin_family = AF_INET;
-                    ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
-                    ::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local);
-                    sockaddr_in dir{};
-                    dir.sin_family = AF_INET;
-                    dir.sin_port = htons(uint16_t(puerto));
-                    ::inet_pton(AF_INET, "127.0.0.1", &dir.sin_addr);
-                    bool vivo = ::connect(s, reinterpret_cast<sockaddr *>(&dir), sizeof dir) == 0
-                                && ::send(s, cabeza.data(), cabeza.size(), MSG_NOSIGNAL) > 0;
-                    while (vivo && !parar_) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                        vivo = ::send(s, " ", 1, MSG_NOSIGNAL) == 1;
-                    }
-                    ::close(s);
-                    if (!parar_)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    ~Goteros()
-    {
-        parar_ = true;
-        for (auto &h : hilos_)
-            h.join();
-    }
-
-private:
-    std::atomic<bool> parar_{false};
-    std::vector<std::thread> hilos_;
-};
-
 void CajaMientrasOtrosGotean(benchmark::State &estado)
 {
     Tienda &t = tienda();
-    Goteros goteros(t.servidor->puerto(), 20);
+    // Twenty peers send a request head and then a byte every 100 ms.
+    Goteros goteros(t.servidor->puerto(), "/caja/vender", 20);
     std::vector<double> ms;
     for (auto _ : estado) {
         const auto antes = Reloj::now();
-        const json r = Tienda::pedir(t.servidor->puerto(), t.llave, "/caja/estado", json::object());
+        const json r = pedir_en_sobre(t.servidor->puerto(), t.llave, "/caja/estado", json::object());
         ms.push_back(std::chrono::duration<double, std::milli>(Reloj::now() - antes).count());
         benchmark::DoNotOptimize(r);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

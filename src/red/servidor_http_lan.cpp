@@ -480,15 +480,18 @@ void ServidorHttpLan::hilo_de_red()
             }
             ++it;
         }
-        // One address holds only so many requests still coming in; its oldest go first. Counted
-        // after the reads, so a peer's requests already whole (or hung up) never count, however
-        // fast it sends them.
-        std::map<std::string, int> leyendo;
+        // One address holds only so many connections that wait on it (a request still coming
+        // in, an answer sent that it does not hang up on); its oldest go first. Counted after the
+        // reads, so requests already whole never count, however fast a peer sends them.
+        const auto espera_al_par = [](const Conexion &c) {
+            return c.fase == Conexion::Fase::Leyendo || c.fase == Conexion::Fase::Cerrando;
+        };
+        std::map<std::string, int> por_par;
         for (auto it = conexiones.rbegin(); it != conexiones.rend(); ++it)
-            if (it->second.fase == Conexion::Fase::Leyendo)
-                it->second.de_mas = ++leyendo[it->second.ip_remota] > MAXIMO_POR_PAR;
+            if (espera_al_par(it->second))
+                it->second.de_mas = ++por_par[it->second.ip_remota] > MAXIMO_POR_PAR;
         for (auto it = conexiones.begin(); it != conexiones.end();)
-            it = it->second.fase == Conexion::Fase::Leyendo && it->second.de_mas ? cerrar(it, true) : std::next(it);
+            it = espera_al_par(it->second) && it->second.de_mas ? cerrar(it, true) : std::next(it);
     }
     for (auto &[id, c] : conexiones)
         cortar(c.socket);

@@ -1,6 +1,6 @@
 // The LAN servers with devices at work, on 127.0.0.1:
 //   - /caja/estado while the counter records sales back to back on its own connection
-//     (requests per second; each request's median and worst time);
+//     (requests per second; each request's median and worst time; the counter's sales);
 //   - a phone's unchanged snapshot over 20,000 articles (the "sin cambios" answer);
 //   - a register's request while twenty peers trickle their requests one byte at a time.
 //   ./bench_red_hostil --benchmark_repetitions=5
@@ -86,23 +86,32 @@ void EstadoMientrasElMostradorVende(benchmark::State &estado)
         while (!parar) {
             propia.registrar_venta(carrito, "Efectivo", "Público general", 20.0, "ana");
             ++vendidas;
+            if (estado.range(0) > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(estado.range(0)));
         }
     });
     std::vector<double> ms;
+    long fallidas = 0;
     for (auto _ : estado) {
         const auto antes = Reloj::now();
-        const json r = pedir_en_sobre(t.servidor->puerto(), t.llave, "/caja/estado", json::object());
+        try {
+            const json r = pedir_en_sobre(t.servidor->puerto(), t.llave, "/caja/estado", json::object());
+            benchmark::DoNotOptimize(r);
+        } catch (const std::exception &) {
+            ++fallidas; // the store stayed locked past its wait
+        }
         ms.push_back(std::chrono::duration<double, std::milli>(Reloj::now() - antes).count());
-        if (!r.value("turno_abierto", false))
-            estado.SkipWithError("sin turno");
     }
     parar = true;
     mostrador.join();
     estado.SetItemsProcessed(estado.iterations());
+    estado.counters["fallidas"] = double(fallidas);
     estado.counters["ventas_del_mostrador"] = double(vendidas.load());
     anotar_tiempos(estado, ms);
 }
-BENCHMARK(EstadoMientrasElMostradorVende)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The counter's pause between two sales, in ms: none (a sale recorded the moment the last one
+// committed), and 20 ms (fifty sales a second, far beyond any cashier).
+BENCHMARK(EstadoMientrasElMostradorVende)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
 
 void FotoSinCambios(benchmark::State &estado)
 {

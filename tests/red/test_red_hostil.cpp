@@ -298,3 +298,34 @@ TEST_F(RedHostil, ElCuerpoQueSeRechazaNoSeLeeYElQueEsperaContinuarLoRecibe)
     const json abierto = sincronizacion::abrir_con_llave(json::parse(r->body), llave);
     EXPECT_EQ(abierto["turno_abierto"], true);
 }
+
+TEST_F(RedHostil, LasRutasQueSoloLeenNoEsperanAlQueEscribe)
+{
+    encender_ambos();
+    const std::string huella =
+        Dispositivo(movil->puerto(), clave_movil).enviar("/movil/foto", json::object()).cuerpo["huella"].get<std::string>();
+    // The counter holds the write lock for the whole test (a sale that takes its time).
+    Database mostrador(ruta);
+    mostrador.conn->ejecutar_script(QStringLiteral("BEGIN IMMEDIATE"));
+    struct Caso
+    {
+        int puerto;
+        QString clave;
+        std::string ruta;
+        json datos;
+    };
+    const std::vector<Caso> casos = {
+        {tienda->puerto(), clave_tienda, "/caja/estado", json::object()},
+        {tienda->puerto(), clave_tienda, "/caja/buscar", json{{"texto", "Cuaderno"}}},
+        {tienda->puerto(), clave_tienda, "/caja/catalogo", json::object()},
+        {tienda->puerto(), clave_tienda, "/inventario/existencias", json{{"texto", "cuaderno"}}},
+        {tienda->puerto(), clave_tienda, "/inventario/buscar", json{{"variante_id", cuaderno}}},
+        {movil->puerto(), clave_movil, "/movil/foto", json{{"huella", huella}}},
+        {movil->puerto(), clave_movil, "/movil/foto", json::object()},
+    };
+    for (const Caso &c : casos) {
+        const RespuestaHttp r = Dispositivo(c.puerto, c.clave).enviar(c.ruta, c.datos);
+        EXPECT_EQ(r.estado, 200) << c.ruta << " " << r.crudo;
+    }
+    mostrador.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
+}

@@ -2,6 +2,7 @@
 // recording with its log row, answer) and the whole register catalogue of 20,000 articles.
 //   ./bench_caja_remota --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include "database/database.h"
+#include "tienda_de_medicion.h"
 #include "red/servidor_cobranza.h"
 #include "red/servidor_http_cobranza.h"
 #include "red/sincronizacion.h"
@@ -28,22 +29,7 @@ struct Tienda
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath("config")));
         db = std::make_unique<Database>(carpeta.filePath("bench.db"));
-        Conexion &c = *db->conn;
-        c.ejecutar_script("BEGIN");
-        for (int p = 1; p <= 2000; ++p) {
-            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta) "
-                       "VALUES (?, 'Papelería', 5, 12.5)",
-                       {QString("Producto %1").arg(p)});
-            const qint64 pid = c.ultimo_id();
-            for (int v = 0; v < 10; ++v) {
-                c.ejecutar("INSERT INTO variantes (producto_id, talla, codigo, stock) "
-                           "VALUES (?, ?, ?, 1000000000)",
-                           {pid, QString("T%1").arg(v), QString("C%1-%2").arg(p).arg(v)});
-                variante = c.ultimo_id();
-            }
-        }
-        c.ejecutar_script("COMMIT");
-        db->abrir_turno("ana", 0.0);
+        variante = llenar_tienda_de_medicion(*db).back();
         servidor_cobranza::ServidorCobranza::Opciones o;
         o.puerto_mostrador = 0;
         o.anfitrion = "127.0.0.1";
@@ -55,13 +41,7 @@ struct Tienda
 
     json pedir(const char *ruta, const json &datos)
     {
-        httplib::Client cliente("127.0.0.1", servidor->puerto());
-        const std::string cuerpo =
-            json(sincronizacion::envolver_con_llave("caja_peticion", datos, llave)).dump();
-        auto r = cliente.Post(ruta, cuerpo, "application/json");
-        if (!r || r->status != 200)
-            throw std::runtime_error("sin respuesta");
-        return sincronizacion::abrir_con_llave(json::parse(r->body), llave);
+        return pedir_en_sobre(servidor->puerto(), llave, ruta, datos);
     }
 };
 

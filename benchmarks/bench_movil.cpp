@@ -2,6 +2,7 @@
 // snapshot (build, envelope, answer), the unchanged answer, and a tray of 100 operations.
 //   ./bench_movil --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "database/database.h"
+#include "tienda_de_medicion.h"
 #include "red/servidor_movil.h"
 #include "red/sincronizacion.h"
 
@@ -27,22 +28,7 @@ struct Tienda
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta.filePath("config")));
         db = std::make_unique<Database>(carpeta.filePath("bench.db"));
-        Conexion &c = *db->conn;
-        c.ejecutar_script("BEGIN");
-        for (int p = 1; p <= 2000; ++p) {
-            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta) "
-                       "VALUES (?, 'Papelería', 5, 12.5)",
-                       {QString("Producto %1").arg(p)});
-            const qint64 pid = c.ultimo_id();
-            for (int v = 0; v < 10; ++v) {
-                c.ejecutar("INSERT INTO variantes (producto_id, talla, codigo, stock) "
-                           "VALUES (?, ?, ?, 1000000000)",
-                           {pid, QString("T%1").arg(v), QString("C%1-%2").arg(p).arg(v)});
-                variantes.push_back(c.ultimo_id());
-            }
-        }
-        c.ejecutar_script("COMMIT");
-        db->abrir_turno("ana", 0.0);
+        variantes = llenar_tienda_de_medicion(*db);
         servidor = std::make_unique<servidor_movil::ServidorMovil>(*db, 0, servidor_movil::ServidorMovil::RutaDelLogo{},
                                                                   "127.0.0.1");
         servidor->encender();

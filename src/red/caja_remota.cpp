@@ -135,12 +135,14 @@ std::optional<qint64> _ya_aplicada(Database &db, const QString &uuid)
 
 Registro _renglon_del_carrito(Database &db, const json &crudo)
 {
-    const json &id = crudo.at("variante_id");
+    const QString sin_articulo = QStringLiteral("Un renglón de la venta llegó sin artículo.");
+    if (!crudo.is_object() || !crudo.contains("variante_id"))
+        throw ErrorValidacion(sin_articulo);
     qint64 variante_id = 0;
     try {
-        variante_id = movil::_entero(id, QString());
+        variante_id = movil::_entero(crudo["variante_id"], QString());
     } catch (const ErrorValidacion &) {
-        throw ErrorValidacion(QStringLiteral("Un renglón de la venta llegó sin artículo."));
+        throw ErrorValidacion(sin_articulo);
     }
     const auto variante = db.obtener_variante(variante_id);
     if (!variante)
@@ -166,9 +168,11 @@ Registro _renglon_del_carrito(Database &db, const json &crudo)
 json vender(Database &db, const json &peticion, const QString &terminal,
             const QString &empleado_usuario)
 {
-    const json datos = peticion.is_null() ? json::object() : peticion;
-    const QString uuid = datos.contains("uuid") ? de_std(datos.at("uuid").get<std::string>()).trimmed()
-                                                : QString();
+    const json vacia = json::object();
+    const json &datos = peticion.is_object() ? peticion : vacia;
+    const QString uuid = datos.contains("uuid") && datos["uuid"].is_string()
+                             ? de_std(datos["uuid"].get<std::string>()).trimmed()
+                             : QString();
     if (uuid.isEmpty())
         throw ErrorValidacion(QStringLiteral("La venta llegó sin identificador. Actualiza la terminal."));
     if (const auto numero = _ya_aplicada(db, uuid))
@@ -176,8 +180,7 @@ json vender(Database &db, const json &peticion, const QString &terminal,
     if (!db.turno_abierto())
         throw ErrorValidacion(QStringLiteral("No hay turno de caja abierto en el servidor. Ábrelo "
                                              "allá y la terminal entrega lo que tenga pendiente."));
-    if (!datos.contains("carrito") || datos["carrito"].is_null()
-        || (datos["carrito"].is_array() && datos["carrito"].empty()))
+    if (!datos.contains("carrito") || !datos["carrito"].is_array() || datos["carrito"].empty())
         throw ErrorValidacion(QStringLiteral("La venta llegó sin artículos."));
     QList<Registro> carrito;
     for (const json &crudo : datos.at("carrito").get_ref<const json::array_t &>())
@@ -194,6 +197,9 @@ json vender(Database &db, const json &peticion, const QString &terminal,
     std::optional<qint64> cliente_id;
     if (datos.contains("cliente_id") && !datos["cliente_id"].is_null())
         cliente_id = movil::_entero(datos["cliente_id"], QStringLiteral("el cliente"));
+    // Refused here with a sentence: the store would refuse it with its own English text.
+    if (cliente_id && !db.obtener_cliente(*cliente_id))
+        throw ErrorValidacion(QStringLiteral("El cliente de esta venta ya no está en la tienda."));
 
     QString vendedor = movil::_usuario_valido(
         db, datos.contains("empleado_usuario") ? datos["empleado_usuario"] : json());

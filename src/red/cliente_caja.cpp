@@ -574,9 +574,24 @@ json Terminal::buscar_en_la_foto(const QString &texto_buscado) const
     return hallados;
 }
 
+namespace {
+
+// The register's own name on a sale: the shop marks the sale with it, so its registers dialog
+// tells this register's sales from the others'. A sale that already names one keeps it.
+json con_nombre_de_la_caja(json venta, const std::optional<Vinculacion> &vinculacion)
+{
+    if (venta.is_object() && texto(venta, "terminal").isEmpty() && vinculacion
+        && !vinculacion->nombre.trimmed().isEmpty())
+        venta["terminal"] = utf8(vinculacion->nombre.trimmed());
+    return venta;
+}
+
+} // namespace
+
 ResultadoVenta Terminal::vender(const json &venta_dada)
 {
-    json venta = venta_dada.is_object() ? venta_dada : json::object();
+    json venta = con_nombre_de_la_caja(venta_dada.is_object() ? venta_dada : json::object(),
+                                       vinculacion());
     if (texto(venta, "uuid").isEmpty())
         venta["uuid"] = utf8(nuevo_uuid());
     if (texto(venta, "fecha").isEmpty())
@@ -625,7 +640,8 @@ std::pair<int, int> Terminal::entregar_pendientes(QString *sin_red)
         const QString uuid = texto(venta, "uuid");
         json respuesta;
         try {
-            respuesta = _pedir(QStringLiteral("/caja/vender"), venta);
+            // Sales queued before the register sent its name get it on the way.
+            respuesta = _pedir(QStringLiteral("/caja/vender"), con_nombre_de_la_caja(venta, vinculacion()));
         } catch (const SinRed &e) {
             if (sin_red)
                 *sin_red = e.mensaje();

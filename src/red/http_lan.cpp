@@ -43,12 +43,13 @@ std::optional<unsigned long long> largo_declarado(const httplib::Request &req)
 
 namespace {
 
-// The system's own text for a port that cannot be bound, asked of a socket set up the same way.
+// Why a port cannot be bound, in the shop's words: asked of a socket set up the same way, since
+// the library keeps the system's error to itself. The user reads this on the phone page.
 QString motivo_de_no_enlazar(const QString &anfitrion, int puerto, bool reutilizar)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return QStringLiteral("No se pudo abrir el puerto %1: el sistema no dio más conexiones.").arg(puerto);
     int si = 1;
     if (reutilizar)
         ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
@@ -57,8 +58,17 @@ QString motivo_de_no_enlazar(const QString &anfitrion, int puerto, bool reutiliz
     dir.sin_port = htons(quint16(puerto));
     ::inet_pton(AF_INET, anfitrion.toLatin1().constData(), &dir.sin_addr);
     QString motivo = QStringLiteral("No se pudo abrir el puerto %1.").arg(puerto);
-    if (::bind(s, reinterpret_cast<sockaddr *>(&dir), sizeof dir) != 0)
-        motivo = QString::fromLocal8Bit(std::strerror(errno));
+    if (::bind(s, reinterpret_cast<sockaddr *>(&dir), sizeof dir) != 0) {
+        const int error = errno;
+        if (error == EADDRINUSE)
+            motivo = QStringLiteral("El puerto %1 ya lo usa otro programa de esta computadora.").arg(puerto);
+        else if (error == EACCES)
+            motivo = QStringLiteral("Esta computadora no deja que el sistema use el puerto %1.").arg(puerto);
+        else if (error == EADDRNOTAVAIL)
+            motivo = QStringLiteral("Esta computadora no tiene la dirección %1 para escuchar en el puerto %2.")
+                         .arg(anfitrion)
+                         .arg(puerto);
+    }
     ::close(s);
     return motivo;
 }

@@ -334,18 +334,33 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
     const auto v = _variante(db, miembro(datos, "codigo"), miembro(datos, "variante_id"));
     if (!v)
         throw ErrorValidacion(ARTICULO_IDO);
-    const QString nombre = movil::_texto(miembro(datos, "nombre"));
-    if (nombre.isEmpty())
-        throw ErrorValidacion(SIN_NOMBRE);
-    const double costo = _precio_valido(miembro(datos, "costo"), QStringLiteral("costo"));
-    const double precio = _precio_valido(miembro(datos, "precio"), QStringLiteral("precio de venta"));
-    const QString unidad = _unidad(*v);
-    const double minimo = _cantidad_valida(miembro(datos, "minimo"), unidad, true);
     const qint64 variante_id = v->entero(QStringLiteral("id"));
     const qint64 producto_id = v->entero(QStringLiteral("producto_id"));
     const auto producto = db.obtener_producto(producto_id);
     if (!producto)
         throw ErrorValidacion(ARTICULO_IDO);
+    // A member the tablet did not send keeps what the shop has: an older app, or one that shows
+    // only some fields, must not wipe the others.
+    const QString nombre = presente(datos, "nombre") ? movil::_texto(datos["nombre"])
+                                                     : col(*producto, "nombre").trimmed();
+    if (nombre.isEmpty())
+        throw ErrorValidacion(SIN_NOMBRE);
+    const auto guardado = [](const Fila &f, const char *columna) {
+        return a_numero(f[QString::fromLatin1(columna)]);
+    };
+    const std::optional<double> costo_nuevo =
+        presente(datos, "costo") ? std::optional<double>(_precio_valido(datos["costo"], QStringLiteral("costo")))
+                                 : std::nullopt;
+    const std::optional<double> precio_nuevo =
+        presente(datos, "precio")
+            ? std::optional<double>(_precio_valido(datos["precio"], QStringLiteral("precio de venta")))
+            : std::nullopt;
+    const double costo = costo_nuevo.value_or(guardado(*producto, "precio_costo").value_or(0.0));
+    const double precio = precio_nuevo.value_or(guardado(*producto, "precio_venta").value_or(0.0));
+    const QString unidad = _unidad(*v);
+    const double minimo = presente(datos, "minimo")
+                              ? _cantidad_valida(datos["minimo"], unidad, true)
+                              : guardado(*v, "stock_minimo").value_or(0.0);
     const QString marca = presente(datos, "marca") ? movil::_texto(datos["marca"]) : col(*producto, "descripcion");
     std::optional<double> empaque = a_numero((*producto)[QStringLiteral("por_empaque")]);
     if (presente(datos, "por_empaque"))
@@ -353,6 +368,8 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
     const json &cat = miembro(datos, "categoria");
     if (!cat.is_null() && !cat.is_string())
         throw std::runtime_error("la categoría no es texto");
+    const QString talla = presente(datos, "talla") ? movil::_texto(datos["talla"]) : col(*v, "talla");
+    const QString color = presente(datos, "color") ? movil::_texto(datos["color"]) : col(*v, "color");
     bool controla = v->entero(QStringLiteral("controla_stock")) != 0;
     bool alerta = v->entero(QStringLiteral("alerta_stock")) != 0;
     if (presente(datos, "controla_stock")) {
@@ -360,12 +377,20 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
         alerta = controla && minimo > 0;
     }
     const QString usuario = empleado_usuario.isEmpty() ? QString() : empleado_usuario;
-    const bool precio_propio = !(*v)[QStringLiteral("precio_venta")].isNull();
-    const bool costo_propio = !(*v)[QStringLiteral("precio_costo")].isNull();
+    // The variant's own price and cost follow the tablet only where it had them and a new one
+    // came; else it keeps its own, or keeps following the product.
+    const auto propio = [&](const char *columna, const std::optional<double> &nuevo) {
+        const std::optional<double> suyo = guardado(*v, columna);
+        return suyo && nuevo ? nuevo : suyo;
+    };
+    const std::optional<double> precio_variante = propio("precio_venta", precio_nuevo);
+    const std::optional<double> costo_variante = propio("precio_costo", costo_nuevo);
 
     // One unit: a refused variant leaves the product as it was.
     movil::_en_una_transaccion(db, [&] {
-        const QString categoria = catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat));
+        const QString categoria = presente(datos, "categoria")
+                                      ? catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat))
+                                      : col(*producto, "categoria");
         const QVariant proveedor_id = (*producto)[QStringLiteral("proveedor_id")];
         db.editar_producto(producto_id, nombre, marca, categoria, costo, precio,
                            col(*producto, "proveedor"), col(*producto, "tipo_producto"), usuario,
@@ -373,12 +398,9 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
                                                  : std::optional<qint64>(proveedor_id.toLongLong()),
                            col(*producto, "clave_prod_serv"), col(*producto, "clave_unidad"),
                            col(*producto, "unidad_venta"), empaque);
-        db.editar_variante(variante_id, movil::_texto(miembro(datos, "talla")),
-                           movil::_texto(miembro(datos, "color")), col(*v, "codigo"),
-                           a_numero((*v)[QStringLiteral("stock")]), minimo,
-                           precio_propio ? std::optional<double>(precio) : std::nullopt,
-                           costo_propio ? std::optional<double>(costo) : std::nullopt, usuario,
-                           controla, alerta);
+        db.editar_variante(variante_id, talla, color, col(*v, "codigo"),
+                           a_numero((*v)[QStringLiteral("stock")]), minimo, precio_variante,
+                           costo_variante, usuario, controla, alerta);
         const QString codigo = col(*v, "codigo");
         db.registrar_auditoria(usuario, QStringLiteral("EDICION_PRODUCTO_TABLET"),
                                QStringLiteral("variantes"), variante_id,

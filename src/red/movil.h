@@ -67,9 +67,10 @@ json _acuse(const QString &uuid, const QString &resultado,
             const QString &texto = QString(), bool repetida = false);
 QString _usuario_valido(Database &db, const json &usuario);
 
-// Runs `trabajo` so that everything it writes through `db` commits once at the end, or not at
-// all: `db.conn` is a wrapper whose commit does nothing while it runs. A part that rolled back
-// while the work went on fails with "Una parte de la operación se deshizo a medias.".
+// Runs `trabajo` under the write lock, taken before it reads anything, so that everything it
+// writes through `db` commits once at the end, or not at all: the store's own commits wait for
+// that one. A part that rolled back while the work went on fails with "Una parte de la operación
+// se deshizo a medias.".
 template <typename T>
 T _en_una_transaccion(Database &db, const std::function<T()> &trabajo);
 void _en_una_transaccion(Database &db, const std::function<void()> &trabajo);

@@ -37,6 +37,11 @@ QString clave_de_sesion()
 
 QString clave_de_vinculacion(Database &db)
 {
+    // Every device request asks for the key: reading one that exists takes no write lock, so a
+    // request never waits behind the counter's sales.
+    const QString leida = seguridad::descifrar_texto(db.get_config(CONFIG_CLAVE_VINCULACION));
+    if (!leida.isEmpty())
+        return leida;
     EscrituraInmediata escritura(db);
     const QString guardada = seguridad::descifrar_texto(db.get_config(CONFIG_CLAVE_VINCULACION));
     if (!guardada.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "red/importar_bandeja.h"
 #include "red/inventario_remoto.h"
 #include "red/movil.h"
+#include "red/servidor_http_lan.h"
 #include "red/sincronizacion.h"
 
 #include <httplib.h>
@@ -35,6 +36,8 @@ const QString SIN_TAMANO =
     QStringLiteral("La petición llegó sin decir su tamaño (Content-Length). Actualiza la app.");
 const QString DEMASIADO_GRANDE = QStringLiteral("Lo que mandaste es demasiado grande.");
 const QString NO_SE_ENTIENDE = QStringLiteral("Lo que llegó no se entiende.");
+const QString DATO_DE_OTRO_TIPO =
+    QStringLiteral("uno de los datos que llegaron no es de la clase que se esperaba.");
 const QString YA_LLEGO =
     QStringLiteral("Esa petición ya había llegado antes y no se aplicó otra vez.");
 constexpr qint64 SEGUNDOS_DE_MEMORIA_DE_TOKENS = 24 * 3600;
@@ -65,7 +68,6 @@ const ValoresDeFamilia &valores(Familia f)
     return f == Familia::Caja ? caja : inventario;
 }
 
-using http_lan::ColaEnLinea;
 using http_lan::largo_declarado;
 using http_lan::responder;
 using http_lan::responder_error;
@@ -102,7 +104,7 @@ struct ServidorCobranza::Estado
     QString clave_en_curso;
     std::map<std::string, qint64> tokens_vistos;
 
-    std::shared_ptr<httplib::Server> http;
+    std::shared_ptr<http_lan::ServidorHttpLan> http;
     std::thread hilo;
     std::shared_ptr<std::atomic<bool>> hilo_terminado;
 
@@ -171,6 +173,21 @@ struct ServidorCobranza::Estado
 
     bool pre_enrutar(ServidorCobranza::Estado &e, const httplib::Request &req,
                      httplib::Response &res);
+    // The body read with a request: its route's limit, nothing for a route refused unread.
+    std::size_t cuerpo_a_leer(const std::string &metodo, const std::string &objetivo) const
+    {
+        if (metodo != "POST")
+            return 0;
+        const QString ruta = QString::fromStdString(objetivo);
+        const QString modo_ahora = modo_actual();
+        if (ruta == QLatin1String("/bandeja"))
+            return MODOS_CON_COBRANZA.contains(modo_ahora) ? MAX_BYTES_BANDEJA : 0;
+        if (RUTAS_CAJA.contains(ruta))
+            return MODOS_CON_CAJA.contains(modo_ahora) ? MAX_BYTES_CAJA : 0;
+        if (RUTAS_INVENTARIO.contains(ruta))
+            return MODOS_CON_INVENTARIO.contains(modo_ahora) ? MAX_BYTES_INVENTARIO : 0;
+        return 0;
+    }
     Registro foto();
     Registro aplicar(const Registro &sobre);
     bool dejar(const Registro &sobre);
@@ -256,14 +273,14 @@ void ServidorCobranza::encender()
     Estado &e = *estado_;
     if (e.corriendo.load())
         return;
-    auto http = std::make_shared<httplib::Server>();
-    http->new_task_queue = [] { return new ColaEnLinea; };
+    Estado *estado = estado_.get();
+    auto http = std::make_shared<http_lan::ServidorHttpLan>(
+        [estado](const std::string &metodo, const std::string &objetivo) {
+            return estado->cuerpo_a_leer(metodo, objetivo);
+        });
     http->set_keep_alive_max_count(1);
-    http->set_read_timeout(SEGUNDOS_PARA_LEER, 0);
-    http->set_write_timeout(SEGUNDOS_PARA_LEER, 0);
     http->set_payload_max_length(MAX_BYTES_BANDEJA);
     http->set_logger(nullptr);
-    Estado *estado = estado_.get();
     ServidorCobranza *yo = this;
     http->set_pre_routing_handler([estado](const httplib::Request &req, httplib::Response &res) {
         return estado->pre_enrutar(*estado, req, res) ? httplib::Server::HandlerResponse::Handled
@@ -290,9 +307,8 @@ void ServidorCobranza::encender()
             Database db(propio->ruta_db);
             propio->id_hilo = std::this_thread::get_id();
             propio->db_hilo = &db;
-            // Always entered, even when a stop came first: only a running loop closes the bound
-            // socket, and `apagar` keeps asking it to stop until this thread is done.
-            http->listen_after_bind();
+            // Always entered, even when a stop came first: it closes the bound socket.
+            http->servir("cobranza-red");
             propio->db_hilo = nullptr;
             propio->id_hilo = std::thread::id();
         } catch (const std::exception &ex) {
@@ -315,7 +331,7 @@ void ServidorCobranza::apagar()
     while (e.hilo_terminado && !e.hilo_terminado->load()
            && std::chrono::steady_clock::now() < limite) {
         if (e.http)
-            e.http->stop();
+            e.http->detener();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (e.hilo.joinable()) {
@@ -434,18 +450,20 @@ void ServidorCobranza::Estado::atender_post(ServidorCobranza &yo, const httplib:
         responder_error(res, 500, v.fallo.arg(QStringLiteral("no hay base de datos")));
         return;
     }
-    json sobre;
-    try {
-        sobre = json::parse(req.body);
-    } catch (const json::exception &) {
+    auto leido = sincronizacion::leer_documento<json>(req.body.data(), req.body.data() + req.body.size());
+    if (!leido) {
         responder_error(res, 400, NO_SE_ENTIENDE);
         return;
     }
+    const json sobre = std::move(*leido);
     QString llave;
     json peticion;
     try {
         llave = sincronizacion::llave_de_sesion(clave_en_curso);
         peticion = sincronizacion::abrir_con_llave(sobre, llave);
+    } catch (const sincronizacion::ErrorDemasiadoHondo &) {
+        responder_error(res, 400, NO_SE_ENTIENDE);
+        return;
     } catch (const ErrorValidacion &ex) {
         responder_error(res, 403, ex.mensaje());
         return;
@@ -465,6 +483,11 @@ void ServidorCobranza::Estado::atender_post(ServidorCobranza &yo, const httplib:
             tokens_vistos[token] = QDateTime::currentSecsSinceEpoch();
     } catch (const ErrorValidacion &ex) {
         respuesta = json{{"ok", false}, {"error", a_std(ex.mensaje())}};
+    } catch (const json::exception &) {
+        // A member of a kind no route reads: the device hears it in Spanish, not in the
+        // library's words.
+        responder_error(res, 500, v.fallo.arg(DATO_DE_OTRO_TIPO));
+        return;
     } catch (const std::exception &ex) {
         responder_error(res, 500, v.fallo.arg(texto_del_fallo(ex)));
         return;

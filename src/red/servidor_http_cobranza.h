@@ -31,7 +31,6 @@ inline const QStringList RUTAS_INVENTARIO{
     QStringLiteral("/inventario/tienda"),      QStringLiteral("/inventario/buscar"),
     QStringLiteral("/inventario/existencias"), QStringLiteral("/inventario/entrada"),
     QStringLiteral("/inventario/actualizar"),  QStringLiteral("/inventario/alta")};
-inline constexpr int SEGUNDOS_PARA_LEER = 5;
 
 class ServidorCobranza
 {

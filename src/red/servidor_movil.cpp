@@ -1,16 +1,20 @@
 #include "red/servidor_movil.h"
 
+#include "database/cambios_publicados.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/registro.h"
 #include "tienda/seguridad.h"
 #include "red/foto_movil.h"
+#include "red/archivo_cobranza.h"
 #include "red/http_lan.h"
+#include "red/servidor_http_lan.h"
 #include "red/movil.h"
 #include "red/servidor_cobranza.h"
 #include "red/sincronizacion.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -37,6 +41,11 @@ json error(const QString &texto) { return json{{"error", a_std(texto)}}; }
 
 QString clave_de_vinculacion(Database &db)
 {
+    // Every device request asks for the key: reading one that exists takes no write lock, so a
+    // request never waits behind the counter's sales.
+    const QString leida = seguridad::descifrar_texto(db.get_config(CONFIG_CLAVE));
+    if (!leida.isEmpty())
+        return leida;
     EscrituraInmediata escritura(db);
     const QString guardada = seguridad::descifrar_texto(db.get_config(CONFIG_CLAVE));
     if (!guardada.isEmpty()) {
@@ -73,6 +82,38 @@ QString texto_de_vinculacion(const QString &negocio, const QString &clave, const
     return QString::fromStdString(codigo.dump(-1, ' ', true));
 }
 
+namespace {
+
+// What a snapshot was made from, as far as anything in it can change: the file's commit counter
+// and schema, the day (it carries today's date) and the logo file. Nothing for a file in WAL mode,
+// whose counter does not move with each commit.
+struct MarcaDeFoto
+{
+    CabeceraDeArchivo archivo;
+    QDate dia;
+    QString logo;
+    bool operator==(const MarcaDeFoto &) const = default;
+};
+
+std::optional<MarcaDeFoto> marca_de_la_foto(Database &db, const std::optional<QString> &logo)
+{
+    MarcaDeFoto m;
+    m.archivo = leer_cabecera(db.conn->handle());
+    if (m.archivo.wal || m.archivo.contador == 0)
+        return std::nullopt;
+    m.dia = QDate::currentDate();
+    if (logo) {
+        const QFileInfo info(*logo);
+        m.logo = QStringLiteral("%1|%2|%3")
+                     .arg(*logo)
+                     .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1)
+                     .arg(info.exists() ? info.size() : -1);
+    }
+    return m;
+}
+
+} // namespace
+
 struct ServidorMovil::Estado
 {
     QString ruta_db;
@@ -91,7 +132,7 @@ struct ServidorMovil::Estado
     std::unique_ptr<Database> db_hilo;
     std::set<QString> en_espera_anotadas;
 
-    std::shared_ptr<httplib::Server> http;
+    std::shared_ptr<http_lan::ServidorHttpLan> http;
     std::thread hilo;
     std::shared_ptr<std::atomic<bool>> hilo_terminado;
 
@@ -146,6 +187,20 @@ struct ServidorMovil::Estado
     }
 
     bool pre_enrutar(const httplib::Request &req, httplib::Response &res);
+
+    // The last snapshot built and what it was made from.
+    std::mutex m_foto;
+    std::optional<std::pair<MarcaDeFoto, std::string>> foto_hecha;
+    bool foto_vigente(const std::optional<MarcaDeFoto> &ahora, const std::string &huella)
+    {
+        std::lock_guard<std::mutex> l(m_foto);
+        return ahora && foto_hecha && foto_hecha->first == *ahora && foto_hecha->second == huella;
+    }
+    void recordar_foto(const MarcaDeFoto &marca, const std::string &huella)
+    {
+        std::lock_guard<std::mutex> l(m_foto);
+        foto_hecha.emplace(marca, huella);
+    }
 };
 
 ServidorMovil::ServidorMovil(Database &db, int puerto, RutaDelLogo ruta_del_logo, const QString &anfitrion)
@@ -202,6 +257,8 @@ std::pair<int, json> ServidorMovil::atender(const QString &ruta, const json &sob
         json datos;
         try {
             datos = sincronizacion::abrir_con_llave(sobre, llave, sincronizacion::TEXTOS_MOVIL);
+        } catch (const sincronizacion::ErrorDemasiadoHondo &) {
+            return {400, error(NO_SE_ENTIENDE)};
         } catch (const ErrorValidacion &ex) {
             return {403, error(ex.mensaje())};
         }
@@ -213,10 +270,23 @@ std::pair<int, json> ServidorMovil::atender(const QString &ruta, const json &sob
             } catch (...) {
                 logo.reset();
             }
+            const json pedida = datos.contains("huella") ? datos["huella"] : json();
+            const auto sin_cambios = [&](const json &huella) {
+                return std::pair<int, json>{
+                    200, sincronizacion::envolver_con_llave(
+                             TIPO_FOTO, json{{"sin_cambios", true}, {"huella", huella}}, llave)};
+            };
+            // Nothing committed to the file, the same day and the same logo: the snapshot the
+            // phone holds is still the one it would get, so it is not built again to compare.
+            const auto antes = marca_de_la_foto(*db, logo);
+            if (pedida.is_string() && e.foto_vigente(antes, pedida.get<std::string>()))
+                return sin_cambios(pedida);
             const json foto = movil::generar_foto(*db, QDate(), logo);
-            const bool igual = datos.contains("huella") && datos["huella"] == foto["huella"];
-            const json carga = igual ? json{{"sin_cambios", true}, {"huella", foto["huella"]}} : foto;
-            return {200, sincronizacion::envolver_con_llave(TIPO_FOTO, carga, llave)};
+            if (antes && antes == marca_de_la_foto(*db, logo))
+                e.recordar_foto(*antes, foto["huella"].get<std::string>());
+            if (pedida == foto["huella"])
+                return sin_cambios(foto["huella"]);
+            return {200, sincronizacion::envolver_con_llave(TIPO_FOTO, foto, llave)};
         }
         if (ruta == RUTA_BANDEJA) {
             json respuesta;
@@ -284,11 +354,15 @@ void ServidorMovil::encender()
     Estado &e = *estado_;
     if (e.corriendo.load())
         return;
-    auto http = std::make_shared<httplib::Server>();
-    http->new_task_queue = [] { return new http_lan::ColaEnLinea; };
+    // Only a POST carries a body: its route's limit; any other path has a small one read and
+    // thrown away.
+    auto http = std::make_shared<http_lan::ServidorHttpLan>(
+        [](const std::string &metodo, const std::string &objetivo) -> std::size_t {
+            if (metodo == "GET")
+                return 0;
+            return objetivo == a_std(RUTA_BANDEJA) ? MAX_BYTES_BANDEJA : MAX_BYTES_PEDIDO;
+        });
     http->set_keep_alive_max_count(1);
-    http->set_read_timeout(SEGUNDOS_PARA_LEER, 0);
-    http->set_write_timeout(SEGUNDOS_PARA_LEER, 0);
     http->set_payload_max_length(MAX_BYTES_BANDEJA);
     http->set_logger(nullptr);
     Estado *estado = estado_.get();
@@ -303,19 +377,18 @@ void ServidorMovil::encender()
             http_lan::responder_error(res, 404, NO_EXISTE);
             return;
         }
-        json sobre;
-        try {
-            sobre = json::parse(req.body);
-        } catch (const json::exception &) {
+        auto sobre = sincronizacion::leer_documento<json>(req.body.data(), req.body.data() + req.body.size());
+        if (!sobre) {
             http_lan::responder_error(res, 400, NO_SE_ENTIENDE);
             return;
         }
-        const auto [estado_http, cuerpo] = yo->atender(ruta, sobre);
+        const auto [estado_http, cuerpo] = yo->atender(ruta, *sobre);
         http_lan::responder(res, estado_http, cuerpo);
     });
 
-    // Address reuse off: a second copy of the program fails to bind instead of sharing the port.
-    e.puerto = http_lan::enlazar(*http, e.anfitrion, e.puerto_pedido, false);
+    // Address reuse for a quick restart while the last phones' connections linger; never port
+    // sharing, so a second copy of the program still fails to bind.
+    e.puerto = http_lan::enlazar(*http, e.anfitrion, e.puerto_pedido, true);
     e.http = http;
     e.corriendo = true;
     auto terminado = std::make_shared<std::atomic<bool>>(false);
@@ -328,9 +401,8 @@ void ServidorMovil::encender()
         propio->id_hilo = std::this_thread::get_id();
         listo.set_value();
         try {
-            // Always entered, even when a stop came first: only a running loop closes the bound
-            // socket, and `apagar` keeps asking it to stop until this thread is done.
-            http->listen_after_bind();
+            // Always entered, even when a stop came first: it closes the bound socket.
+            http->servir("movil-red");
         } catch (const std::exception &ex) {
             propio->anotar(QStringLiteral("El servidor se detuvo: %1").arg(QString::fromUtf8(ex.what())));
         }
@@ -349,7 +421,7 @@ void ServidorMovil::apagar()
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (e.hilo_terminado && !e.hilo_terminado->load() && std::chrono::steady_clock::now() < limite) {
         if (e.http)
-            e.http->stop();
+            e.http->detener();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (e.hilo.joinable()) {

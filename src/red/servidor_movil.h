@@ -29,7 +29,6 @@ inline const QString TIPO_FOTO = QStringLiteral("movil_foto");
 inline const QString TIPO_ACUSE = QStringLiteral("movil_acuse");
 inline constexpr std::size_t MAX_BYTES_PEDIDO = 65536;
 inline constexpr std::size_t MAX_BYTES_BANDEJA = 5242880;
-inline constexpr int SEGUNDOS_PARA_LEER = 5;
 inline constexpr int MAXIMO_PENDIENTES = 1000;
 inline constexpr int MAXIMO_HISTORIAL = 200;
 

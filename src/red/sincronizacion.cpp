@@ -2,6 +2,7 @@
 
 #include "nucleo/errores.h"
 #include "nucleo/fernet.h"
+#include "red/archivo_cobranza.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -75,12 +76,25 @@ nlohmann::json abrir_con_llave(const nlohmann::json &sobre, const QString &llave
                                          QByteArray(carga.data(), qsizetype(carga.size())));
     if (!claro)
         throw ErrorValidacion(textos.no_descifra);
+    // Read with the depth limit of every document of the devices: copying and writing a value
+    // recurse once per level, so a payload nested without end would overflow the thread's stack.
+    bool hondo = false;
+    nlohmann::json::parser_callback_t vigilar = [&hondo](int nivel, nlohmann::json::parse_event_t,
+                                                         nlohmann::json &) {
+        if (nivel > PROFUNDIDAD_MAXIMA)
+            hondo = true;
+        return !hondo;
+    };
     nlohmann::json datos;
     try {
-        datos = nlohmann::json::parse(claro->constBegin(), claro->constEnd());
+        datos = nlohmann::json::parse(claro->constBegin(), claro->constEnd(), vigilar);
     } catch (const nlohmann::json::exception &e) {
+        if (hondo)
+            throw ErrorDemasiadoHondo(textos.no_se_entiende);
         throw ErrorValidacion(QString::fromUtf8(e.what()));
     }
+    if (hondo)
+        throw ErrorDemasiadoHondo(textos.no_se_entiende);
     if (!datos.is_object())
         throw ErrorValidacion(textos.no_se_entiende);
     return datos;

@@ -4,6 +4,7 @@
 // One implementation serves the shop server and register client (their sentences) and the phone
 // server (its own sentences, `TEXTOS_MOVIL`).
 
+#include "nucleo/errores.h"
 #include "nucleo/registro.h"
 
 #include <QString>
@@ -40,8 +41,16 @@ QString llave_de_sesion(const QString &clave, const TextosSobre &textos = TEXTOS
 Registro envolver_con_llave(const QString &tipo, const nlohmann::json &datos,
                             const QString &llave);
 
+// A payload nested deeper than any message of the devices: unreadable, so the servers answer it
+// as a request they do not understand, not as an envelope of another pairing.
+class ErrorDemasiadoHondo : public ErrorValidacion
+{
+public:
+    using ErrorValidacion::ErrorValidacion;
+};
+
 // The payload object of a parsed envelope; throws ErrorValidacion with the first refusal that
-// applies. `tipo` and `version` are not looked at and the token's age is not tested.
+// applies (ErrorDemasiadoHondo for a payload nested too deep). `tipo` and `version` are not looked at and the token's age is not tested.
 nlohmann::json abrir_con_llave(const nlohmann::json &sobre, const QString &llave,
                                const TextosSobre &textos = TEXTOS_SESION);
 

@@ -92,15 +92,17 @@ TEST_F(Tablet, AltaConCodigoInternoYCorreccionEnUnaSolaUnidad)
     EXPECT_EQ(refusal([&] { dar_de_alta(*db, json{{"nombre", "Otro"}, {"codigo", "INT-0013"}, {"stock", 1}, {"minimo", 0}}, "", ""); }),
               "Ese código ya es de otro artículo.");
 
-    // A correction without category goes to "Otros" and clears the size; a refused variant leaves
-    // the product as it was.
+    // A correction without category keeps it (sent empty, it goes to "Otros"); a size sent empty
+    // clears it, and a refused variant leaves the product as it was.
     const json corregido = actualizar(*db, json{{"variante_id", v_cable}, {"nombre", "Cable dúplex 2x14"}, {"precio", 16}, {"costo", 8}, {"minimo", 1}}, "", "Tablet");
     EXPECT_EQ(corregido["texto"], "Cable dúplex 2x14: datos corregidos.");
+    EXPECT_EQ(db->obtener_variante(v_cable)->texto("categoria"), "Eléctrico");
+    actualizar(*db, json{{"variante_id", v_cable}, {"categoria", ""}}, "", "Tablet");
     EXPECT_EQ(db->obtener_variante(v_cable)->texto("categoria"), "Otros");
     EXPECT_EQ(stock(v_cable), 10);
     const qint64 otra = variante(cable, 3, true, QStringLiteral("Rojo"));
     const QString antes = db->obtener_producto(cable)->texto("nombre");
-    EXPECT_EQ(refusal([&] { actualizar(*db, json{{"variante_id", otra}, {"nombre", "Nombre nuevo"}, {"minimo", 0}}, "", ""); }),
+    EXPECT_EQ(refusal([&] { actualizar(*db, json{{"variante_id", otra}, {"nombre", "Nombre nuevo"}, {"talla", ""}, {"minimo", 0}}, "", ""); }),
               "Ya existe una variante con esa talla/color para este producto.");
     EXPECT_EQ(db->obtener_producto(cable)->texto("nombre"), antes);
 }

@@ -156,12 +156,12 @@ TEST_F(ServidorDeTienda, LosRechazosDeLaVentaViajanEnElSobre)
     EXPECT_EQ(ventas(), 0);
     EXPECT_EQ(stock(v_cuaderno), 10);
     EXPECT_EQ(db->conn->escalar("SELECT COUNT(*) FROM sync_operaciones").toLongLong(), 0);
-    // 2.4 pieces are sold as 2; a wrong kind of member is the server's 500.
+    // 2.4 pieces are sold as 2; a cart that is not a list is refused with a sentence.
     EXPECT_EQ(d.enviar("/caja/vender", venta("dos-coma-4-1", 2.4)).cuerpo["ok"], true);
     EXPECT_EQ(stock(v_cuaderno), 8);
     json raro = venta("raro-000001");
     raro["carrito"] = "no es lista";
-    EXPECT_EQ(d.enviar("/caja/vender", raro).estado, 500);
+    EXPECT_EQ(d.enviar("/caja/vender", raro).cuerpo, json({{"ok", false}, {"error", "La venta llegó sin artículos."}}));
 }
 
 TEST_F(ServidorDeTienda, ElOrdenDeLasRevisiones)

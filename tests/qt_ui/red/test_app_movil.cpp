@@ -122,6 +122,10 @@ TEST_F(AppMovil, PuertoOcupadoMuestraElDetalle)
     const QString texto = modales.texto_de(QStringLiteral("No se pudo encender"));
     EXPECT_TRUE(texto.startsWith("No se pudo abrir la conexión con los teléfonos.")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("\n\nDetalle: "));
+    // The reason in the shop's words, not the system's English.
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("Detalle: El puerto %1 ya lo usa otro programa de esta computadora.")
+                                   .arg(ocupa.puerto())))
+        << texto.toStdString();
 }
 
 TEST_F(AppMovil, BitacoraYDesvincular)

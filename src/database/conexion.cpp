@@ -7,6 +7,24 @@
 #include <sqlite3.h>
 #include <thread>
 
+namespace {
+
+// minusculas(texto): the text in lower case by Unicode's rules, which SQLite's own lower() and
+// LIKE apply to ASCII letters only; NULL stays NULL. Lets a search match "MARÍA" with "maría".
+void minusculas_en_sqlite(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *texto = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray bajas =
+        QString::fromUtf8(texto, sqlite3_value_bytes(argv[0])).toLower().toUtf8();
+    sqlite3_result_text(ctx, bajas.constData(), int(bajas.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 struct Conexion::Nucleo
 {
     sqlite3 *db = nullptr;
@@ -164,6 +182,8 @@ Conexion::Conexion(const QString &ruta)
         throw ErrorBaseDatos(QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(ruta, texto), rc);
     }
     sqlite3_extended_result_codes(nucleo_->db, 1);
+    sqlite3_create_function_v2(nucleo_->db, "minusculas", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               nullptr, minusculas_en_sqlite, nullptr, nullptr, nullptr);
     // Every connection tells the search copy of this process what it commits.
     nucleo_->ganchos =
         std::make_unique<GanchosDeConexion>(nucleo_->db, QFileInfo(ruta).canonicalFilePath());

@@ -1,6 +1,7 @@
 // Recording a sale and reading sales back: the sale row, its lines and the stock decrease in one
 // immediate write transaction, so that two registers selling the last units never both pass.
 #include "database/database.h"
+#include "database/busqueda_texto.h"
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
@@ -222,12 +223,17 @@ VentaConDetalle Database::obtener_venta(qint64 venta_id)
     return r;
 }
 
-Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin)
+Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin,
+                                 const QString &texto, int limite)
 {
     QString sql = QStringLiteral("SELECT * FROM ventas WHERE 1 = 1");
     QVariantList p;
     periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC");
+    busqueda_texto::contiene_en(sql, p, texto,
+                                {QStringLiteral("cliente"), QStringLiteral("empleado_usuario"),
+                                 QStringLiteral("metodo_pago")});
+    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC LIMIT ?");
+    p << limite;
     return conn->consultar(sql, p);
 }
 

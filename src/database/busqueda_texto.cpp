@@ -42,7 +42,7 @@ void contiene_en(QString &sql, QVariantList &p, const QString &texto, const QStr
         // Accented capitals need Unicode's lower case on both sides.
         const QString bajas = t.toLower();
         for (const QString &c : columnas) {
-            partes << QStringLiteral("instr(minusculas(%1), ?) > 0").arg(c);
+            partes << QStringLiteral("contiene_en_minusculas(%1, ?)").arg(c);
             p << bajas;
         }
     }

@@ -301,20 +301,21 @@ Filas Database::productos_menos_vendidos(const QString &fecha_inicio, const QStr
 {
     const FiltroPeriodo f = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
     // Lines reach their product through their variant, active or not; service lines have none.
-    // The lines of the period are summed by product once, and only those sums meet the
+    // The lines of the period are summed by variant once, and only those sums meet the
     // catalogue: a product without sales in the period finds no sum and counts 0.
     return conn->consultar(
         QStringLiteral("SELECT p.nombre AS nombre_producto, "
-                       "COALESCE(s.cantidad, 0) AS cantidad_total, "
-                       "COALESCE(s.subtotal, 0) AS total_vendido "
+                       "COALESCE(SUM(s.cantidad), 0) AS cantidad_total, "
+                       "COALESCE(SUM(s.subtotal), 0) AS total_vendido "
                        "FROM productos p "
-                       "LEFT JOIN (SELECT va.producto_id AS producto_id, "
+                       "LEFT JOIN variantes va ON va.producto_id = p.id "
+                       "LEFT JOIN (SELECT vd.variante_id AS variante_id, "
                        "           SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
                        "           FROM ventas v JOIN venta_detalle vd ON vd.venta_id = v.id "
-                       "           JOIN variantes va ON va.id = vd.variante_id WHERE 1 = 1") +
+                       "           WHERE vd.variante_id IS NOT NULL") +
             f.sql +
-            QStringLiteral(" GROUP BY va.producto_id) s ON s.producto_id = p.id "
-                           "WHERE p.activo = 1 "
+            QStringLiteral(" GROUP BY vd.variante_id) s ON s.variante_id = va.id "
+                           "WHERE p.activo = 1 GROUP BY p.id "
                            "ORDER BY cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?"),
         unir(f.parametros, {limite}));
 }

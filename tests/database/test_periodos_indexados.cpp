@@ -246,10 +246,14 @@ TEST_F(PeriodosComoAntes, LasSumasDelPeriodoUsanLosIndicesDeLaFecha)
         periodos::acotar_por_dia(sql, p, QString::fromLatin1(c.columna), "2026-03-10",
                                  "2026-03-12");
         QString plan;
-        for (const Fila &f : db->conn->consultar("EXPLAIN QUERY PLAN " + sql, p))
-            plan += f.texto("detail") + "\n";
-        EXPECT_TRUE(plan.contains(QStringLiteral("USING COVERING INDEX %1").arg(c.indice)) ||
-                    plan.contains(QStringLiteral("USING INDEX %1").arg(c.indice)))
-            << plan.toStdString();
+        bool busca = false;
+        for (const Fila &f : db->conn->consultar("EXPLAIN QUERY PLAN " + sql, p)) {
+            const QString paso = f.texto("detail");
+            plan += paso + "\n";
+            // A search within the bounds; a scan of the whole index would read the history.
+            busca = busca || (paso.startsWith(QStringLiteral("SEARCH")) &&
+                              paso.contains(QStringLiteral("INDEX %1 (").arg(c.indice)));
+        }
+        EXPECT_TRUE(busca) << plan.toStdString();
     }
 }

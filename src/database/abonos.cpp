@@ -161,6 +161,16 @@ Filas Database::listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_
     return conn->consultar(sql, p);
 }
 
+qint64 Database::contar_cuentas_por_cobrar()
+{
+    // The lists join each row to at most one customer, so the joins change no count.
+    return conn
+        ->escalar(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM ventas WHERE saldo_pendiente > 0.005) + "
+            "(SELECT COUNT(*) FROM deudas_iniciales WHERE saldo_pendiente > 0.005)"))
+        .toLongLong();
+}
+
 Filas Database::listar_ventas_liquidadas(int limite_por_cliente)
 {
     return conn->consultar(

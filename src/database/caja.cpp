@@ -3,6 +3,7 @@
 // Sales, payments, bill payments and top-ups carry no shift number: they belong to the shift
 // whose window (opening to the moment of the count) holds their time.
 #include "database/database.h"
+#include "database/busqueda_texto.h"
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 
@@ -224,12 +225,17 @@ qint64 Database::registrar_movimiento_caja(const QString &tipo, std::optional<do
     return id;
 }
 
-Filas Database::listar_movimientos_caja(const QString &fecha_inicio, const QString &fecha_fin)
+Filas Database::listar_movimientos_caja(const QString &fecha_inicio, const QString &fecha_fin,
+                                        const QString &texto, int limite)
 {
     QString sql = QStringLiteral("SELECT * FROM movimientos_caja WHERE 1 = 1");
     QVariantList p;
     acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC");
+    busqueda_texto::contiene_en(sql, p, texto,
+                                {QStringLiteral("tipo"), QStringLiteral("concepto"),
+                                 QStringLiteral("empleado_usuario")});
+    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC LIMIT ?");
+    p << limite;
     return conn->consultar(sql, p);
 }
 

@@ -2,6 +2,7 @@
 // prices, the searches every screen and server uses, the low-stock list and own categories.
 #include "database/buscador_variantes.h"
 #include "database/database.h"
+#include "database/busqueda_texto.h"
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
 
@@ -204,18 +205,7 @@ void validar_par_libre(Conexion &cur, qint64 producto_id, const VarianteLimpia &
             QStringLiteral("Ya existe una variante con esa talla/color para este producto."));
 }
 
-// The LIKE pattern of a typed text: "%" and "_" are the shop's own characters (a "50%" label),
-// so they are matched as typed, escaped with a backslash (every LIKE below names it as ESCAPE).
-QString patron_de(const QString &texto)
-{
-    QString t = texto.trimmed();
-    if (t.isEmpty())
-        return QString();
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QStringLiteral("%") + t + QStringLiteral("%");
-}
+using busqueda_texto::patron_de;
 
 } // namespace
 
@@ -641,14 +631,27 @@ QStringList Database::codigos_con_prefijo(const QString &prefijo)
     return codigos;
 }
 
+namespace {
+
+// The variants low on stock; one text for the list and its count, so both always agree.
+const QString DESDE_STOCK_BAJO =
+    QStringLiteral(" FROM variantes v JOIN productos p ON p.id = v.producto_id"
+                   " WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1"
+                   " AND v.stock <= v.stock_minimo");
+
+} // namespace
+
 Filas Database::productos_stock_bajo()
 {
     return conn->consultar(
         QStringLiteral("SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
-                       " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque"
-                       " FROM variantes v JOIN productos p ON p.id = v.producto_id"
-                       " WHERE v.activo = 1 AND p.activo = 1 AND v.alerta_stock = 1"
-                       " AND v.stock <= v.stock_minimo ORDER BY v.stock, v.id"));
+                       " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque") +
+        DESDE_STOCK_BAJO + QStringLiteral(" ORDER BY v.stock, v.id"));
+}
+
+qint64 Database::contar_stock_bajo()
+{
+    return conn->escalar(QStringLiteral("SELECT COUNT(*)") + DESDE_STOCK_BAJO).toLongLong();
 }
 
 QString Database::_formatear_variante_desc(const QString &talla, const QString &color)

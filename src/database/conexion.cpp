@@ -7,6 +7,39 @@
 #include <sqlite3.h>
 #include <thread>
 
+namespace {
+
+// contiene_en_minusculas(texto, buscado): 1 when `texto` in lower case by Unicode's rules (which
+// SQLite's own lower() and LIKE apply to ASCII letters only) contains `buscado`, already in lower
+// case; 0 otherwise and for NULL. Lets a search match "MARÍA" with "maría". A text of plain ASCII
+// is lowered byte by byte, without making a QString of it: most of a history is such text.
+void contiene_en_minusculas(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto *texto = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int largo = sqlite3_value_bytes(argv[0]);
+    const QByteArrayView buscado(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                 sqlite3_value_bytes(argv[1]));
+    bool ascii = true;
+    for (int i = 0; i < largo && ascii; ++i)
+        ascii = static_cast<unsigned char>(texto[i]) < 0x80;
+    if (ascii) {
+        QByteArray bajas(texto, largo);
+        for (char &c : bajas)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        sqlite3_result_int(ctx, bajas.contains(buscado) ? 1 : 0);
+        return;
+    }
+    const QString bajas = QString::fromUtf8(texto, largo).toLower();
+    sqlite3_result_int(ctx, bajas.contains(QString::fromUtf8(buscado)) ? 1 : 0);
+}
+
+} // namespace
+
 struct Conexion::Nucleo
 {
     sqlite3 *db = nullptr;
@@ -164,6 +197,9 @@ Conexion::Conexion(const QString &ruta)
         throw ErrorBaseDatos(QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(ruta, texto), rc);
     }
     sqlite3_extended_result_codes(nucleo_->db, 1);
+    sqlite3_create_function_v2(nucleo_->db, "contiene_en_minusculas", 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contiene_en_minusculas,
+                               nullptr, nullptr, nullptr);
     // Every connection tells the search copy of this process what it commits.
     nucleo_->ganchos =
         std::make_unique<GanchosDeConexion>(nucleo_->db, QFileInfo(ruta).canonicalFilePath());

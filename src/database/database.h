@@ -124,8 +124,10 @@ public:
     void _registrar_auditoria(Conexion &cur, const QString &empleado_usuario, const QString &accion,
                               const QString &entidad, std::optional<qint64> entidad_id,
                               const QString &detalle);
+    // The rows a history screen shows at most: the newest; a search reaches the older ones.
+    static constexpr int FILAS_POR_PAGINA = 500;
     Filas listar_auditoria(const QString &fecha_inicio = QString(), const QString &fecha_fin = QString(),
-                           const QString &texto = QString(), int limite = 500);
+                           const QString &texto = QString(), int limite = FILAS_POR_PAGINA);
     qint64 contar_auditoria();
     qint64 eliminar_auditoria_antigua(int dias, const QString &empleado_usuario = QString());
 
@@ -229,6 +231,8 @@ public:
     // The codes of every variant, active or not, that begin with `prefijo` in any letter case.
     QStringList codigos_con_prefijo(const QString &prefijo);
     Filas productos_stock_bajo();
+    // How many rows productos_stock_bajo() gives, counted by the store.
+    qint64 contar_stock_bajo();
     // talla and color joined by " / ", or a null QString when both are empty.
     static QString _formatear_variante_desc(const QString &talla, const QString &color);
 
@@ -453,8 +457,11 @@ public:
                            std::optional<qint64> cliente_id = std::nullopt,
                            bool precios_fijos = false, bool permitir_sin_stock = false);
     VentaConDetalle obtener_venta(qint64 venta_id);
+    // Newest first. With `texto`, only the sales whose cliente, empleado_usuario or metodo_pago
+    // contains it in any letter case; with `limite` >= 0, at most that many.
     Filas historial_ventas(const QString &fecha_inicio = QString(),
-                           const QString &fecha_fin = QString());
+                           const QString &fecha_fin = QString(), const QString &texto = QString(),
+                           int limite = -1);
     // `ventas` (newest first, at most `limite`), `num_compras`, `total_gastado`.
     Registro historial_compras_cliente(qint64 cliente_id, int limite = 100);
     // Never raises: the sale stands whatever happens here.
@@ -492,6 +499,9 @@ public:
                                     const QString &metodo_pago = QStringLiteral("Efectivo"),
                                     const QString &empleado_usuario = QString());
     Filas listar_ventas_con_saldo_pendiente(std::optional<qint64> cliente_id = std::nullopt);
+    // How many accounts are open: the rows of listar_ventas_con_saldo_pendiente() and of
+    // listar_deudas_iniciales() with only the pending ones, counted by the store.
+    qint64 contar_cuentas_por_cobrar();
     Filas listar_ventas_liquidadas(int limite_por_cliente = 10);
     Filas listar_abonos_venta(qint64 venta_id);
     Filas historial_abonos(const QString &fecha_inicio = QString(),
@@ -578,8 +588,11 @@ public:
     qint64 _insertar_movimiento_caja(Conexion &cur, const QString &tipo,
                                      std::optional<double> monto, const QString &concepto,
                                      const QString &empleado_usuario);
+    // Newest first. With `texto`, only the movements whose tipo, concepto or empleado_usuario
+    // contains it in any letter case; with `limite` >= 0, at most that many.
     Filas listar_movimientos_caja(const QString &fecha_inicio = QString(),
-                                  const QString &fecha_fin = QString());
+                                  const QString &fecha_fin = QString(),
+                                  const QString &texto = QString(), int limite = -1);
     // `entradas`, `salidas`, `saldo`.
     Registro saldo_movimientos_caja(const QString &fecha_inicio = QString(),
                                     const QString &fecha_fin = QString());
@@ -657,8 +670,11 @@ public:
                                            const QString &variante_desc, const QString &tipo,
                                            double cantidad, const QString &motivo,
                                            const QString &empleado_usuario);
+    // Newest first. With `texto`, only the movements whose product, variant, tipo, motivo or
+    // empleado_usuario contains it in any letter case; with `limite` >= 0, at most that many.
     Filas listar_movimientos_inventario(const QString &fecha_inicio = QString(),
-                                        const QString &fecha_fin = QString());
+                                        const QString &fecha_fin = QString(),
+                                        const QString &texto = QString(), int limite = -1);
 
     // Lines: `variante_id`, `producto_id`, `nombre`, `variante_desc`, `cantidad` and
     // `costo_unitario` in units of sale, optional `empaques`, `por_empaque`, `caducidad`

@@ -466,6 +466,14 @@ CREATE TABLE IF NOT EXISTS auditoria (
     {"idx_recargas_fecha", "CREATE INDEX IF NOT EXISTS idx_recargas_fecha ON recargas (fecha)"},
     {"idx_recargas_tipo_id",
      "CREATE INDEX IF NOT EXISTS idx_recargas_tipo_id ON recargas (tipo_recarga_id)"},
+    // The period sums of the balance bound these dates.
+    {"idx_devoluciones_fecha",
+     "CREATE INDEX IF NOT EXISTS idx_devoluciones_fecha ON devoluciones (fecha)"},
+    {"idx_abonos_fecha", "CREATE INDEX IF NOT EXISTS idx_abonos_fecha ON abonos (fecha)"},
+    {"idx_abonos_deuda_inicial_fecha",
+     "CREATE INDEX IF NOT EXISTS idx_abonos_deuda_inicial_fecha ON abonos_deuda_inicial (fecha)"},
+    {"idx_turnos_caja_fecha_cierre",
+     "CREATE INDEX IF NOT EXISTS idx_turnos_caja_fecha_cierre ON turnos_caja (fecha_cierre)"},
     {"sync_operaciones", R"SQL(
 CREATE TABLE IF NOT EXISTS sync_operaciones (
     uuid TEXT PRIMARY KEY,

@@ -2,6 +2,7 @@
 // movement log they leave, and the receiving rule of expiry dates that entries and purchases share.
 #include "database/database.h"
 #include "database/movimientos_internos.h"
+#include "database/busqueda_texto.h"
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
 #include "database/utilidades.h"
@@ -94,10 +95,16 @@ qint64 Database::registrar_movimiento_inventario(qint64 variante_id, const QStri
     return id;
 }
 
-Filas Database::listar_movimientos_inventario(const QString &fecha_inicio, const QString &fecha_fin)
+Filas Database::listar_movimientos_inventario(const QString &fecha_inicio, const QString &fecha_fin,
+                                              const QString &texto, int limite)
 {
-    const FiltroPeriodo f = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
+    FiltroPeriodo f = filtro_periodo(QStringLiteral("fecha"), fecha_inicio, fecha_fin);
+    busqueda_texto::contiene_en(f.sql, f.parametros, texto,
+                                {QStringLiteral("nombre_producto"), QStringLiteral("variante_desc"),
+                                 QStringLiteral("tipo"), QStringLiteral("motivo"),
+                                 QStringLiteral("empleado_usuario")});
+    f.parametros << limite;
     return conn->consultar(QStringLiteral("SELECT * FROM movimientos_inventario WHERE 1 = 1") +
-                               f.sql + QStringLiteral(" ORDER BY fecha DESC, id DESC"),
+                               f.sql + QStringLiteral(" ORDER BY fecha DESC, id DESC LIMIT ?"),
                            f.parametros);
 }

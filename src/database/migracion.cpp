@@ -162,6 +162,8 @@ template <typename Rescate> bool recorrer(Conexion &cur, bool aplicar, Rescate r
                           {"cliente_id", "INTEGER REFERENCES clientes(id)"},
                           {"saldo_pendiente", "REAL NOT NULL DEFAULT 0"}});
     p.indice("idx_ventas_cliente_id", "ventas (cliente_id)");
+    // The open accounts are counted after every sale.
+    p.indice("idx_ventas_saldo_pendiente", "ventas (saldo_pendiente)");
     // A returned line names the sale line it comes from; older rows stay without it.
     p.columnas("devolucion_detalle", {{"venta_detalle_id", "INTEGER"}});
     return p.pendiente();

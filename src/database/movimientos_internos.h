@@ -10,9 +10,8 @@
 
 namespace movimientos_internos {
 
-// The conditions of a period on the day of one stored timestamp: " AND date(col) >= ?" and/or
-// " AND date(col) <= ?" for the bounds that are given (each taken by its first 10 characters),
-// with their parameters in order. `columna` is always a column name written in our own code.
+// The conditions of a period on the day of one stored timestamp (periodos::acotar_por_dia), with
+// their parameters in order. `columna` is always a column name written in our own code.
 struct FiltroPeriodo
 {
     QString sql;

@@ -4,6 +4,7 @@
 // the moment of the call; nothing here writes.
 #include "database/database.h"
 #include "database/movimientos_internos.h"
+#include "database/periodos.h"
 #include "nucleo/numeros.h"
 
 #include <QDate>
@@ -18,16 +19,7 @@ FiltroPeriodo filtro_periodo(const QString &columna, const QString &fecha_inicio
                              const QString &fecha_fin)
 {
     FiltroPeriodo f;
-    const QString desde = Database::_solo_fecha(fecha_inicio);
-    const QString hasta = Database::_solo_fecha(fecha_fin);
-    if (!desde.isNull()) {
-        f.sql += QStringLiteral(" AND date(%1) >= ?").arg(columna);
-        f.parametros << desde;
-    }
-    if (!hasta.isNull()) {
-        f.sql += QStringLiteral(" AND date(%1) <= ?").arg(columna);
-        f.parametros << hasta;
-    }
+    periodos::acotar_por_dia(f.sql, f.parametros, columna, fecha_inicio, fecha_fin);
     return f;
 }
 
@@ -309,17 +301,20 @@ Filas Database::productos_menos_vendidos(const QString &fecha_inicio, const QStr
 {
     const FiltroPeriodo f = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
     // Lines reach their product through their variant, active or not; service lines have none.
+    // The lines of the period are summed by variant once, and only those sums meet the
+    // catalogue: a product without sales in the period finds no sum and counts 0.
     return conn->consultar(
         QStringLiteral("SELECT p.nombre AS nombre_producto, "
                        "COALESCE(SUM(s.cantidad), 0) AS cantidad_total, "
                        "COALESCE(SUM(s.subtotal), 0) AS total_vendido "
                        "FROM productos p "
                        "LEFT JOIN variantes va ON va.producto_id = p.id "
-                       "LEFT JOIN (SELECT vd.variante_id, vd.cantidad, vd.subtotal "
-                       "           FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
+                       "LEFT JOIN (SELECT vd.variante_id AS variante_id, "
+                       "           SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
+                       "           FROM ventas v JOIN venta_detalle vd ON vd.venta_id = v.id "
                        "           WHERE vd.variante_id IS NOT NULL") +
             f.sql +
-            QStringLiteral(") s ON s.variante_id = va.id "
+            QStringLiteral(" GROUP BY vd.variante_id) s ON s.variante_id = va.id "
                            "WHERE p.activo = 1 GROUP BY p.id "
                            "ORDER BY cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?"),
         unir(f.parametros, {limite}));

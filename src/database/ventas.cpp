@@ -1,6 +1,7 @@
 // Recording a sale and reading sales back: the sale row, its lines and the stock decrease in one
 // immediate write transaction, so that two registers selling the last units never both pass.
 #include "database/database.h"
+#include "database/busqueda_texto.h"
 #include "database/devoluciones_internas.h"
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
@@ -225,17 +226,22 @@ VentaConDetalle Database::obtener_venta(qint64 venta_id)
     return r;
 }
 
-Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin)
+Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin,
+                                 const QString &texto, int limite)
 {
-    // What was refunded goes with each sale, so a list of sales adds up to what stayed sold.
+    // What was refunded goes with each sale, so a list of sales adds up to what stayed sold;
+    // read only for the rows the page shows.
     QString sql = QStringLiteral(
-        "SELECT v.*, COALESCE(r.devuelto, 0) AS devuelto, "
-        "ROUND(v.total - COALESCE(r.devuelto, 0), 2) AS total_neto FROM ventas v "
-        "LEFT JOIN (SELECT venta_id, SUM(monto_total) AS devuelto FROM devoluciones "
-        "GROUP BY venta_id) r ON r.venta_id = v.id WHERE 1 = 1");
+        "SELECT v.*, COALESCE((SELECT SUM(monto_total) FROM devoluciones r WHERE r.venta_id = v.id), 0)"
+        " AS devuelto, ROUND(v.total - COALESCE((SELECT SUM(monto_total) FROM devoluciones r"
+        " WHERE r.venta_id = v.id), 0), 2) AS total_neto FROM ventas v WHERE 1 = 1");
     QVariantList p;
     periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC");
+    busqueda_texto::contiene_en(sql, p, texto,
+                                {QStringLiteral("cliente"), QStringLiteral("empleado_usuario"),
+                                 QStringLiteral("metodo_pago")});
+    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC LIMIT ?");
+    p << limite;
     return conn->consultar(sql, p);
 }
 

@@ -54,7 +54,8 @@ LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString
     l.mas_vendidos = db.productos_mas_vendidos(desde, hasta, 10);
     l.menos_vendidos = db.productos_menos_vendidos(desde, hasta, 10);
     l.stock_bajo = db.productos_stock_bajo();
-    l.ventas = db.historial_ventas(desde, hasta);
+    // The screen shows the newest page of the period's sales; the export reads them all.
+    l.ventas = db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA);
     l.turnos = db.listar_turnos_caja(20);
     l.resumen_abonos = db.resumen_abonos_periodo(desde, hasta);
     l.abonos = db.historial_abonos(desde, hasta);

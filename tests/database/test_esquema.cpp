@@ -192,6 +192,11 @@ const QSet<QString> INDICES_ESPERADOS = {
     "idx_auditoria_fecha",
     "idx_sync_operaciones_fecha",
     "idx_productos_proveedor_id",
+    "idx_ventas_saldo_pendiente",
+    "idx_devoluciones_fecha",
+    "idx_abonos_fecha",
+    "idx_abonos_deuda_inicial_fecha",
+    "idx_turnos_caja_fecha_cierre",
 };
 
 const QSet<QString> LLAVES_ESPERADAS = {
@@ -233,7 +238,7 @@ TEST_F(ConBaseDatos, ArchivoNuevoTieneLasTablasYLosIndicesDelFormato)
         esperadas.insert(it.key());
     ASSERT_EQ(esperadas.size(), 36);
     EXPECT_EQ(tablas(c), esperadas);
-    ASSERT_EQ(INDICES_ESPERADOS.size(), 33);
+    ASSERT_EQ(INDICES_ESPERADOS.size(), 38);
     EXPECT_EQ(indices_idx(c), INDICES_ESPERADOS);
     EXPECT_EQ(llaves_foraneas(c), LLAVES_ESPERADAS);
 

@@ -8,6 +8,7 @@
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/reportes/factura_qt.h"
+#include "qt_ui/reportes/filtro_fechas_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 #include "reportes/reporte.h"
 
@@ -61,6 +62,15 @@ QString _texto_total(const Fila &venta)
                                           : QStringLiteral(" (devuelta)"));
 }
 
+QString pie_de_movimientos(qsizetype filas)
+{
+    if (filas >= Database::FILAS_POR_PAGINA)
+        return QStringLiteral("Se muestran los %1 movimientos más recientes. Usa la búsqueda para "
+                              "acotar.")
+            .arg(Database::FILAS_POR_PAGINA);
+    return QStringLiteral("%1 movimiento(s) registrado(s).").arg(filas);
+}
+
 QPushButton *_boton(const QString &texto, const QString &fondo, std::function<void()> al_pulsar,
                     const QString &color_texto, QWidget *padre)
 {
@@ -98,11 +108,6 @@ DibujoCelda celda_bajas(const char *columna)
     return [k = QString::fromLatin1(columna)](const Fila &f) -> QVariant {
         return f.texto(k).toLower();
     };
-}
-
-bool contiene(const Fila &f, const char *columna, const QString &buscado)
-{
-    return f.texto(QString::fromLatin1(columna)).toLower().contains(buscado);
 }
 
 } // namespace
@@ -174,20 +179,15 @@ QList<Columna> TabHistorial::columnas()
 
 Filas TabHistorial::buscar(const QString &texto)
 {
-    const Filas todas = db.historial_ventas();
-    const QString t = texto.trimmed().toLower();
-    if (t.isEmpty())
-        return todas;
-    Filas quedan;
-    for (const Fila &f : todas)
-        if (contiene(f, "cliente", t) || contiene(f, "empleado_usuario", t) ||
-            contiene(f, "metodo_pago", t))
-            quedan << f;
-    return quedan;
+    return db.historial_ventas(QString(), QString(), texto, Database::FILAS_POR_PAGINA);
 }
 
 QString TabHistorial::texto_pie(const Filas &filas)
 {
+    if (filas.size() >= Database::FILAS_POR_PAGINA)
+        return QStringLiteral("Se muestran las %1 ventas más recientes. Usa la búsqueda para "
+                              "acotar.")
+            .arg(Database::FILAS_POR_PAGINA);
     double suma = 0.0;
     for (const Fila &f : filas)
         suma += f.numero(QStringLiteral("total_neto"), f.numero(QStringLiteral("total")));
@@ -336,30 +336,19 @@ QList<Columna> TabAuditoria::columnas()
 
 void TabAuditoria::poner_botones(QHBoxLayout *barra_)
 {
-    filtrar = new QCheckBox(QStringLiteral("Filtrar por fecha"), this);
-    desde = new QDateEdit(QDate::currentDate().addMonths(-1), this);
-    hasta = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit *d : {desde, hasta}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        connect(d, &QDateEdit::dateChanged, this, &TabAuditoria::al_cambiar_fecha);
-    }
-    connect(filtrar, &QCheckBox::toggled, this, [this] { refrescar(); });
-    boton_ver_todo = boton(QStringLiteral("Ver todo"), QString(FONDO_ALT),
-                           QString(TEXTO_BOTON_NEUTRO));
+    filtro_ = new FiltroDeFechas(this, QDate::currentDate().addMonths(-1));
+    filtrar = filtro_->filtrar;
+    desde = filtro_->desde;
+    hasta = filtro_->hasta;
+    boton_ver_todo = filtro_->boton_ver_todo;
+    connect(filtro_, &FiltroDeFechas::cambio, this, [this] { refrescar(); });
     boton_exportar = boton(QStringLiteral("📄 Exportar"), PRIMARIO());
-    connect(boton_ver_todo, &QPushButton::clicked, this, &TabAuditoria::ver_todo);
     connect(boton_exportar, &QPushButton::clicked, this, &TabAuditoria::exportar);
 
     // The filter takes a row of its own under the search field, so the bar fits a small screen.
     (void)barra_;
     fila_filtro_ = new QHBoxLayout;
-    fila_filtro_->addWidget(filtrar);
-    fila_filtro_->addWidget(new QLabel(QStringLiteral("Desde:"), this));
-    fila_filtro_->addWidget(desde);
-    fila_filtro_->addWidget(new QLabel(QStringLiteral("Hasta:"), this));
-    fila_filtro_->addWidget(hasta);
-    fila_filtro_->addWidget(boton_ver_todo);
+    filtro_->poner_en(fila_filtro_);
     fila_filtro_->addSpacing(10);
     fila_filtro_->addWidget(boton_exportar);
     fila_filtro_->addStretch(1);
@@ -373,36 +362,19 @@ void TabAuditoria::tras_preparar()
         barra->addLayout(fila_filtro_);
 }
 
-void TabAuditoria::al_cambiar_fecha()
-{
-    if (!filtrar->isChecked())
-        filtrar->setChecked(true); // ticking refreshes
-    else
-        refrescar();
-}
-
 void TabAuditoria::ver_todo()
 {
-    if (filtrar->isChecked())
-        filtrar->setChecked(false); // unticking refreshes
-    else
-        refrescar();
+    filtro_->ver_todo();
 }
 
 std::pair<QString, QString> TabAuditoria::rango() const
 {
-    if (!filtrar || !filtrar->isChecked())
-        return {};
-    return {desde->date().toString(QStringLiteral("yyyy-MM-dd")),
-            hasta->date().toString(QStringLiteral("yyyy-MM-dd"))};
+    return filtro_ ? filtro_->rango() : std::pair<QString, QString>{};
 }
 
 QString TabAuditoria::periodo_texto() const
 {
-    const auto [d, h] = rango();
-    if (d.isEmpty() && h.isEmpty())
-        return QStringLiteral("Todo el historial");
-    return QStringLiteral("Del %1 al %2").arg(d, h);
+    return filtro_ ? filtro_->periodo_texto() : QStringLiteral("Todo el historial");
 }
 
 Filas TabAuditoria::buscar(const QString &texto)
@@ -413,10 +385,7 @@ Filas TabAuditoria::buscar(const QString &texto)
 
 QString TabAuditoria::texto_pie(const Filas &filas)
 {
-    if (filas.size() >= 500)
-        return QStringLiteral(
-            "Se muestran los 500 movimientos más recientes. Usa la búsqueda para acotar.");
-    return QStringLiteral("%1 movimiento(s) registrado(s).").arg(filas.size());
+    return pie_de_movimientos(filas.size());
 }
 
 void TabAuditoria::exportar()

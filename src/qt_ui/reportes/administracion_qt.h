@@ -9,8 +9,10 @@
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <utility>
 
+class FiltroDeFechas;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -34,6 +36,9 @@ double _ganancia(const Fila &venta);
 QString _texto_ganancia(const Fila &venta);
 // What stayed sold of a sale (total less its refunds), marked when something came back.
 QString _texto_total(const Fila &venta);
+// The footer of a page of movements: the count, or with a full page that only the newest are
+// shown and the search reaches the rest.
+QString pie_de_movimientos(qsizetype filas);
 // A push button: pointing hand, at least 34 px high, estilo_boton, click wired to `al_pulsar`.
 QPushButton *_boton(const QString &texto, const QString &fondo, std::function<void()> al_pulsar,
                     const QString &color_texto = QStringLiteral("white"),
@@ -41,7 +46,7 @@ QPushButton *_boton(const QString &texto, const QString &fondo, std::function<vo
 
 } // namespace administracion_qt
 
-// "🧾 Tickets": every sale, newest first, with its ticket and its electronic invoice.
+// "🧾 Tickets": the newest sales that match the search, with their ticket and electronic invoice.
 class TabHistorial : public PantallaTabla
 {
     Q_OBJECT
@@ -104,11 +109,12 @@ protected:
     void tras_preparar() override;
 
 private:
-    void al_cambiar_fecha();
+    FiltroDeFechas *filtro_ = nullptr;
     QHBoxLayout *fila_filtro_ = nullptr;
 };
 
-// "🔄 Entradas y Salidas": money and goods that entered or left outside a sale.
+// "🔄 Entradas y Salidas": money and goods that entered or left outside a sale; each table shows
+// the newest page of its history, searched and filtered by date in the store.
 class TabMovimientos : public PantallaBase
 {
     Q_OBJECT
@@ -121,9 +127,19 @@ public:
     void registrar_inventario();
     // The chosen variant: only when an item is current and the typed text is exactly its text.
     std::optional<qint64> _variante_elegida() const;
+    // The chooser's items become the variants the store finds for `texto`, as the counter's
+    // search finds them; the typed text stays as it is. Runs as the product is typed.
+    void buscar_productos(const QString &texto);
+    // Repeats the chooser's last search, keeping the chosen variant when it is still found.
     void _recargar_productos();
 
     std::function<void()> on_cambio_inventario;
+
+    // The search and date filter of both tables.
+    QLineEdit *busqueda = nullptr;
+    FiltroDeFechas *filtro = nullptr;
+    QLabel *pie_caja = nullptr;
+    QLabel *pie_inventario = nullptr;
 
     QComboBox *tipo_caja = nullptr;
     QDoubleSpinBox *monto = nullptr;
@@ -140,5 +156,9 @@ public:
     ModeloTabla *modelo_inventario = nullptr;
 
 private:
+    void poner_productos(const Filas &variantes);
     QMap<qint64, bool> cuenta_piezas_;
+    QString buscado_;
+    // The theme of the sheet last set on the page.
+    std::optional<bool> hoja_oscura_;
 };

@@ -8,10 +8,12 @@
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
+#include "qt_ui/reportes/filtro_fechas_qt.h"
+#include "caja/caja_comun.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QListView>
+#include <QDate>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -164,6 +166,29 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     cabeza->setObjectName(QStringLiteral("encabezado"));
     raiz->addWidget(cabeza);
 
+    // Both histories are searched and bounded by the store; the tables hold the newest page.
+    auto *filtros = new QVBoxLayout;
+    filtros->setContentsMargins(20, 12, 20, 0);
+    auto *fila_busqueda = new QHBoxLayout;
+    auto *rotulo = new QLabel(QStringLiteral("Buscar:"), this);
+    rotulo->setObjectName(QStringLiteral("etiqueta"));
+    fila_busqueda->addWidget(rotulo);
+    busqueda = new QLineEdit(this);
+    busqueda->setMaximumWidth(320);
+    fila_busqueda->addWidget(busqueda, 1);
+    fila_busqueda->addWidget(texto_con_rol(
+        QStringLiteral("(concepto, producto, motivo o empleado)"), QStringLiteral("ayuda"), this));
+    fila_busqueda->addStretch(1);
+    filtros->addLayout(fila_busqueda);
+    auto *fila_fechas = new QHBoxLayout;
+    filtro = new FiltroDeFechas(this, QDate::currentDate().addMonths(-1));
+    filtro->poner_en(fila_fechas);
+    fila_fechas->addStretch(1);
+    filtros->addLayout(fila_fechas);
+    raiz->addLayout(filtros);
+    connect(busqueda, &QLineEdit::textChanged, this, &TabMovimientos::refrescar);
+    connect(filtro, &FiltroDeFechas::cambio, this, &TabMovimientos::refrescar);
+
     auto *cuerpo = new QHBoxLayout;
     cuerpo->setContentsMargins(20, 16, 20, 16);
     cuerpo->setSpacing(16);
@@ -203,6 +228,9 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
         },
         {}, {}, {}, this);
     vc->addWidget(armar_tabla(modelo_caja, {}, {}, true, caja).tabla, 1);
+    pie_caja = new QLabel(caja);
+    pie_caja->setObjectName(QStringLiteral("etiqueta"));
+    vc->addWidget(pie_caja);
     cuerpo->addWidget(caja, 1);
 
     // Stock.
@@ -216,14 +244,11 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     producto->lineEdit()->setPlaceholderText(QStringLiteral("Escribe para buscar el producto…"));
     producto->setMinimumContentsLength(10);
     producto->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    producto->completer()->setFilterMode(Qt::MatchContains);
+    // The items are already what the store found for the typed text (which may match a code or
+    // a size the item's text does not show): the pop-up lists them all, unfiltered.
     producto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    producto->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    // The list holds every variant of the shop: rows of one height, so that laying it out (at
-    // each change of font or style) does not measure tens of thousands of texts one by one.
-    for (QAbstractItemView *lista : {producto->view(), producto->completer()->popup()})
-        if (auto *l = qobject_cast<QListView *>(lista))
-            l->setUniformItemSizes(true);
+    producto->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    connect(producto->lineEdit(), &QLineEdit::textEdited, this, &TabMovimientos::buscar_productos);
     cantidad = new QSpinBox(inv);
     cantidad->setRange(1, 1'000'000);
     cantidad->setPrefix(QStringLiteral("× "));
@@ -257,60 +282,71 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
         },
         {}, {}, {}, this);
     vi->addWidget(armar_tabla(modelo_inventario, {}, {}, true, inv).tabla, 1);
+    pie_inventario = new QLabel(inv);
+    pie_inventario->setObjectName(QStringLiteral("etiqueta"));
+    vi->addWidget(pie_inventario);
     cuerpo->addWidget(inv, 1);
 
+    hoja_oscura_ = oscuro;
     refrescar();
 }
 
 void TabMovimientos::refrescar()
 {
-    setStyleSheet(hoja(oscuro));
+    // A sheet set again restyles every child: only when the theme changed.
+    if (hoja_oscura_ != oscuro) {
+        setStyleSheet(hoja(oscuro));
+        hoja_oscura_ = oscuro;
+    }
+    const auto [desde, hasta] = filtro->rango();
+    const QString texto = busqueda->text();
+    const bool sin_filtro = desde.isEmpty() && hasta.isEmpty() && texto.trimmed().isEmpty();
+
     Filas caja;
     try {
-        caja = db.listar_movimientos_caja();
+        caja = db.listar_movimientos_caja(desde, hasta, texto, Database::FILAS_POR_PAGINA);
     } catch (const std::exception &) {
     }
     modelo_caja->poner(caja);
+    pie_caja->setText(pie_de_movimientos(caja.size()));
 
-    double neto = 0.0;
+    // The balance is always that of the whole history. Should its sum fail, the rows loaded give
+    // it only while they are the whole history; otherwise no figure is better than a wrong one.
+    std::optional<double> neto;
     try {
         neto = numero_de(db.saldo_movimientos_caja(), "saldo");
     } catch (const std::exception &) {
-        neto = 0.0;
-        for (const Fila &f : caja)
-            neto += f.texto(QStringLiteral("tipo")) == QLatin1String("ENTRADA")
-                        ? f.numero(QStringLiteral("monto"))
-                        : -f.numero(QStringLiteral("monto"));
+        if (sin_filtro && caja.size() < Database::FILAS_POR_PAGINA) {
+            double suma = 0.0;
+            for (const Fila &f : caja)
+                suma += f.texto(QStringLiteral("tipo")) == QLatin1String("ENTRADA")
+                            ? f.numero(QStringLiteral("monto"))
+                            : -f.numero(QStringLiteral("monto"));
+            neto = suma;
+        }
     }
-    neto = redondear2(neto);
-    saldo->setText(QStringLiteral("Saldo neto: ") + dinero(neto));
+    if (neto)
+        neto = redondear2(*neto);
+    saldo->setText(neto ? QStringLiteral("Saldo neto: ") + dinero(*neto)
+                        : QStringLiteral("Saldo neto: no se pudo leer"));
     saldo->setStyleSheet(
         QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
             .arg(PT_MEDIANA)
-            .arg(neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
+            .arg(neto && *neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
 
     Filas inventario;
     try {
-        inventario = db.listar_movimientos_inventario();
+        inventario =
+            db.listar_movimientos_inventario(desde, hasta, texto, Database::FILAS_POR_PAGINA);
     } catch (const std::exception &) {
     }
     modelo_inventario->poner(inventario);
+    pie_inventario->setText(pie_de_movimientos(inventario.size()));
     _recargar_productos();
 }
 
-void TabMovimientos::_recargar_productos()
+void TabMovimientos::poner_productos(const Filas &variantes)
 {
-    const std::optional<qint64> antes = _variante_elegida();
-    const QVariant dato_actual = producto->currentIndex() >= 0 ? producto->currentData()
-                                                                : QVariant();
-    const QString escrito = producto->currentText();
-    const bool habia_elegido = producto->currentIndex() >= 0;
-
-    Filas variantes;
-    try {
-        variantes = db.buscar_variantes(QString());
-    } catch (const std::exception &) {
-    }
     QSignalBlocker bloqueo(producto);
     producto->clear();
     cuenta_piezas_.clear();
@@ -321,8 +357,53 @@ void TabMovimientos::_recargar_productos()
                           id);
         cuenta_piezas_.insert(id, v.entero(QStringLiteral("controla_stock"), 1) != 0);
     }
-    const int volver = dato_actual.isValid() ? producto->findData(dato_actual) : -1;
-    if (volver >= 0 && antes) {
+}
+
+namespace {
+
+// What the store finds for a typed product, at most as many as the counter shows.
+Filas variantes_para(Database &db, const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return {};
+    try {
+        Filas filas = db.buscar_variantes(texto);
+        if (filas.size() > caja_comun::FILAS_DE_BUSQUEDA)
+            filas = filas.mid(0, caja_comun::FILAS_DE_BUSQUEDA);
+        return filas;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+} // namespace
+
+void TabMovimientos::buscar_productos(const QString &texto)
+{
+    buscado_ = texto;
+    QLineEdit *edicion = producto->lineEdit();
+    const int cursor = edicion->cursorPosition();
+    poner_productos(variantes_para(db, texto));
+    {
+        QSignalBlocker bloqueo(producto);
+        producto->setCurrentIndex(-1);
+        producto->setEditText(texto);
+    }
+    edicion->setCursorPosition(cursor);
+    if (producto->count() > 0 && producto->isVisible())
+        producto->completer()->complete();
+}
+
+void TabMovimientos::_recargar_productos()
+{
+    const std::optional<qint64> antes = _variante_elegida();
+    const QString escrito = producto->currentText();
+    const bool habia_elegido = producto->currentIndex() >= 0;
+
+    poner_productos(variantes_para(db, buscado_));
+    QSignalBlocker bloqueo(producto);
+    const int volver = antes ? producto->findData(qlonglong(*antes)) : -1;
+    if (volver >= 0) {
         producto->setCurrentIndex(volver);
     } else {
         producto->setCurrentIndex(-1);

@@ -184,6 +184,15 @@ Filas stock_bajo_para_alertas(Database &db)
     }
 }
 
+qint64 contar_stock_bajo_para_alertas(Database &db)
+{
+    try {
+        return db.contar_stock_bajo();
+    } catch (...) {
+        return 0;
+    }
+}
+
 Filas por_caducar_para_alertas(Database &db)
 {
     try {

@@ -21,6 +21,8 @@ inline constexpr QLatin1StringView ROJO_SUAVE{"#fdecea"};
 
 // The variants at or below their minimum that alert; an empty list when the query fails.
 Filas stock_bajo_para_alertas(Database &db);
+// How many rows stock_bajo_para_alertas() gives, counted by the store; 0 when the query fails.
+qint64 contar_stock_bajo_para_alertas(Database &db);
 
 // The variants about to expire to alert about (expired ones included), by date; empty when
 // expiry dates are off or anything fails. Never throws.

@@ -39,7 +39,8 @@ void VentanaPrincipal::pintar_turno()
 
 int VentanaPrincipal::contar_alertas()
 {
-    int cuenta = stock_bajo_para_alertas(db).size() + por_caducar_para_alertas(db).size();
+    // Counted by the store: the counters run after every sale, and the lists can be long.
+    int cuenta = int(contar_stock_bajo_para_alertas(db)) + por_caducar_para_alertas(db).size();
     try {
         if (CajaInterfaz *c = caja())
             cuenta += c->ventas_en_espera().size();
@@ -51,8 +52,7 @@ int VentanaPrincipal::contar_alertas()
 int VentanaPrincipal::contar_cuentas()
 {
     try {
-        return db.listar_ventas_con_saldo_pendiente().size() +
-               db.listar_deudas_iniciales(std::nullopt, true).size();
+        return int(db.contar_cuentas_por_cobrar());
     } catch (...) {
         return 0;
     }

@@ -115,8 +115,10 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
             &VentanaPrincipal::_al_cambiar_desde_el_telefono);
     reloj_telefono->start();
 
-    // 10-12. The checkout first, then every group with something this employee may see.
-    ArgumentosPantalla argumentos(db, empleado_getter(), this->oscuro);
+    // 10-12. The checkout first, then every group with something this employee may see. Only
+    // the checkout is built now; the others when they are first shown.
+    argumentos_ = std::make_unique<ArgumentosPantalla>(db, empleado_getter(), this->oscuro);
+    ArgumentosPantalla &argumentos = *argumentos_;
     argumentos.es_admin = es_admin();
     if (!argumentos.es_admin)
         argumentos.permisos = db.get_permisos_empleado(empleado.entero(QStringLiteral("id")));
@@ -127,7 +129,8 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
 
     capa_rail->addWidget(
         _boton_nav(VENTAS().id, VENTAS().etiqueta, color_de_la_caja(db), QString(TEXTO_VENTAS)));
-    agregar_pantalla(VENTAS().id, registro_pantallas::construir(VENTAS().id, argumentos));
+    agregar_pantalla(VENTAS().id);
+    _pagina(VENTAS().id);
     for (const GrupoNavegacion &grupo : GRUPOS()) {
         QList<EntradaNavegacion> visibles;
         for (const EntradaNavegacion &e : grupo.entradas)
@@ -143,7 +146,7 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
         for (const EntradaNavegacion &e : visibles) {
             capa_rail->addWidget(
                 _boton_nav(e.id, e.etiqueta, grupo.color, QStringLiteral("white")));
-            agregar_pantalla(e.id, registro_pantallas::construir(e.id, argumentos));
+            agregar_pantalla(e.id);
         }
     }
 
@@ -262,12 +265,9 @@ QPushButton *VentanaPrincipal::_boton_nav(const QString &ident, const QString &e
     return b;
 }
 
-void VentanaPrincipal::agregar_pantalla(const QString &ident, QWidget *pantalla)
+void VentanaPrincipal::agregar_pantalla(const QString &ident)
 {
-    pantalla->setProperty("id_pantalla", ident);
-    pantallas_.insert(ident, pantalla);
-    orden_ << ident;
-    QScrollArea *marco = area_con_barras(pantalla);
+    QScrollArea *marco = area_con_barras(nullptr);
     marco->setProperty("id_pantalla", ident);
     marcos_.insert(ident, marco);
     paginas->addWidget(marco);
@@ -317,9 +317,35 @@ bool VentanaPrincipal::es_admin() const
     return empleado.entero(QStringLiteral("es_admin")) != 0;
 }
 
-QWidget *VentanaPrincipal::_pagina(const QString &ident) const
+QWidget *VentanaPrincipal::_pagina(const QString &ident)
 {
-    return pantallas_.value(ident, nullptr);
+    if (QWidget *hecha = pantallas_.value(ident, nullptr))
+        return hecha;
+    QScrollArea *marco = marcos_.value(ident, nullptr);
+    if (!marco || !argumentos_)
+        return nullptr;
+    argumentos_->oscuro = oscuro;
+    QWidget *pantalla = nullptr;
+    try {
+        pantalla = registro_pantallas::construir(ident, *argumentos_);
+    } catch (...) {
+        // Shown from a click: nothing may leave here. The safety net stands in for it, and the
+        // next showing tries to build the screen again.
+        auto *red = new PantallaProvisional(db, empleado_getter(), oscuro);
+        red->setProperty("id_pantalla", ident);
+        marco->setWidget(red);
+        return red;
+    }
+    pantalla->setProperty("id_pantalla", ident);
+    pantallas_.insert(ident, pantalla);
+    orden_ << ident;
+    marco->setWidget(pantalla);
+    return pantalla;
+}
+
+bool VentanaPrincipal::construida(const QString &ident) const
+{
+    return pantallas_.contains(ident);
 }
 
 QList<QWidget *> VentanaPrincipal::pantallas() const
@@ -332,7 +358,7 @@ QList<QWidget *> VentanaPrincipal::pantallas() const
 
 CajaInterfaz *VentanaPrincipal::caja() const
 {
-    return dynamic_cast<CajaInterfaz *>(_pagina(VENTAS().id));
+    return dynamic_cast<CajaInterfaz *>(pantallas_.value(VENTAS().id, nullptr));
 }
 
 QPushButton *VentanaPrincipal::boton_de(const QString &ident) const
@@ -359,6 +385,7 @@ void VentanaPrincipal::mostrar(const QString &ident)
     QScrollArea *marco = marcos_.value(ident, nullptr);
     if (!marco)
         return;
+    QWidget *pagina = _pagina(ident);
     for (const BotonNav &nav : botones_)
         if (nav.id == pantalla_actual)
             pintar_boton(nav, false);
@@ -368,7 +395,7 @@ void VentanaPrincipal::mostrar(const QString &ident)
             pintar_boton(nav, true);
     pantalla_actual = ident;
     try {
-        refrescar_pantalla(_pagina(ident));
+        refrescar_pantalla(pagina);
     } catch (...) {
     }
 }
@@ -499,6 +526,9 @@ void VentanaPrincipal::repintar()
         pintar_boton(nav, nav.id == pantalla_actual);
     pintar_rail();
     const QString sheet = hoja(oscuro);
+    // Screens not built yet take the theme when they are.
+    if (argumentos_)
+        argumentos_->oscuro = oscuro;
     for (QWidget *pantalla : pantallas()) {
         poner_oscuro_a_pantalla(pantalla, oscuro);
         pantalla->setStyleSheet(sheet);

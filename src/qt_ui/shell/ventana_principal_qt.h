@@ -4,7 +4,9 @@
 //
 // The window carries the menu bar, the top bar (business name, new-version button, the four
 // counters, the employee, the shift button and the user switch), the navigation rail grouped by
-// section and the stack of every screen the employee may see, all built with the window. It
+// section and the stack of every screen the employee may see. The checkout is built with the
+// window; every other screen when it is first shown (or first asked for), so that opening the
+// window reads no history the employee has not asked to see. It
 // watches the LAN servers' change counters, recounts the top bar and makes a silent backup on
 // three timers, and lets the program end only when the day's work is settled.
 
@@ -36,6 +38,7 @@ class QStackedWidget;
 class QThread;
 class QTimer;
 class ServidorLan;
+struct ArgumentosPantalla;
 
 class VentanaPrincipal : public QWidget
 {
@@ -69,9 +72,12 @@ public:
     int contar_promociones();
     int contar_notas();
 
-    // The screen of an id, or nullptr; `pantallas()` walks them in build order.
-    QWidget *_pagina(const QString &ident) const;
+    // The screen of an id, built now when it had not been yet; nullptr when this employee has no
+    // such screen. `pantallas()` walks the screens built so far, in build order.
+    QWidget *_pagina(const QString &ident);
     QList<QWidget *> pantallas() const;
+    // Whether the screen of an id has been built.
+    bool construida(const QString &ident) const;
 
     // The checkout screen's interface, or nullptr when its page does not offer it.
     CajaInterfaz *caja() const;
@@ -179,7 +185,8 @@ private:
     void armar_menu();
     QPushButton *_boton_nav(const QString &ident, const QString &etiqueta, const QString &fondo,
                             const QString &texto);
-    void agregar_pantalla(const QString &ident, QWidget *pantalla);
+    // Puts the frame of a screen in the stack; the screen itself is built by _pagina().
+    void agregar_pantalla(const QString &ident);
     void pintar_boton(const BotonNav &nav, bool activo);
     void poner_nombre_del_negocio();
     std::optional<bool> hay_turno_abierto();
@@ -191,6 +198,8 @@ private:
 
     QList<BotonNav> botones_;
     QList<TituloGrupo> titulos_;
+    // What every screen is built with; the theme follows the window's.
+    std::unique_ptr<ArgumentosPantalla> argumentos_;
     QHash<QString, QWidget *> pantallas_;
     QHash<QString, QScrollArea *> marcos_;
     QStringList orden_;

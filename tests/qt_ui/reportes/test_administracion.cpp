@@ -5,6 +5,7 @@
 
 #include "comun/comun_ventas.h"
 #include "qt_ui/comun/modales.h"
+#include "qt_ui/reportes/filtro_fechas_qt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,8 +174,10 @@ protected:
         return std::make_unique<TabMovimientos>(
             *db, [] { return QStringLiteral("ana"); }, false, [this] { ++avisos; });
     }
-    void elegir(TabMovimientos &p, const QString &texto)
+    // Types `buscado` in the product chooser, as the cashier does, and picks `texto` from it.
+    void elegir(TabMovimientos &p, const QString &buscado, const QString &texto)
     {
+        p.buscar_productos(buscado);
         p.producto->setCurrentIndex(p.producto->findText(texto));
     }
     int avisos = 0;
@@ -237,8 +240,13 @@ TEST_F(Movimientos, SalidaDeInventarioDescuentaYAvisa)
     variante(sin_cuenta_p, 0, false);
 
     auto p = pagina();
+    // The chooser holds what the store finds for the typed text, never the whole catalogue.
+    EXPECT_EQ(p->producto->count(), 0);
+    p->buscar_productos("CUAD");
+    EXPECT_EQ(p->producto->count(), 2);
     EXPECT_GE(p->producto->findText("Cuaderno (Azul)"), 0);
     EXPECT_GE(p->producto->findText("Cuaderno (Rojo)"), 0);
+    EXPECT_EQ(p->producto->currentText(), "CUAD");
     vigilante.al_abrirse("Confirmar movimiento de inventario",
                          [](QWidget *w) { VigilanteDeModales::pulsar(w, "Sí"); });
 
@@ -249,20 +257,20 @@ TEST_F(Movimientos, SalidaDeInventarioDescuentaYAvisa)
     p->registrar_inventario();
     EXPECT_EQ(vigilante.texto_de("Falta un dato"),
               "Escribe parte del nombre y elige el producto de la lista.");
-    elegir(*p, "Cuaderno (Azul)");
+    elegir(*p, "cuad", "Cuaderno (Azul)");
     p->producto->setEditText("Cuaderno (Azul) x");
     vigilante.vistas.clear();
     p->registrar_inventario();
     EXPECT_EQ(vigilante.cuantas("Falta un dato"), 1);
 
     // A variant that counts no pieces is refused before the reason.
-    elegir(*p, "Copias");
+    elegir(*p, "copi", "Copias");
     p->motivo->clear();
     p->registrar_inventario();
     EXPECT_EQ(vigilante.cuantas("Ese producto no lleva cuenta de piezas"), 1);
 
     // An exit above the stock is refused by the store; nothing changes.
-    elegir(*p, "Cuaderno (Rojo)");
+    elegir(*p, "cuad", "Cuaderno (Rojo)");
     p->tipo_inventario->setCurrentText("SALIDA");
     p->cantidad->setValue(3);
     p->motivo->setText("se mojó");
@@ -323,4 +331,100 @@ TEST_F(Revision, TicketsMarcanLasVentasDevueltas)
     EXPECT_EQ(celda(t->tabla, fila_de(intacta), 5), "$25.00");
     // 0.00 + 37.50 + 25.00
     EXPECT_EQ(t->pie->text(), "3 venta(s) · $62.50");
+}
+
+namespace {
+
+// `n` rows of a history written at once, each a second newer than the one before, after one old
+// row dated the 15th of January 2025 that carries `viejo` where the search looks.
+void historia(Database &db, const QString &insertar, int n)
+{
+    db.conn->ejecutar_script(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "%1) ")
+            .arg(n) +
+        insertar);
+    db.conn->commit();
+}
+
+} // namespace
+
+TEST_F(Movimientos, CadaTablaMuestraLosQuinientosMasRecientesYBuscaEnLaTienda)
+{
+    db->conn->ejecutar("INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, "
+                       "empleado_usuario) VALUES ('2025-01-15 10:00:00', 'SALIDA', 7.25, "
+                       "'Inundación de la bodega', 'beto')");
+    db->conn->ejecutar("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, "
+                       "variante_desc, tipo, cantidad, motivo, empleado_usuario) VALUES "
+                       "('2025-01-15 10:00:00', ?, 'Lápiz HB', '', 'SALIDA', 3, "
+                       "'Inundación de la bodega', 'beto')",
+                       {lapiz});
+    historia(*db,
+             "INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, empleado_usuario) "
+             "SELECT datetime('2026-01-01', '+' || i || ' seconds'), 'ENTRADA', 10, "
+             "'Fondo ' || i, 'ana' FROM n",
+             500);
+    historia(*db,
+             QStringLiteral("INSERT INTO movimientos_inventario (fecha, variante_id, "
+                            "nombre_producto, variante_desc, tipo, cantidad, motivo, "
+                            "empleado_usuario) SELECT datetime('2026-01-01', '+' || i || "
+                            "' seconds'), %1, 'Lápiz HB', '', 'ENTRADA', 1, 'Surtido ' || i, "
+                            "'ana' FROM n")
+                 .arg(lapiz),
+             500);
+    auto p = pagina();
+    const QString lleno =
+        "Se muestran los 500 movimientos más recientes. Usa la búsqueda para acotar.";
+    const QString saldo = p->saldo->text();
+    ASSERT_EQ(p->modelo_caja->filas.size(), 500);
+    ASSERT_EQ(p->modelo_inventario->filas.size(), 500);
+    EXPECT_EQ(p->pie_caja->text(), lleno);
+    EXPECT_EQ(p->pie_inventario->text(), lleno);
+    EXPECT_EQ(p->modelo_caja->filas[0].texto("concepto"), "Fondo 500");
+    EXPECT_EQ(p->modelo_inventario->filas[499].texto("motivo"), "Surtido 1");
+
+    // The search reaches the row older than the page, in both tables.
+    p->busqueda->setText("INUNDACIÓN");
+    ASSERT_EQ(p->modelo_caja->filas.size(), 1);
+    ASSERT_EQ(p->modelo_inventario->filas.size(), 1);
+    EXPECT_EQ(p->modelo_caja->filas[0].texto("empleado_usuario"), "beto");
+    EXPECT_EQ(p->pie_caja->text(), "1 movimiento(s) registrado(s).");
+    EXPECT_EQ(p->pie_inventario->text(), "1 movimiento(s) registrado(s).");
+    // The balance is that of the whole history, whatever the tables show.
+    EXPECT_EQ(p->saldo->text(), saldo);
+    p->busqueda->clear();
+
+    // So does the date filter; moving a date turns it on, "Ver todo" off.
+    p->filtro->desde->setDate(QDate(2025, 1, 15));
+    p->filtro->hasta->setDate(QDate(2025, 1, 15));
+    EXPECT_TRUE(p->filtro->filtrar->isChecked());
+    EXPECT_EQ(p->modelo_caja->filas.size(), 1);
+    EXPECT_EQ(p->modelo_inventario->filas.size(), 1);
+    p->filtro->ver_todo();
+    EXPECT_EQ(p->modelo_caja->filas.size(), 500);
+}
+
+TEST_F(Revision, TicketsMuestranLasQuinientasMasRecientesYBuscanEnLaTienda)
+{
+    db->conn->ejecutar("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
+                       "empleado_usuario) VALUES ('2025-01-15 10:00:00', 80.5, 30, 'Efectivo', "
+                       "'Zoila Ñúñez', 'beto')");
+    historia(*db,
+             "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
+             "empleado_usuario) SELECT datetime('2026-01-01', '+' || i || ' seconds'), 10, 4, "
+             "'Tarjeta', 'Cliente ' || i, 'ana' FROM n",
+             500);
+    std::unique_ptr<TabHistorial> t(PantallaTabla::crear<TabHistorial>(*db));
+    ASSERT_EQ(t->modelo->filas.size(), 500);
+    EXPECT_EQ(t->pie->text(),
+              "Se muestran las 500 ventas más recientes. Usa la búsqueda para acotar.");
+    EXPECT_EQ(celda(t->tabla, 0, 2), "Cliente 500");
+    t->busqueda->setText("ñúÑ");
+    ASSERT_EQ(t->modelo->filas.size(), 1);
+    EXPECT_EQ(celda(t->tabla, 0, 2), "Zoila Ñúñez");
+    EXPECT_EQ(t->pie->text(), "1 venta(s) · $80.50");
+    t->busqueda->setText("efectivo");
+    EXPECT_EQ(t->modelo->filas.size(), 1);
+    t->busqueda->setText("cliente 49");
+    EXPECT_EQ(t->modelo->filas.size(), 11); // 49 and 490 to 499
 }

@@ -76,15 +76,22 @@ TEST_F(VentanaPrincipalTest, CadaEmpleadoVeSoloLoQueLeToca)
             db->set_permisos_empleado(cajero.entero(QStringLiteral("id")), caso.permisos);
         VentanaPrincipal *v = ventana(caso.admin ? admin : cajero);
         EXPECT_EQ(ids_de_paginas(v), caso.ids);
-        QStringList construidas;
-        for (QWidget *p : v->pantallas())
-            construidas << p->property("id_pantalla").toString();
-        EXPECT_EQ(construidas, caso.ids);
+        // Only the checkout is built at login; every other screen when it is first asked for.
+        const auto construidas = [v] {
+            QStringList ids;
+            for (QWidget *p : v->pantallas())
+                ids << p->property("id_pantalla").toString();
+            return ids;
+        };
+        EXPECT_EQ(construidas(), QStringList{QStringLiteral("ventas")});
+        for (const QString &id : TODAS)
+            EXPECT_EQ(v->construida(id), id == QLatin1String("ventas")) << id.toStdString();
         for (const QString &id : TODAS) {
             const bool debe = caso.ids.contains(id);
             EXPECT_EQ(v->boton_de(id) != nullptr, debe) << id.toStdString();
             EXPECT_EQ(v->_pagina(id) != nullptr, debe) << id.toStdString();
         }
+        EXPECT_EQ(construidas(), caso.ids);
         EXPECT_EQ(titulos_de_grupo(v), caso.grupos);
         EXPECT_EQ(v->pantalla_actual, QStringLiteral("ventas"));
     }
@@ -133,6 +140,42 @@ TEST_F(VentanaPrincipalTest, PantallaPendienteLoDiceYLaQueFallaMuestraLaRedDeSeg
     EXPECT_EQ(textos_de(sin_hacer), QStringList{texto_de_pantalla_pendiente()});
 }
 
+TEST_F(VentanaPrincipalTest, LaPantallaSeConstruyeAlMostrarlaPorPrimeraVez)
+{
+    int construcciones = 0;
+    bool fallar = true;
+    ConFabrica contada(QStringLiteral("movimientos"),
+                       [&](const ArgumentosPantalla &a) -> QWidget * {
+                           ++construcciones;
+                           if (fallar)
+                               throw std::runtime_error("base de datos ocupada");
+                           return new PantallaQueCuenta(a.db, a.empleado_getter, a.oscuro);
+                       });
+    VentanaPrincipal *v = ventana(admin);
+    EXPECT_EQ(construcciones, 0);
+    // A screen that cannot be built shows the safety net; nothing leaves the click.
+    v->boton_de(QStringLiteral("movimientos"))->click();
+    EXPECT_EQ(construcciones, 1);
+    EXPECT_EQ(v->pantalla_actual, QStringLiteral("movimientos"));
+    EXPECT_FALSE(v->construida(QStringLiteral("movimientos")));
+    auto *marco = qobject_cast<QScrollArea *>(v->paginas->currentWidget());
+    ASSERT_NE(marco, nullptr);
+    EXPECT_NE(qobject_cast<PantallaProvisional *>(marco->widget()), nullptr);
+    // The next showing builds it, once, in the theme the window has by then.
+    fallar = false;
+    v->cambiar_tema(true);
+    v->mostrar(QStringLiteral("ventas"));
+    v->mostrar(QStringLiteral("movimientos"));
+    v->mostrar(QStringLiteral("ventas"));
+    v->mostrar(QStringLiteral("movimientos"));
+    EXPECT_EQ(construcciones, 2);
+    PantallaQueCuenta *movimientos = pantalla_de(v, QStringLiteral("movimientos"));
+    ASSERT_NE(movimientos, nullptr);
+    EXPECT_EQ(marco->widget(), movimientos);
+    EXPECT_TRUE(movimientos->oscuro);
+    EXPECT_EQ(movimientos->refrescos, 2);
+}
+
 TEST_F(VentanaPrincipalTest, TituloNombreYEmpleado)
 {
     VentanaPrincipal *v = ventana(cajero);
@@ -149,7 +192,9 @@ TEST_F(VentanaPrincipalTest, TituloNombreYEmpleado)
     EXPECT_EQ(a->windowTitle(), QStringLiteral("Sistema de Velostra - Papelería La Pluma"));
     EXPECT_EQ(a->etiqueta_negocio->texto_completo(), QStringLiteral("Papelería La Pluma"));
     EXPECT_EQ(pantalla_de(a, QStringLiteral("clientes"))->refrescos, antes + 1);
-    EXPECT_EQ(pantalla_de(a, QStringLiteral("auditoria"))->refrescos, 1);
+    // A screen not built yet reads what it shows when it is built; nothing to refresh before.
+    EXPECT_FALSE(a->construida(QStringLiteral("auditoria")));
+    EXPECT_EQ(pantalla_de(a, QStringLiteral("auditoria"))->refrescos, 0);
 }
 
 TEST_F(VentanaPrincipalTest, EtiquetaDeCadaPantalla)
@@ -494,7 +539,8 @@ TEST_F(VentanaPrincipalTest, LosPermisosQueRecibenLasPantallas)
     Registro permisos = PERMISOS_CAJERO_DEFAULT();
     permisos["editar_precios"] = true;
     db->set_permisos_empleado(cajero.entero(QStringLiteral("id")), permisos);
-    ventana(cajero);
+    // The screen is built when it is first shown.
+    ventana(cajero)->mostrar(QStringLiteral("inventario"));
     ASSERT_TRUE(visto);
     EXPECT_FALSE(visto->es_admin);
     EXPECT_EQ(visto->empleado_getter(), QStringLiteral("caja1"));
@@ -507,7 +553,7 @@ TEST_F(VentanaPrincipalTest, LosPermisosQueRecibenLasPantallas)
         EXPECT_EQ(visto->puede(permiso), puede) << permiso;
 
     visto.reset();
-    ventana(admin);
+    ventana(admin)->mostrar(QStringLiteral("inventario"));
     ASSERT_TRUE(visto);
     EXPECT_TRUE(visto->es_admin);
     for (const auto &[permiso, puede] : cajero_puede)

@@ -1,0 +1,259 @@
+// The period filters compare the stored timestamp with the bounds as text ranges, so that the
+// dates' indexes are used. On the March shop, whose rows fall on both sides of every bound, each
+// figure and list of a period must be exactly what the statements that compared date(column)
+// with the bounds gave: those statements are written out here as the reference.
+#include "comun/tienda_de_marzo.h"
+
+#include "database/periodos.h"
+#include "nucleo/numeros.h"
+
+namespace {
+
+struct Periodo
+{
+    const char *desde;
+    const char *hasta;
+};
+
+// Inside, one day, open at either end, the whole history, reversed, bounds with a time, across a
+// month's and a year's end.
+const Periodo PERIODOS[] = {
+    {"2026-03-10", "2026-03-12"}, {"2026-03-13", "2026-03-13"},
+    {"", "2026-03-11"},           {"2026-03-12", ""},
+    {"", ""},                     {"2026-03-12", "2026-03-10"},
+    {"2026-03-10 23:59:59", "2026-03-12 00:00:00"},
+    {"2026-02-28", "2026-03-01"}, {"2025-12-31", "2026-01-15"},
+};
+
+class PeriodosComoAntes : public TiendaDeMarzo
+{
+protected:
+    // The reference filter: date(col) against each bound given.
+    QString filtro(const char *columna, QVariantList &p) const
+    {
+        QString sql;
+        if (!desde.isEmpty()) {
+            sql += QStringLiteral(" AND date(%1) >= date(?)").arg(QLatin1String(columna));
+            p << desde.left(10);
+        }
+        if (!hasta.isEmpty()) {
+            sql += QStringLiteral(" AND date(%1) <= date(?)").arg(QLatin1String(columna));
+            p << hasta.left(10);
+        }
+        return sql;
+    }
+    Fila uno(const QString &sql, const char *columna)
+    {
+        QVariantList p;
+        const QString f = filtro(columna, p);
+        return *db->conn->uno(sql + f, p);
+    }
+    QList<qint64> ids(const QString &sql, const char *columna, const QString &orden)
+    {
+        QVariantList p;
+        const QString f = filtro(columna, p);
+        QList<qint64> r;
+        for (const Fila &fila : db->conn->consultar(sql + f + orden, p))
+            r << fila.entero("id");
+        return r;
+    }
+    static QList<qint64> ids_de(const Filas &filas)
+    {
+        QList<qint64> r;
+        for (const Fila &f : filas)
+            r << f.entero("id");
+        return r;
+    }
+
+    QString desde, hasta;
+};
+
+double cent(double x)
+{
+    return redondear2(x);
+}
+
+} // namespace
+
+TEST_F(PeriodosComoAntes, CifrasYListasDeCadaPeriodo)
+{
+    for (const Periodo &per : PERIODOS) {
+        desde = QString::fromLatin1(per.desde);
+        hasta = QString::fromLatin1(per.hasta);
+        SCOPED_TRACE(QStringLiteral("%1 … %2").arg(desde, hasta).toStdString());
+
+        // Income and cost net of returns, shortfalls.
+        const Fila v = uno("SELECT COALESCE(SUM(total), 0) AS t, COALESCE(SUM(costo_total), 0) "
+                           "AS c, COUNT(*) AS n FROM ventas WHERE 1 = 1",
+                           "fecha");
+        const Fila d = uno(
+            "SELECT COALESCE(SUM(dd.subtotal), 0) AS monto, COALESCE(SUM(dd.cantidad * COALESCE(("
+            "  SELECT vd.costo_unitario FROM venta_detalle vd WHERE vd.id = dd.venta_detalle_id), ("
+            "  SELECT vd.costo_unitario FROM venta_detalle vd WHERE vd.venta_id = dv.venta_id AND ("
+            "    (dd.variante_id IS NOT NULL AND vd.variante_id = dd.variante_id) OR "
+            "    (dd.variante_id IS NULL AND vd.variante_id IS NULL "
+            "     AND vd.nombre_producto = dd.nombre_producto)) "
+            "  ORDER BY vd.id LIMIT 1), 0)), 0) AS costo "
+            "FROM devolucion_detalle dd JOIN devoluciones dv ON dv.id = dd.devolucion_id "
+            "WHERE 1 = 1",
+            "dv.fecha");
+        const Fila f = uno("SELECT COALESCE(SUM(-diferencia), 0) AS monto, COUNT(*) AS n "
+                           "FROM turnos_caja WHERE fecha_cierre IS NOT NULL AND diferencia < "
+                           "-0.005",
+                           "fecha_cierre");
+        const Registro r = db->resumen_periodo(desde, hasta);
+        EXPECT_EQ(r.at("num_ventas").get<qint64>(), v.entero("n"));
+        EXPECT_EQ(cent(r.at("ingresos").get<double>()), cent(v.numero("t") - d.numero("monto")));
+        EXPECT_EQ(cent(r.at("costos").get<double>()), cent(v.numero("c") - d.numero("costo")));
+        EXPECT_EQ(cent(r.at("devoluciones_monto").get<double>()), cent(d.numero("monto")));
+        EXPECT_EQ(cent(r.at("faltantes_monto").get<double>()), cent(f.numero("monto")));
+        EXPECT_EQ(r.at("faltantes_num").get<qint64>(), f.entero("n"));
+
+        // Credit of the period.
+        const Fila credito = uno("SELECT COUNT(*) AS n, COALESCE(SUM(v.total), 0) AS t, "
+                                 "COALESCE(SUM(v.saldo_pendiente), 0) AS s FROM ventas v "
+                                 "WHERE v.metodo_pago IN ('Abonos', 'Apartado')",
+                                 "v.fecha");
+        const Fila deudas = uno("SELECT COALESCE(SUM(monto), 0) AS s FROM abonos_deuda_inicial "
+                                "WHERE 1 = 1",
+                                "fecha");
+        const Registro a = db->resumen_abonos_periodo(desde, hasta);
+        EXPECT_EQ(a.at("num_ventas_abono_apartado").get<qint64>(), credito.entero("n"));
+        EXPECT_EQ(cent(a.at("monto_ventas_abono_apartado").get<double>()), cent(credito.numero("t")));
+        EXPECT_EQ(cent(a.at("saldo_pendiente_actual").get<double>()), cent(credito.numero("s")));
+        EXPECT_EQ(cent(a.at("abonos_deudas_anteriores_periodo").get<double>()),
+                  cent(deudas.numero("s")));
+
+        // Stock movements, cash and bill payments.
+        const Fila m = uno("SELECT COALESCE(SUM(tipo = 'ENTRADA'), 0) AS e, "
+                           "COALESCE(SUM(tipo = 'SALIDA'), 0) AS s FROM movimientos_inventario "
+                           "WHERE 1 = 1",
+                           "fecha");
+        const Registro ms = db->resumen_movimientos_servicios_periodo(desde, hasta);
+        EXPECT_EQ(ms.at("entradas_num").get<qint64>(), m.entero("e"));
+        EXPECT_EQ(ms.at("salidas_num").get<qint64>(), m.entero("s"));
+        const Fila c = uno("SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN monto END), 0) "
+                           "AS e, COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN monto END), 0) AS s "
+                           "FROM movimientos_caja WHERE 1 = 1",
+                           "fecha");
+        const Fila ps = uno("SELECT COUNT(*) AS n, COALESCE(SUM(monto), 0) + "
+                            "COALESCE(SUM(comision), 0) AS t FROM pagos_servicio WHERE 1 = 1",
+                            "fecha");
+        const Registro cs = db->resumen_caja_servicios_periodo(desde, hasta);
+        EXPECT_EQ(cent(cs.at("caja_entradas").get<double>()), cent(c.numero("e")));
+        EXPECT_EQ(cent(cs.at("caja_salidas").get<double>()), cent(c.numero("s")));
+        EXPECT_EQ(cs.at("pagos_servicio_num").get<qint64>(), ps.entero("n"));
+        EXPECT_EQ(cent(cs.at("pagos_servicio_total").get<double>()), cent(ps.numero("t")));
+
+        // Profit by day: every day that had sales, with its figures.
+        {
+            QVariantList p;
+            const QString fl = filtro("fecha", p);
+            const Filas dias = db->conn->consultar(
+                "SELECT date(fecha) AS dia, SUM(total) AS t, COUNT(*) AS n FROM ventas "
+                "WHERE date(fecha) IS NOT NULL" + fl + " GROUP BY date(fecha)", p);
+            QMap<QString, Registro> serie;
+            for (const Registro &dia : db->ganancia_por_dia(desde, hasta))
+                serie.insert(QString::fromStdString(dia.at("dia").get<std::string>()), dia);
+            qint64 con_ventas = 0;
+            for (const Registro &dia : serie)
+                con_ventas += dia.at("num_ventas").get<qint64>() > 0;
+            EXPECT_EQ(con_ventas, dias.size());
+            for (const Fila &dia : dias) {
+                ASSERT_TRUE(serie.contains(dia.texto("dia"))) << dia.texto("dia").toStdString();
+                const Registro &nuevo = serie[dia.texto("dia")];
+                EXPECT_EQ(cent(nuevo.at("ingresos").get<double>()), cent(dia.numero("t")));
+                EXPECT_EQ(nuevo.at("num_ventas").get<qint64>(), dia.entero("n"));
+            }
+        }
+
+        // Best and worst sellers, row by row.
+        {
+            QVariantList p;
+            const QString fl = filtro("v.fecha", p);
+            QVariantList p2 = p;
+            p << 10;
+            const Filas mas = db->conn->consultar(
+                "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
+                "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v "
+                "ON v.id = vd.venta_id WHERE 1 = 1" + fl +
+                    " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, "
+                    "LOWER(vd.nombre_producto) LIMIT ?",
+                p);
+            p2 << 10;
+            const Filas menos = db->conn->consultar(
+                "SELECT p.nombre AS nombre_producto, COALESCE(SUM(s.cantidad), 0) AS "
+                "cantidad_total, COALESCE(SUM(s.subtotal), 0) AS total_vendido FROM productos p "
+                "LEFT JOIN variantes va ON va.producto_id = p.id LEFT JOIN (SELECT vd.variante_id, "
+                "vd.cantidad, vd.subtotal FROM venta_detalle vd JOIN ventas v ON v.id = "
+                "vd.venta_id WHERE vd.variante_id IS NOT NULL" + fl +
+                    ") s ON s.variante_id = va.id WHERE p.activo = 1 GROUP BY p.id ORDER BY "
+                    "cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?",
+                p2);
+            for (const auto &[viejas, nuevas] :
+                 {std::pair{mas, db->productos_mas_vendidos(desde, hasta)},
+                  std::pair{menos, db->productos_menos_vendidos(desde, hasta)}}) {
+                ASSERT_EQ(nuevas.size(), viejas.size());
+                for (int i = 0; i < viejas.size(); ++i) {
+                    EXPECT_EQ(nuevas[i].texto("nombre_producto"), viejas[i].texto("nombre_producto"));
+                    EXPECT_EQ(nuevas[i].numero("cantidad_total"), viejas[i].numero("cantidad_total"));
+                    EXPECT_EQ(cent(nuevas[i].numero("total_vendido")),
+                              cent(viejas[i].numero("total_vendido")));
+                }
+            }
+        }
+
+        // The lists of the period, in their order.
+        const QString reciente = QStringLiteral(" ORDER BY fecha DESC, id DESC");
+        EXPECT_EQ(ids_de(db->historial_ventas(desde, hasta)),
+                  ids("SELECT id FROM ventas WHERE 1 = 1", "fecha", reciente));
+        EXPECT_EQ(ids_de(db->listar_movimientos_caja(desde, hasta)),
+                  ids("SELECT id FROM movimientos_caja WHERE 1 = 1", "fecha", reciente));
+        EXPECT_EQ(ids_de(db->listar_movimientos_inventario(desde, hasta)),
+                  ids("SELECT id FROM movimientos_inventario WHERE 1 = 1", "fecha", reciente));
+        EXPECT_EQ(ids_de(db->listar_faltantes_caja(desde, hasta)),
+                  ids("SELECT id FROM turnos_caja WHERE fecha_cierre IS NOT NULL AND "
+                      "diferencia < -0.005",
+                      "fecha_cierre", " ORDER BY fecha_cierre DESC, id DESC"));
+        EXPECT_EQ(db->listar_pagos_servicio(desde, hasta).size(),
+                  ids("SELECT id FROM pagos_servicio WHERE 1 = 1", "fecha", "").size());
+        EXPECT_EQ(db->listar_recargas(desde, hasta).size(),
+                  ids("SELECT id FROM recargas WHERE 1 = 1", "fecha", "").size());
+    }
+}
+
+TEST_F(PeriodosComoAntes, LasSumasDelPeriodoUsanLosIndicesDeLaFecha)
+{
+    // What the planner does with each period statement: a search on the date's index, never a
+    // full scan of the history.
+    const struct
+    {
+        const char *tabla;
+        const char *columna;
+        const char *indice;
+    } casos[] = {{"ventas", "fecha", "idx_ventas_fecha"},
+                 {"devoluciones", "fecha", "idx_devoluciones_fecha"},
+                 {"abonos", "fecha", "idx_abonos_fecha"},
+                 {"abonos_deuda_inicial", "fecha", "idx_abonos_deuda_inicial_fecha"},
+                 {"movimientos_caja", "fecha", "idx_movimientos_caja_fecha"},
+                 {"movimientos_inventario", "fecha", "idx_movimientos_inventario_fecha"},
+                 {"turnos_caja", "fecha_cierre", "idx_turnos_caja_fecha_cierre"},
+                 {"pagos_servicio", "fecha", "idx_pagos_servicio_fecha"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.tabla);
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 1").arg(c.tabla);
+        QVariantList p;
+        periodos::acotar_por_dia(sql, p, QString::fromLatin1(c.columna), "2026-03-10",
+                                 "2026-03-12");
+        QString plan;
+        bool busca = false;
+        for (const Fila &f : db->conn->consultar("EXPLAIN QUERY PLAN " + sql, p)) {
+            const QString paso = f.texto("detail");
+            plan += paso + "\n";
+            // A search within the bounds; a scan of the whole index would read the history.
+            busca = busca || (paso.startsWith(QStringLiteral("SEARCH")) &&
+                              paso.contains(QStringLiteral("INDEX %1 (").arg(c.indice)));
+        }
+        EXPECT_TRUE(busca) << plan.toStdString();
+    }
+}

@@ -14,11 +14,11 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
+class CampoCantidad;
+class CampoDinero;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace administracion_qt {
 
@@ -124,7 +124,7 @@ public:
     std::function<void()> on_cambio_inventario;
 
     QComboBox *tipo_caja = nullptr;
-    QDoubleSpinBox *monto = nullptr;
+    CampoDinero *monto = nullptr;
     QLineEdit *concepto = nullptr;
     QPushButton *boton_caja = nullptr;
     QLabel *saldo = nullptr;
@@ -132,7 +132,7 @@ public:
 
     QComboBox *tipo_inventario = nullptr;
     QComboBox *producto = nullptr;
-    QSpinBox *cantidad = nullptr;
+    CampoCantidad *cantidad = nullptr;
     QLineEdit *motivo = nullptr;
     QPushButton *boton_inventario = nullptr;
     ModeloTabla *modelo_inventario = nullptr;

@@ -276,7 +276,7 @@ void FormularioPaquete::agregar_articulo()
         copia.poner(QStringLiteral("cantidad"), cuanto);
         articulos.append(copia);
     }
-    cantidad->poner_valor(1);
+    cantidad->setText(QStringLiteral("1")); // one of whatever comes next
     busqueda->clear();
     busqueda->setFocus();
     pintar();

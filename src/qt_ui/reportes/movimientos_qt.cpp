@@ -419,7 +419,7 @@ void TabMovimientos::registrar_inventario()
                                                empleado_getter ? empleado_getter() : QString());
         }))
         return;
-    cantidad->poner_valor(1);
+    cantidad->setText(QStringLiteral("1")); // one of whatever comes next
     motivo->clear();
     refrescar();
     if (on_cambio_inventario)

@@ -85,18 +85,18 @@ int main(int argc, char **argv)
             if (escena == QLatin1String("credito")) {
                 d.caja_metodo->setCurrentText(QStringLiteral("Abonos"));
                 d.caja_cliente->setEditText(db.listar_clientes().first().texto(QStringLiteral("nombre")));
-                d.monto->setValue(200.0);
+                d.monto->poner_valor(200.0);
             } else {
-                d.monto->setValue(1000.0);
+                d.monto->poner_valor(1000.0);
             }
             d.exec();
         } else if (escena == QLatin1String("abrir")) {
             DialogoAbrirTurno d(&ventana, &db);
-            d.monto->setValue(1500.0);
+            d.monto->poner_valor(1500.0);
             d.exec();
         } else if (escena == QLatin1String("cerrar")) {
             DialogoCerrarTurno d(&ventana, db, *db.turno_abierto());
-            d.contado->setValue(d.esperado - 37.5);
+            d.contado->poner_valor(d.esperado - 37.5);
             d.exec();
         } else if (escena == QLatin1String("devolucion")) {
             DialogoDevolucion d(caja, db);

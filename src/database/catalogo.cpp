@@ -205,6 +205,15 @@ void validar_par_libre(Conexion &cur, qint64 producto_id, const VarianteLimpia &
             QStringLiteral("Ya existe una variante con esa talla/color para este producto."));
 }
 
+// The unit of sale exactly as one of the four keys. Anything else ("m", "metro ", "") would be
+// read as pieces everywhere and 1.25 m sold as 1, so it is refused before anything is written.
+QString unidad_de_venta(const QString &unidad)
+{
+    if (!unidades::es_clave(unidad))
+        throw ErrorValidacion(unidades::sin_unidad_valida(unidad));
+    return unidad;
+}
+
 using busqueda_texto::patron_de;
 
 } // namespace
@@ -231,7 +240,7 @@ qint64 Database::agregar_producto_con_variantes(
                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?, ?, ?)"),
                      {n, descripcion, categoria, tipo_producto, precio_costo, precio_venta,
                       proveedor, opcional(proveedor_id), limpio_o_nulo(clave_prod_serv),
-                      limpio_o_nulo(clave_unidad), unidades::normalizar(unidad_venta),
+                      limpio_o_nulo(clave_unidad), unidad_de_venta(unidad_venta),
                       empaque_o_nulo(por_empaque)});
     const qint64 producto_id = u.cur().ultimo_id();
 
@@ -297,7 +306,7 @@ qint64 Database::agregar_producto(const QString &nombre, const QString &descripc
                      {n, descripcion, categoria, tipo_producto, precio_costo, precio_venta,
                       proveedor, opcional(proveedor_id), es_ejemplo ? 1 : 0,
                       limpio_o_nulo(clave_prod_serv), limpio_o_nulo(clave_unidad),
-                      unidades::normalizar(unidad_venta), empaque_o_nulo(por_empaque)});
+                      unidad_de_venta(unidad_venta), empaque_o_nulo(por_empaque)});
     const qint64 id = u.cur().ultimo_id();
     u.commit();
     return id;
@@ -321,7 +330,7 @@ void Database::editar_producto(qint64 producto_id, const QString &nombre,
                        " unidad_venta = ?, por_empaque = ? WHERE id = ?"),
         {n, descripcion, categoria, tipo_producto, precio_costo, precio_venta, proveedor,
          opcional(proveedor_id), limpio_o_nulo(clave_prod_serv), limpio_o_nulo(clave_unidad),
-         unidades::normalizar(unidad_venta), empaque_o_nulo(por_empaque), producto_id});
+         unidad_de_venta(unidad_venta), empaque_o_nulo(por_empaque), producto_id});
     // Editing a product another device removed must not be told as done.
     if (cambiados == 0)
         throw ErrorValidacion(QStringLiteral("El producto seleccionado no existe."));
@@ -479,7 +488,7 @@ void Database::editar_producto_con_variante(const EdicionDeProducto &e,
 {
     validar_precios(e.precio_costo, e.precio_venta);
     const QString n = nombre_valido(e.nombre);
-    const QString unidad = unidades::normalizar(e.unidad_venta);
+    const QString unidad = unidad_de_venta(e.unidad_venta);
     const QString caducidad = e.caducidad ? _fecha_de_caducidad(*e.caducidad) : QString();
 
     CerrojoDeEscritura w(*this);

@@ -19,7 +19,7 @@ struct EdicionDeProducto
     // Kept as the product had them: the form does not show them.
     QString proveedor, tipo_producto, clave_prod_serv, clave_unidad;
     std::optional<qint64> proveedor_id;
-    QString unidad_venta;
+    QString unidad_venta = QStringLiteral("pieza");
     std::optional<double> por_empaque;
 
     qint64 variante_id = 0;

@@ -166,7 +166,7 @@ public:
                                           std::optional<qint64> proveedor_id = std::nullopt,
                                           const QString &clave_prod_serv = QString(),
                                           const QString &clave_unidad = QString(),
-                                          const QString &unidad_venta = QString(),
+                                          const QString &unidad_venta = QStringLiteral("pieza"),
                                           std::optional<double> por_empaque = std::nullopt);
     qint64 agregar_producto(const QString &nombre, const QString &descripcion,
                             const QString &categoria, double precio_costo, double precio_venta,
@@ -174,7 +174,7 @@ public:
                             std::optional<qint64> proveedor_id = std::nullopt,
                             bool es_ejemplo = false, const QString &clave_prod_serv = QString(),
                             const QString &clave_unidad = QString(),
-                            const QString &unidad_venta = QString(),
+                            const QString &unidad_venta = QStringLiteral("pieza"),
                             std::optional<double> por_empaque = std::nullopt);
     void editar_producto(qint64 producto_id, const QString &nombre, const QString &descripcion,
                          const QString &categoria, double precio_costo, double precio_venta,
@@ -183,7 +183,7 @@ public:
                          std::optional<qint64> proveedor_id = std::nullopt,
                          const QString &clave_prod_serv = QString(),
                          const QString &clave_unidad = QString(),
-                         const QString &unidad_venta = QString(),
+                         const QString &unidad_venta = QStringLiteral("pieza"),
                          std::optional<double> por_empaque = std::nullopt);
     void eliminar_producto(qint64 producto_id, const QString &empleado_usuario = QString());
     std::optional<Fila> obtener_producto(qint64 producto_id);
@@ -367,8 +367,11 @@ public:
     // ---- Employees and permissions ------------------------------------------------------
     // Rows of employees handed out here never carry `password_hash`: only `autenticar` reads it.
     bool hay_empleados();
+    // Written with its access state in the one statement: an employee created without access
+    // never exists, even for a moment, with it.
     qint64 crear_empleado(const QString &usuario, const QString &password,
-                          const QString &nombre_completo, bool es_admin = false);
+                          const QString &nombre_completo, bool es_admin = false,
+                          bool activo = true);
     void editar_empleado(qint64 empleado_id, const QString &nombre_completo, bool es_admin,
                          bool activo, const QString &nueva_password = QString(),
                          const QString &empleado_usuario = QString());

@@ -98,7 +98,7 @@ bool Database::hay_empleados()
 }
 
 qint64 Database::crear_empleado(const QString &usuario, const QString &password,
-                                const QString &nombre_completo, bool es_admin)
+                                const QString &nombre_completo, bool es_admin, bool activo)
 {
     const QString u = usuario.trimmed();
     const QString nombre = nombre_completo.trimmed();
@@ -112,8 +112,8 @@ qint64 Database::crear_empleado(const QString &usuario, const QString &password,
     UnidadDeTrabajo t(*this);
     t.cur().ejecutar(
         QStringLiteral("INSERT INTO empleados (usuario, password_hash, nombre_completo, "
-                       "es_admin, activo) VALUES (?, ?, ?, ?, 1)"),
-        {u, guardada, nombre, es_admin ? 1 : 0});
+                       "es_admin, activo) VALUES (?, ?, ?, ?, ?)"),
+        {u, guardada, nombre, es_admin ? 1 : 0, activo ? 1 : 0});
     const qint64 id = t.cur().ultimo_id();
     t.commit();
     return id;

@@ -288,7 +288,8 @@ Filas Database::productos_mas_vendidos(const QString &fecha_inicio, const QStrin
     const FiltroPeriodo f = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
     return conn->consultar(
         QStringLiteral("SELECT vd.nombre_producto AS nombre_producto, "
-                       "SUM(vd.cantidad) AS cantidad_total, SUM(vd.subtotal) AS total_vendido "
+                       "SUM(vd.cantidad) AS cantidad_total, SUM(vd.subtotal) AS total_vendido, "
+                       "MAX(vd.unidad_venta) AS unidad_venta "
                        "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1") +
             f.sql +
             QStringLiteral(" GROUP BY vd.nombre_producto "

@@ -1,5 +1,9 @@
 #include "nucleo/numeros.h"
 
+#include "nucleo/errores.h"
+
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -119,4 +123,26 @@ std::optional<double> a_numero(const QVariant &v)
     default:
         return std::nullopt;
     }
+}
+
+double leer_dinero(const QString &texto, const QString &campo)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    // Thousands commas only where they can be thousands: 1,234 and 12,345,678.90 pass; 12,5 and
+    // 1,23 would silently change the amount tenfold and are refused.
+    static const QRegularExpression con_miles(
+        QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    if (t.contains(QLatin1Char(',')) && !con_miles.match(t).hasMatch())
+        throw ErrorValidacion(
+            QStringLiteral("«%1» no se entiende: la coma separa los miles. Escribe los centavos "
+                           "con punto, por ejemplo 12.50.")
+                .arg(campo));
+    QString sin_comas = t;
+    sin_comas.remove(QLatin1Char(','));
+    const std::optional<double> n = leer_numero(sin_comas);
+    if (!n)
+        throw ErrorValidacion(QStringLiteral("«%1» tiene que ser un número.").arg(campo));
+    return *n;
 }

@@ -29,3 +29,9 @@ QString formato_dinero(double monto);
 std::optional<double> a_numero(const QVariant &v);
 // The same for text: trimmed, a decimal comma accepted when `coma_decimal`.
 std::optional<double> leer_numero(const QString &texto, bool coma_decimal = false);
+
+// An amount of money as a person typed it: commas are thousands separators, so they must stand
+// before groups of three digits ("1,234.50"); "12,5" and "12,50" are refused rather than read as
+// 125 or 1250. Empty reads as 0. A refusal throws ErrorValidacion with the sentence to show,
+// naming the field by `campo`.
+double leer_dinero(const QString &texto, const QString &campo);

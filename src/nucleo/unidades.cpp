@@ -1,7 +1,9 @@
 #include "nucleo/unidades.h"
 
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace unidades {
@@ -41,6 +43,60 @@ QString nombre(const QString &unidad) { return QString(unidad_de(unidad).nombre)
 QString corto(const QString &unidad) { return QString(unidad_de(unidad).corto); }
 int decimales(const QString &unidad) { return unidad_de(unidad).decimales; }
 bool es_entera(const QString &unidad) { return decimales(unidad) == 0; }
+
+bool es_clave(const QString &unidad)
+{
+    for (const Unidad &u : UNIDADES)
+        if (unidad == u.clave)
+            return true;
+    return false;
+}
+
+QString sin_unidad_valida(const QString &unidad)
+{
+    if (unidad.trimmed().isEmpty())
+        return QStringLiteral("Falta la unidad de venta: usa pieza, metro, kilo o litro.");
+    return QStringLiteral("«%1» no es una unidad de venta: usa pieza, metro, kilo o litro.")
+        .arg(unidad);
+}
+
+QString en_palabras(double cantidad, const QString &unidad)
+{
+    const double q = redondear(cantidad, unidad);
+    if (es_entera(unidad))
+        return texto_fijo(q, 0) + (q == 1.0 ? QStringLiteral(" pieza") : QStringLiteral(" piezas"));
+    return texto_corto(q) + QLatin1Char(' ') + corto(unidad);
+}
+
+double leer_cantidad(const QString &texto, const QString &unidad, const QString &campo)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        throw ErrorValidacion(QStringLiteral("Falta escribir «%1».").arg(campo));
+    const int separadores = int(t.count(QLatin1Char('.')) + t.count(QLatin1Char(',')));
+    const int caben = decimales(unidad);
+    if (separadores > 0 && caben == 0)
+        throw ErrorValidacion(
+            QStringLiteral("«%1» va sin decimales: escribe un número entero, sin punto ni coma.").arg(campo));
+    const std::optional<double> n =
+        separadores > 1 ? std::nullopt : leer_numero(t, /*coma_decimal=*/true);
+    if (!n)
+        throw ErrorValidacion(QStringLiteral("«%1» tiene que ser un número.").arg(campo));
+    if (caben == 0 && *n != std::floor(*n)) // "1e-1"
+        throw ErrorValidacion(
+            QStringLiteral("«%1» va sin decimales: escribe un número entero, sin punto ni coma.").arg(campo));
+    if (*n < 0.0)
+        throw ErrorValidacion(QStringLiteral("«%1» no puede ser negativa.").arg(campo));
+    if (separadores == 1) {
+        const qsizetype punto = std::max(t.indexOf(QLatin1Char('.')), t.indexOf(QLatin1Char(',')));
+        if (t.size() - punto - 1 > caben)
+            throw ErrorValidacion(QStringLiteral("«%1» lleva a lo más %2 decimales en %3.")
+                                      .arg(campo)
+                                      .arg(caben)
+                                      .arg(nombre(unidad).toLower() + QLatin1Char('s')));
+    }
+    return redondear(*n, unidad);
+}
 
 double redondear(double cantidad, const QString &unidad)
 {

@@ -47,6 +47,10 @@ QString corto(const QString &unidad);
 int decimales(const QString &unidad);
 // True for units counted whole (pieces, and anything unrecognised).
 bool es_entera(const QString &unidad);
+// True only for one of the four keys exactly as stored ("metro", never "m", "Metro" or "metro ").
+bool es_clave(const QString &unidad);
+// The sentence that refuses a unit key the store does not know.
+QString sin_unidad_valida(const QString &unidad);
 
 // The quantity rounded to the unit from its exact binary value, ties to even (2.5 pieces → 2,
 // 2.675 m → 2.67). A value that cannot be read as a number (or is not finite) gives 0.0.
@@ -57,6 +61,16 @@ double redondear(double cantidad, const QString &unidad);
 // "4.250 kg"); no thousands separator; the symbol only when `con_unidad`.
 QString formatear(const QVariant &cantidad, const QString &unidad, bool con_unidad = true);
 QString formatear(double cantidad, const QString &unidad, bool con_unidad = true);
+
+// A quantity as a person counts it in a sentence: pieces whole and spelled ("1 pieza",
+// "2 piezas"), other units in their shortest digits with the symbol ("0.5 m", "1.5 kg").
+QString en_palabras(double cantidad, const QString &unidad);
+
+// What a person typed into a quantity field of this unit, taken as meant: a decimal point or a
+// comma (the same thing in a quantity) only where the unit has decimals and no more decimals
+// than it has, so "1.5" metres is 1.5 and "1.5" pieces is refused, never 15. Empty, not a number
+// or negative is refused too. A refusal throws ErrorValidacion naming the field by `campo`.
+double leer_cantidad(const QString &texto, const QString &unidad, const QString &campo);
 
 // What a person typed ("1,5" reads as 1.5), rounded to the unit; nothing for empty text, text
 // that is not a number, a negative number or a value that is not finite. Zero is accepted.

@@ -397,7 +397,7 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
                            proveedor_id.isNull() ? std::nullopt
                                                  : std::optional<qint64>(proveedor_id.toLongLong()),
                            col(*producto, "clave_prod_serv"), col(*producto, "clave_unidad"),
-                           col(*producto, "unidad_venta"), empaque);
+                           unidades::normalizar(col(*producto, "unidad_venta")), empaque);
         db.editar_variante(variante_id, talla, color, col(*v, "codigo"),
                            a_numero((*v)[QStringLiteral("stock")]), minimo, precio_variante,
                            costo_variante, usuario, controla, alerta);
@@ -452,7 +452,7 @@ json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuari
         throw ErrorValidacion(QStringLiteral("Ese código ya es de %1.")
                                   .arg(activa ? _texto_variante(*activa) : QStringLiteral("otro artículo")));
     }
-    const QString unidad = unidades::normalizar(movil::_texto(miembro(datos, "unidad")));
+    const QString unidad = movil::_unidad_enviada(miembro(datos, "unidad"));
     const auto empaque = _empaque_valido(miembro(datos, "por_empaque"), unidad);
     const double costo = _precio_valido(miembro(datos, "costo"), QStringLiteral("costo"));
     const double precio = _precio_valido(miembro(datos, "precio"), QStringLiteral("precio de venta"));

@@ -5,6 +5,7 @@
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
 
 namespace movil {
 
@@ -69,6 +70,15 @@ QString _texto(const json &valor)
     if (valor.is_string())
         return de_std(valor.get<std::string>()).trimmed();
     return de_std(valor.dump()).trimmed();
+}
+
+QString _unidad_enviada(const json &valor)
+{
+    if (valor.is_null())
+        return QString(unidades::PIEZA);
+    if (valor.is_string())
+        return de_std(valor.get<std::string>());
+    return de_std(valor.dump());
 }
 
 QString _solo_digitos(const json &valor)

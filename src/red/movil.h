@@ -77,6 +77,9 @@ void _en_una_transaccion(Database &db, const std::function<void()> &trabajo);
 
 // Shared readers of the handlers.
 QString _texto(const json &valor);
+// A unit-of-sale key exactly as a device sent it, untrimmed, so the store refuses any key it does
+// not know ("metro ", "m"); a device that sends none sells by the piece.
+QString _unidad_enviada(const json &valor);
 QString _solo_digitos(const json &valor);
 const json &_datos(const json &op);
 qint64 _entero(const json &valor, const QString &que);

@@ -103,7 +103,7 @@ Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, cons
                                 "usó ése y su existencia se quedó como estaba allá.")
                      .arg(codigo, inventario_remoto::_texto_variante(*activa))}};
     }
-    const QString unidad = unidades::normalizar(texto_de_miembro(datos, "unidad"));
+    const QString unidad = movil::_unidad_enviada(miembro(datos, "unidad"));
     const auto por_empaque = inventario_remoto::_empaque_valido(miembro(datos, "por_empaque"), unidad);
     const double costo = inventario_remoto::_precio_valido(miembro(datos, "precio_costo"), QStringLiteral("costo"));
     const double precio =
@@ -247,7 +247,7 @@ Hecho _producto_modificado(Database &db, const json &op, const QString &usuario,
                            ? std::nullopt
                            : std::optional<qint64>(p->entero(QStringLiteral("proveedor_id"))),
                        p->texto(QStringLiteral("clave_prod_serv")), p->texto(QStringLiteral("clave_unidad")),
-                       p->texto(QStringLiteral("unidad_venta")), por_empaque);
+                       unidades::normalizar(p->texto(QStringLiteral("unidad_venta"))), por_empaque);
     const bool controla = v->entero(QStringLiteral("controla_stock"), 1) != 0;
     db.editar_variante(id, campo(f.campos, "talla"), campo(f.campos, "color"), v->texto(QStringLiteral("codigo")),
                        v->numero(QStringLiteral("stock")), minimo,

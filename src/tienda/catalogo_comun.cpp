@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
 
 #include <QSet>
 
@@ -113,6 +114,13 @@ QString texto_de_stock(const Fila &v)
 QString texto_de_stock(const Registro &v)
 {
     return stock(modo_de(v));
+}
+QString stock_con_unidad(const Fila &v)
+{
+    const Modo m = modo_de(v);
+    if (!m.controla)
+        return stock(m);
+    return unidades::formatear(m.stock, v.texto(QStringLiteral("unidad_venta")));
 }
 QString texto_de_minimo(const Fila &v)
 {

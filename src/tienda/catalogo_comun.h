@@ -55,6 +55,9 @@ QString elegido_de_stock(const Fila &variante);
 QString elegido_de_stock(const Registro &variante);
 QString texto_de_stock(const Fila &variante);
 QString texto_de_stock(const Registro &variante);
+// The stock as the inventory shows it: with its unit, as the cart shows quantities ("3 pz",
+// "12.50 m"), or "—" when the variant does not count it. Reads `unidad_venta` too.
+QString stock_con_unidad(const Fila &variante);
 QString texto_de_minimo(const Fila &variante);
 QString texto_de_minimo(const Registro &variante);
 bool esta_bajo_de_stock(const Fila &variante);
@@ -69,9 +72,7 @@ QString categoria_de_la_tienda(Database &db, const QString &nombre);
 
 // ---- Prices typed in the product form ----------------------------------------------------
 
-// A price as typed: commas are thousands separators, so they must stand before groups of
-// three digits ("1,234.50"); "12,5" is refused rather than read as 125. Empty reads as 0. A
-// refusal is an ErrorValidacion with the sentence to show, naming the field by `campo`.
+// A price as typed, read by the shop's one money rule (`leer_dinero`).
 double leer_precio(const QString &texto, const QString &campo);
 
 // ---- Inventory list ----------------------------------------------------------------------

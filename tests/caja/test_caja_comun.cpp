@@ -11,7 +11,7 @@ class ReglasDeCaja : public ConBaseDatos
 protected:
     // One article of one variant; a stock of -1 does not count stock. Returns the variant id.
     qint64 articulo(const QString &nombre, double precio, double stock,
-                    const QString &codigo = QString(), const QString &unidad = QString())
+                    const QString &codigo = QString(), const QString &unidad = QStringLiteral("pieza"))
     {
         Registro v = Registro::object();
         v["stock"] = stock < 0 ? 0.0 : stock;

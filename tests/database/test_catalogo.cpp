@@ -66,7 +66,7 @@ TEST_F(Catalogo, ProductoConVariantesGuardaLosDatosNormalizados)
                    {"stock_minimo", 3},
                    {"precio_venta", 35.0}}),
          variante({{"color", "Verde"}, {"alerta_stock", false}, {"stock", 1.5}})},
-        "Papelería", std::nullopt, "", " 14111514 ", " KILO ", 0.0);
+        "Papelería", std::nullopt, "", " 14111514 ", "kilo", 0.0);
 
     const auto prod = db->obtener_producto(p);
     ASSERT_TRUE(prod);
@@ -202,7 +202,7 @@ TEST_F(Catalogo, EditarProductoAuditaConLosImportes)
     EXPECT_EQ(contar("auditoria"), 0);
 
     db->editar_producto(p, " Cuaderno Scribe ", "Scribe", "Cuadernos y libretas", 1234.5, 2000,
-                        "Papelera", "Escolar", "ana", std::nullopt, "", "", "LITRO", 0.0);
+                        "Papelera", "Escolar", "ana", std::nullopt, "", "", "litro", 0.0);
     const auto f = db->obtener_producto(p);
     EXPECT_EQ(f->texto("nombre"), "Cuaderno Scribe");
     EXPECT_EQ(f->texto("tipo_producto"), "Escolar");

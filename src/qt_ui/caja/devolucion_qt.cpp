@@ -6,6 +6,8 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/a_salvo_qt.h"
+#include "nucleo/unidades.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -35,7 +36,8 @@ Columna columna_numero(const QString &etiqueta, const QString &clave, int ancho)
 {
     return Columna{.etiqueta = etiqueta,
                    .dibujar = [clave](const Fila &f) -> QVariant {
-                       return texto_corto(f.numero(clave));
+                       return unidades::formatear(f.numero(clave),
+                                                  f.texto(QStringLiteral("unidad_venta")));
                    },
                    .ancho = ancho,
                    .ordenar = [clave](const Fila &f) -> QVariant { return f.numero(clave); },
@@ -96,10 +98,9 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
     auto *fila_cantidad = new QHBoxLayout();
     fila_cantidad->addWidget(texto_con_rol(QStringLiteral("Cantidad a devolver"),
                                            QStringLiteral("etiqueta"), this, false));
-    cantidad = new QSpinBox(this);
-    cantidad->setRange(1, 100000);
-    cantidad->setValue(1);
-    cantidad->setMinimumHeight(34);
+    cantidad = new CampoCantidad(QStringLiteral("Cantidad a devolver"), unidades::PIEZA, this);
+    cantidad->poner_valor(1);
+    cantidad->setMaximumWidth(120);
     fila_cantidad->addWidget(cantidad);
     boton_agregar = boton_de_dialogo(QStringLiteral("Agregar a la devolución"), PRIMARIO(),
                                      QStringLiteral("white"), 34, this);
@@ -226,22 +227,29 @@ void DialogoDevolucion::agregar()
             if (existente < 0)
                 existente = i;
         }
-    const double pedida = cantidad->value();
+    // The quantity is read in the unit the line was sold in: 1.5 m of ribbon, never 15.
+    const QString unidad = fila->texto(QStringLiteral("unidad_venta"));
+    cantidad->pedir_en(unidad, 100000);
+    const std::optional<double> leida = leer_o_avisar(*cantidad, this);
+    if (!leida)
+        return;
+    const double pedida = *leida;
     const double disponible = fila->numero(QStringLiteral("disponible"));
-    if (pedida + ya > disponible) {
-        const QString cola = ya > 0
-                                 ? QStringLiteral(" y ya llevas %1 en esta devolución").arg(qint64(ya))
-                                 : QString();
+    if (pedida + ya > disponible + 1e-9) {
+        const QString cola =
+            ya > 0 ? QStringLiteral(" y ya llevas %1 en esta devolución")
+                         .arg(unidades::formatear(ya, unidad))
+                   : QString();
         showwarning(QStringLiteral("No se puede devolver tanto"),
                     QStringLiteral("De '%1' quedan %2 por devolver%3.")
-                        .arg(caja_comun::nombre_de(fila->a_registro()))
-                        .arg(qint64(std::floor(disponible)))
-                        .arg(cola),
+                        .arg(caja_comun::nombre_de(fila->a_registro()),
+                             unidades::formatear(std::max(0.0, disponible), unidad), cola),
                     this);
         return;
     }
     if (existente >= 0) {
-        items[existente]["cantidad"] = numero_de(items[existente], "cantidad") + pedida;
+        items[existente]["cantidad"] =
+            unidades::redondear(numero_de(items[existente], "cantidad") + pedida, unidad);
     } else {
         const std::optional<qint64> variante = variante_de(*fila);
         Registro r = Registro::object();
@@ -251,6 +259,7 @@ void DialogoDevolucion::agregar()
         r["variante_desc"] = a_std(fila->texto(QStringLiteral("variante_desc")));
         r["precio_unitario"] = fila->numero(QStringLiteral("precio_unitario"));
         r["cantidad"] = pedida;
+        r["unidad_venta"] = a_std(unidades::normalizar(unidad));
         items.append(r);
     }
     pintar_items();
@@ -273,7 +282,7 @@ void DialogoDevolucion::pintar_items()
     static const auto columnas = std::make_shared<const QStringList>(
         QStringList{QStringLiteral("variante_id"), QStringLiteral("nombre_producto"),
                     QStringLiteral("variante_desc"), QStringLiteral("cantidad"),
-                    QStringLiteral("_importe")});
+                    QStringLiteral("_importe"), QStringLiteral("unidad_venta")});
     reembolso = {};
     QString falla;
     if (venta && !items.isEmpty()) {
@@ -292,7 +301,8 @@ void DialogoDevolucion::pintar_items()
                                      : QVariant();
         filas.append(Fila(columnas, {variant_de_json(r["variante_id"]),
                                      texto_de(r, "nombre_producto"), texto_de(r, "variante_desc"),
-                                     numero_de(r, "cantidad"), importe}));
+                                     numero_de(r, "cantidad"), importe,
+                                     texto_de(r, "unidad_venta")}));
     }
     modelo_items->poner(filas);
     // A refund that cannot be computed is not a zero: the reason is one hover away, and

@@ -15,7 +15,7 @@ class OrdenNatural;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
+class CampoCantidad;
 class QTableView;
 
 class DialogoDevolucion : public DialogoConMarco
@@ -41,7 +41,7 @@ public:
     ModeloTabla *modelo_venta = nullptr;
     QTableView *tabla_venta = nullptr;
     OrdenNatural *proxy_venta = nullptr;
-    QSpinBox *cantidad = nullptr;
+    CampoCantidad *cantidad = nullptr;
     QPushButton *boton_agregar = nullptr;
     ModeloTabla *modelo_items = nullptr;
     QTableView *tabla_items = nullptr;

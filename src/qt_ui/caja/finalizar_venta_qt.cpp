@@ -8,12 +8,12 @@
 #include "qt_ui/caja/cliente_rapido_qt.h"
 #include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/kit/a_salvo_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +75,8 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
     estado_terminal->setWordWrap(true);
     cuerpo->addWidget(estado_terminal);
 
-    monto = campo_de_dinero(this);
+    monto = new CampoDinero(QStringLiteral("Monto con el que paga"), this);
+    monto->poner_valor(0.0);
     fila(etiqueta_monto, QStringLiteral("Monto con el que paga *"), monto, nullptr);
 
     linea_cambio = new QLabel(this);
@@ -114,9 +115,8 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
     cargar_clientes();
     connect(caja_cliente, &QComboBox::editTextChanged, this, [this] { recalcular(); });
     connect(caja_metodo, &QComboBox::currentTextChanged, this, [this] { al_cambiar_metodo(); });
-    connect(monto, &QDoubleSpinBox::valueChanged, this, [this] { pintar_cambio(); });
-    connect(monto->findChild<QLineEdit *>(), &QLineEdit::returnPressed, this,
-            &DialogoFinalizarVenta::confirmar);
+    connect(monto, &QLineEdit::textChanged, this, [this] { pintar_cambio(); });
+    connect(monto, &QLineEdit::returnPressed, this, &DialogoFinalizarVenta::confirmar);
     connect(boton_confirmar, &QPushButton::clicked, this, &DialogoFinalizarVenta::confirmar);
     connect(boton_cancelar, &QPushButton::clicked, this, &DialogoFinalizarVenta::reject);
     connect(boton_nuevo, &QPushButton::clicked, this, &DialogoFinalizarVenta::nuevo_cliente);
@@ -210,7 +210,7 @@ void DialogoFinalizarVenta::recalcular()
         QStringLiteral("color: %1; background: transparent;").arg(QString(EXITO)));
     if (!pago_comun::pide_monto(metodo())) {
         QSignalBlocker bloqueo(monto);
-        monto->setValue(total);
+        monto->poner_valor(total);
     }
     pintar_cambio();
     if (cobro_terminal_aprobado && monto_cobrado_terminal &&
@@ -241,7 +241,7 @@ void DialogoFinalizarVenta::al_cambiar_metodo()
         estado_terminal->clear();
     if (pide) {
         QSignalBlocker bloqueo(monto);
-        monto->setValue(0.0);
+        monto->poner_valor(0.0);
     }
     recalcular();
     QPointer<DialogoFinalizarVenta> yo(this);
@@ -255,7 +255,8 @@ void DialogoFinalizarVenta::al_cambiar_metodo()
 
 void DialogoFinalizarVenta::pintar_cambio()
 {
-    linea_cambio->setText(pago_comun::linea_cambio(monto->value(), total, a_credito()));
+    linea_cambio->setText(
+        pago_comun::linea_cambio(monto->valor().value_or(0.0), total, a_credito()));
 }
 
 void DialogoFinalizarVenta::poner_estado(const QString &texto, const QString &color)
@@ -320,8 +321,11 @@ void DialogoFinalizarVenta::confirmar()
     }
     const std::optional<Fila> c = cliente();
     const QString texto_cliente = caja_cliente->currentText().trimmed();
+    const std::optional<double> recibido = leer_o_avisar(*monto, this);
+    if (!recibido)
+        return;
     const pago_comun::Cobro cobro =
-        pago_comun::preparar_cobro(metodo(), texto_cliente, c.has_value(), monto->value(), total);
+        pago_comun::preparar_cobro(metodo(), texto_cliente, c.has_value(), *recibido, total);
     if (cobro.error) {
         showerror(cobro.error->titulo, cobro.error->texto, this);
         return;

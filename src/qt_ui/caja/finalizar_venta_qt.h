@@ -15,7 +15,7 @@
 
 class Database;
 class QComboBox;
-class QDoubleSpinBox;
+class CampoDinero;
 class QLabel;
 class QPushButton;
 
@@ -66,7 +66,7 @@ public:
     QPushButton *boton_terminal = nullptr;
     QLabel *estado_terminal = nullptr;
     QLabel *etiqueta_monto = nullptr;
-    QDoubleSpinBox *monto = nullptr;
+    CampoDinero *monto = nullptr;
     QLabel *linea_cambio = nullptr;
     QPushButton *boton_confirmar = nullptr;
     QPushButton *boton_cancelar = nullptr;

@@ -4,13 +4,13 @@
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/tipos_mostrador_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
 #include "reportes/reporte.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,9 +78,11 @@ void TabDeMostrador::armar()
     _poner_campos_propios(rejilla);
     const int fila_monto = rejilla->rowCount();
     rejilla->addWidget(etiqueta(textos.etiqueta_monto, this), fila_monto, 0);
-    monto_ = campo_de_monto(this);
+    monto_ = new CampoDinero(textos.etiqueta_monto, this);
+    monto_->poner_valor(0.0);
     rejilla->addWidget(monto_, fila_monto, 1, 1, 2);
-    comision_ = campo_de_monto(this);
+    comision_ = new CampoDinero(QStringLiteral("Comisión"), this);
+    comision_->poner_valor(0.0);
     comision_->hide(); // proposed from the type; kept apart so it can differ per operation
     cuerpo->addLayout(rejilla);
 
@@ -114,8 +116,8 @@ void TabDeMostrador::armar()
 
     connect(tipos_, &QComboBox::currentIndexChanged, this, &TabDeMostrador::proponer_comision);
     connect(filtro_, &QComboBox::currentIndexChanged, this, &TabDeMostrador::refrescar_historial);
-    connect(monto_, &QDoubleSpinBox::valueChanged, this, &TabDeMostrador::actualizar_total);
-    connect(comision_, &QDoubleSpinBox::valueChanged, this, &TabDeMostrador::actualizar_total);
+    connect(monto_, &QLineEdit::textChanged, this, &TabDeMostrador::actualizar_total);
+    connect(comision_, &QLineEdit::textChanged, this, &TabDeMostrador::actualizar_total);
     connect(registrar_b, &QPushButton::clicked, this, &TabDeMostrador::registrar);
     connect(gestionar, &QPushButton::clicked, this, &TabDeMostrador::gestionar_tipos);
     connect(exportar_b, &QPushButton::clicked, this, &TabDeMostrador::exportar);
@@ -180,13 +182,14 @@ void TabDeMostrador::refrescar_historial()
 void TabDeMostrador::proponer_comision()
 {
     if (const std::optional<Fila> t = tipo_elegido())
-        comision_->setValue(t->numero(QStringLiteral("comision_default")));
+        comision_->poner_valor(t->numero(QStringLiteral("comision_default")));
     actualizar_total();
 }
 
 void TabDeMostrador::actualizar_total()
 {
-    total_->setText(QStringLiteral("TOTAL A COBRAR: $") + miles(monto_->value() + comision_->value()));
+    total_->setText(QStringLiteral("TOTAL A COBRAR: $") + miles(monto_->valor().value_or(0.0)
+                                                               + comision_->valor().value_or(0.0)));
 }
 
 bool TabDeMostrador::_puede_registrar()
@@ -203,7 +206,8 @@ bool TabDeMostrador::_puede_registrar()
                  QStringLiteral("Agrega al menos uno con «⚙ Gestionar» antes de registrar."), this);
         return false;
     }
-    if (monto_->value() == 0) {
+    // An amount that does not read is refused with its own sentence when it is read.
+    if (monto_->valor() == 0.0) {
         showerror(QStringLiteral("Falta el monto"), QStringLiteral("Captura el monto antes de registrar."), this);
         return false;
     }
@@ -212,7 +216,7 @@ bool TabDeMostrador::_puede_registrar()
 
 void TabDeMostrador::_limpiar()
 {
-    monto_->setValue(0);
+    monto_->poner_valor(0.0);
     proponer_comision();
 }
 
@@ -220,8 +224,11 @@ void TabDeMostrador::registrar()
 {
     if (!_puede_registrar())
         return;
-    const double monto = monto_->value();
-    const double comision = comision_->value();
+    const std::optional<double> leido = leer_o_avisar(*monto_, this);
+    const std::optional<double> de_comision = leido ? leer_o_avisar(*comision_, this) : leido;
+    if (!de_comision)
+        return;
+    const double monto = *leido, comision = *de_comision;
     if (!_confirmar(monto, comision))
         return;
     try {

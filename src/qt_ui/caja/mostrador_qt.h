@@ -13,7 +13,7 @@
 
 class DialogoTipos;
 class QComboBox;
-class QDoubleSpinBox;
+class CampoDinero;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -44,8 +44,8 @@ public:
 
     QComboBox *lista_tipos() const { return tipos_; }
     QComboBox *lista_filtro() const { return filtro_; }
-    QDoubleSpinBox *campo_monto() const { return monto_; }
-    QDoubleSpinBox *campo_comision() const { return comision_; }
+    CampoDinero *campo_monto() const { return monto_; }
+    CampoDinero *campo_comision() const { return comision_; }
     QLabel *etiqueta_total() const { return total_; }
     ModeloTabla *modelo_historial() const { return historial_; }
 
@@ -80,8 +80,8 @@ private:
     Filas tipos_cargados_;
     QComboBox *tipos_ = nullptr;
     QComboBox *filtro_ = nullptr;
-    QDoubleSpinBox *monto_ = nullptr;
-    QDoubleSpinBox *comision_ = nullptr;
+    CampoDinero *monto_ = nullptr;
+    CampoDinero *comision_ = nullptr;
     QLabel *total_ = nullptr;
     ModeloTabla *historial_ = nullptr;
 };

@@ -4,13 +4,14 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "nucleo/unidades.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 QString linea_precio_servicio(Database &db, const Fila &servicio, int cantidad)
@@ -63,10 +64,9 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget *padre, Database &db)
         caja_servicio->setMinimumHeight(34);
         cuerpo->addWidget(caja_servicio);
         cuerpo->addWidget(texto_con_rol(QStringLiteral("¿Cuántas?"), QStringLiteral("etiqueta"), this));
-        campo_cantidad = new QSpinBox(this);
-        campo_cantidad->setRange(1, 100000);
-        campo_cantidad->setValue(1);
-        campo_cantidad->setMinimumHeight(34);
+        campo_cantidad = new CampoCantidad(QStringLiteral("¿Cuántas?"), unidades::PIEZA, this);
+        campo_cantidad->poner_limites(1, 100000);
+        campo_cantidad->poner_valor(1);
         cuerpo->addWidget(campo_cantidad);
         linea_precio = texto_con_rol(QString(), QStringLiteral("ayuda"), this);
         cuerpo->addWidget(linea_precio);
@@ -81,7 +81,7 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget *padre, Database &db)
         // Enter in the count adds the service: the count is this dialog's field.
         boton_agregar->setDefault(true);
         connect(caja_servicio, &QComboBox::currentIndexChanged, this, [this] { pintar_precio(); });
-        connect(campo_cantidad, &QSpinBox::valueChanged, this, [this] { pintar_precio(); });
+        connect(campo_cantidad, &QLineEdit::textChanged, this, [this] { pintar_precio(); });
         pintar_precio();
         campo_cantidad->setFocus();
     }
@@ -98,7 +98,8 @@ void DialogoElegirServicio::pintar_precio()
         return;
     }
     try {
-        linea_precio->setText(linea_precio_servicio(db_, servicios[i], campo_cantidad->value()));
+        linea_precio->setText(
+            linea_precio_servicio(db_, servicios[i], int(campo_cantidad->leer())));
     } catch (...) {
         linea_precio->clear();
     }
@@ -111,7 +112,10 @@ void DialogoElegirServicio::agregar()
         showerror(QStringLiteral("Error"), QStringLiteral("Selecciona un servicio."), this);
         return;
     }
+    const std::optional<double> cuantas = leer_o_avisar(*campo_cantidad, this);
+    if (!cuantas)
+        return;
+    cantidad = int(*cuantas);
     resultado = servicios[i];
-    cantidad = campo_cantidad->value();
     accept();
 }

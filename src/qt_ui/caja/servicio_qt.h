@@ -10,7 +10,7 @@ class Database;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class CampoCantidad;
 
 // "150 × $1.00 = $150.00  (precio de 50 en adelante)".
 QString linea_precio_servicio(Database &db, const Fila &servicio, int cantidad);
@@ -26,7 +26,7 @@ public:
 
     Filas servicios;
     QComboBox *caja_servicio = nullptr;
-    QSpinBox *campo_cantidad = nullptr;
+    CampoCantidad *campo_cantidad = nullptr;
     QLabel *linea_precio = nullptr;
     QPushButton *boton_agregar = nullptr;
     QPushButton *boton_cancelar = nullptr;

@@ -5,19 +5,18 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
-#include "qt_ui/caja/turno_qt.h"
+#include "nucleo/unidades.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
 
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -38,15 +37,15 @@ RenglonDeVolumen::RenglonDeVolumen(int desde_, double precio_,
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(new QLabel(QStringLiteral("Desde"), this));
-    desde = new QSpinBox(this);
-    desde->setRange(2, 1000000);
-    desde->setValue(desde_);
+    desde = new CampoCantidad(QStringLiteral("Desde"), unidades::PIEZA, this);
+    desde->poner_limites(2, 1000000);
+    desde->poner_valor(desde_);
     desde->setMinimumHeight(30);
     h->addWidget(desde);
     h->addWidget(new QLabel(QStringLiteral("en adelante, cada una a"), this));
-    precio = campo_de_dinero(this);
+    precio = new CampoDinero(QStringLiteral("Precio del rango"), this);
     precio->setMinimumHeight(30);
-    precio->setValue(precio_);
+    precio->poner_valor(precio_);
     h->addWidget(precio, 1);
     boton_quitar = boton_de_dialogo(QStringLiteral("Quitar"), QString(FONDO_ALT),
                                     QString(TEXTO_BOTON_NEUTRO), 30, this);
@@ -60,7 +59,7 @@ RenglonDeVolumen::RenglonDeVolumen(int desde_, double precio_,
 
 RangoDado RenglonDeVolumen::rango() const
 {
-    return {desde->value(), precio->value()};
+    return {qint64(desde->leer()), precio->leer()};
 }
 
 FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
@@ -84,8 +83,8 @@ FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
     nombre = new QLineEdit(servicio ? servicio->texto(QStringLiteral("nombre")) : QString(), this);
     cuerpo->addWidget(nombre);
     cuerpo->addWidget(texto_con_rol(QStringLiteral("Precio de una *"), QStringLiteral("etiqueta"), this));
-    costo = campo_de_dinero(this);
-    costo->setValue(servicio ? servicio->numero(QStringLiteral("costo")) : 0.0);
+    costo = new CampoDinero(QStringLiteral("Precio de una"), this);
+    costo->poner_valor(servicio ? servicio->numero(QStringLiteral("costo")) : 0.0);
     cuerpo->addWidget(costo);
     cuerpo->addWidget(texto_con_rol(EJEMPLOS_DE_SERVICIOS +
                                         QStringLiteral("\nEs lo que se cobra y no es mercancía: no "
@@ -135,10 +134,11 @@ RenglonDeVolumen *FormularioServicio::agregar_rango()
 {
     // A starting proposal: the next step doubles the last one at its price.
     if (renglones.isEmpty())
-        return poner_rango(50, costo->value());
+        return poner_rango(50, costo->valor().value_or(0.0));
     const RenglonDeVolumen *ultimo = renglones.last();
-    return poner_rango(int(std::min<qint64>(1000000, qint64(ultimo->desde->value()) * 2)),
-                       ultimo->precio->value());
+    return poner_rango(
+        int(std::min<qint64>(1000000, qint64(ultimo->desde->valor().value_or(25.0)) * 2)),
+        ultimo->precio->valor().value_or(0.0));
 }
 
 void FormularioServicio::quitar_rango(RenglonDeVolumen *renglon)
@@ -156,14 +156,15 @@ void FormularioServicio::guardar()
                   QStringLiteral("El nombre del servicio es obligatorio."), this);
         return;
     }
-    QList<RangoDado> volumen;
-    for (const RenglonDeVolumen *r : renglones)
-        volumen.append(r->rango());
     try {
+        QList<RangoDado> volumen;
+        for (const RenglonDeVolumen *r : renglones)
+            volumen.append(r->rango());
+        const double precio_de_una = costo->leer();
         if (servicio)
-            db_.editar_servicio(servicio->entero(QStringLiteral("id")), n, costo->value(), volumen);
+            db_.editar_servicio(servicio->entero(QStringLiteral("id")), n, precio_de_una, volumen);
         else
-            db_.agregar_servicio(n, costo->value(), false, volumen);
+            db_.agregar_servicio(n, precio_de_una, false, volumen);
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
         return;

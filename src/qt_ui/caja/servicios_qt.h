@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-class QDoubleSpinBox;
+class CampoCantidad;
+class CampoDinero;
 class QLineEdit;
-class QSpinBox;
 class QVBoxLayout;
 
 // "50+ a $1.00 · 200+ a $0.70", or "—" without ranges.
@@ -29,10 +29,11 @@ class RenglonDeVolumen : public QWidget
 public:
     RenglonDeVolumen(int desde = 50, double precio = 0.0,
                      std::function<void(RenglonDeVolumen *)> al_quitar = {}, QWidget *padre = nullptr);
+    // The range as typed; ErrorValidacion with the sentence when a field does not read.
     RangoDado rango() const;
 
-    QSpinBox *desde = nullptr;
-    QDoubleSpinBox *precio = nullptr;
+    CampoCantidad *desde = nullptr;
+    CampoDinero *precio = nullptr;
     QPushButton *boton_quitar = nullptr;
 };
 
@@ -51,7 +52,7 @@ public:
     bool guardado = false;
 
     QLineEdit *nombre = nullptr;
-    QDoubleSpinBox *costo = nullptr;
+    CampoDinero *costo = nullptr;
     QPushButton *boton_rango = nullptr;
     QPushButton *boton_guardar = nullptr;
     QPushButton *boton_cancelar = nullptr;

@@ -3,30 +3,18 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "reportes/reporte.h"
 
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-QDoubleSpinBox *campo_de_monto(QWidget *padre)
-{
-    auto *c = new QDoubleSpinBox(padre);
-    c->setRange(0, 1000000);
-    c->setDecimals(2);
-    c->setGroupSeparatorShown(true);
-    c->setPrefix(QStringLiteral("$ "));
-    c->setMinimumHeight(34);
-    c->setLocale(QLocale::c());
-    return c;
-}
 
 namespace {
 QString capitalizada(const QString &t)
@@ -46,8 +34,8 @@ FormularioTipo::FormularioTipo(QWidget *padre, const QString &singular, const st
     cuerpo->addWidget(nombre);
     cuerpo->addSpacing(10);
     cuerpo->addWidget(texto_con_rol(QStringLiteral("Comisión de siempre"), QStringLiteral("etiqueta"), this));
-    comision = campo_de_monto(this);
-    comision->setValue(tipo ? tipo->numero(QStringLiteral("comision_default")) : 0.0);
+    comision = new CampoDinero(QStringLiteral("Comisión de siempre"), this);
+    comision->poner_valor(tipo ? tipo->numero(QStringLiteral("comision_default")) : 0.0);
     cuerpo->addWidget(comision);
     cuerpo->addSpacing(16);
     auto *fila = new QHBoxLayout();
@@ -70,7 +58,8 @@ void FormularioTipo::guardar()
         showerror(QStringLiteral("Falta un dato"), QStringLiteral("El nombre es obligatorio."), this);
         return;
     }
-    accept();
+    if (leer_o_avisar(*comision, this))
+        accept();
 }
 
 DialogoTipos::DialogoTipos(QWidget *padre, const QString &titulo, const QString &icono,
@@ -144,7 +133,7 @@ void DialogoTipos::agregar()
     if (f.exec() != QDialog::Accepted)
         return;
     try {
-        agregar_(f.nombre->text().trimmed(), f.comision->value());
+        agregar_(f.nombre->text().trimmed(), f.comision->leer());
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("No se pudo agregar"), e.mensaje(), this);
         return;
@@ -167,7 +156,7 @@ void DialogoTipos::editar()
     if (f.exec() != QDialog::Accepted)
         return;
     try {
-        editar_(tipo->entero(QStringLiteral("id")), f.nombre->text().trimmed(), f.comision->value());
+        editar_(tipo->entero(QStringLiteral("id")), f.nombre->text().trimmed(), f.comision->leer());
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
         return;

@@ -7,14 +7,11 @@
 #include <functional>
 #include <optional>
 
-class QDoubleSpinBox;
+class CampoDinero;
 class QLineEdit;
 class QTableView;
 class ModeloTabla;
 class OrdenNatural;
-
-// The money field of the counter screens: 0 to 1,000,000 with two decimals and "$ ".
-QDoubleSpinBox *campo_de_monto(QWidget *padre);
 
 class FormularioTipo : public DialogoConMarco
 {
@@ -22,7 +19,7 @@ class FormularioTipo : public DialogoConMarco
 public:
     FormularioTipo(QWidget *padre, const QString &singular, const std::optional<Fila> &tipo = {});
     QLineEdit *nombre;
-    QDoubleSpinBox *comision;
+    CampoDinero *comision;
 
 private:
     void guardar();

@@ -5,28 +5,16 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/kit/a_salvo_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QDoubleSpinBox *campo_de_dinero(QWidget *padre)
-{
-    auto *c = new QDoubleSpinBox(padre);
-    c->setRange(0.0, 1000000.0);
-    c->setDecimals(2);
-    c->setGroupSeparatorShown(true);
-    c->setPrefix(QStringLiteral("$ "));
-    c->setValue(0.0);
-    c->setMinimumHeight(34);
-    return c;
-}
 
 bool abrir_turno(QWidget *padre, Database &db, const QString &usuario)
 {
@@ -38,7 +26,8 @@ bool abrir_turno(QWidget *padre, Database &db, const QString &usuario)
     for (;;) {
         if (dialogo.exec() != QDialog::Accepted)
             return false;
-        const double monto = dialogo.monto->value();
+        // Read and refused inside the dialog, which only closes on an amount that reads.
+        const double monto = dialogo.monto->valor().value_or(0.0);
         if (!askyesno(QStringLiteral("Confirmar apertura de turno"),
                       QStringLiteral("¿Abrir turno de caja con %1?").arg(formato_dinero(monto)),
                       padre, true))
@@ -72,7 +61,8 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget *padre, Database *db) : DialogoConM
     cuerpo->setSpacing(6);
     cuerpo->addWidget(texto_con_rol(QStringLiteral("¿Con cuánto dinero abre la caja?"),
                                     QStringLiteral("etiqueta"), this));
-    monto = campo_de_dinero(this);
+    monto = new CampoDinero(QStringLiteral("Monto de apertura"), this);
+    monto->poner_valor(0.0);
     cuerpo->addWidget(monto);
     cuerpo->addWidget(texto_con_rol(
         QStringLiteral("Es el número contra el que se compara todo al cierre."),
@@ -87,12 +77,18 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget *padre, Database *db) : DialogoConM
     pie->addWidget(boton_abrir);
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
-    connect(boton_abrir, &QPushButton::clicked, this, &QDialog::accept);
+    connect(boton_abrir, &QPushButton::clicked, this, &DialogoAbrirTurno::abrir);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in the amount opens the shift, as the cashier expects after typing it.
     boton_abrir->setDefault(true);
     monto->setFocus();
     monto->selectAll();
+}
+
+void DialogoAbrirTurno::abrir()
+{
+    if (leer_o_avisar(*monto, this))
+        accept();
 }
 
 DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila &turno_)
@@ -141,7 +137,8 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila 
     cuerpo->addSpacing(12);
     cuerpo->addWidget(texto_con_rol(QStringLiteral("¿Cuánto hay contado?"),
                                     QStringLiteral("etiqueta"), this));
-    contado = campo_de_dinero(this);
+    contado = new CampoDinero(QStringLiteral("Dinero contado"), this);
+    contado->poner_valor(0.0);
     cuerpo->addWidget(contado);
     linea_diferencia = new QLabel(this);
     cuerpo->addWidget(linea_diferencia);
@@ -161,7 +158,7 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila 
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
 
-    connect(contado, &QDoubleSpinBox::valueChanged, this, [this] { pintar_diferencia(); });
+    connect(contado, &QLineEdit::textChanged, this, [this] { pintar_diferencia(); });
     connect(boton_cerrar, &QPushButton::clicked, this, &DialogoCerrarTurno::cerrar);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     pintar_diferencia();
@@ -170,17 +167,18 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila 
 
 double DialogoCerrarTurno::diferencia() const
 {
-    return turno_comun::diferencia(contado->value(), esperado);
+    return turno_comun::diferencia(contado->valor().value_or(0.0), esperado);
 }
 
 bool DialogoCerrarTurno::cuadra() const
 {
-    return turno_comun::cuadra(contado->value(), esperado);
+    return turno_comun::cuadra(contado->valor().value_or(0.0), esperado);
 }
 
 void DialogoCerrarTurno::pintar_diferencia()
 {
-    const turno_comun::LineaDiferencia l = turno_comun::linea_diferencia(contado->value(), esperado);
+    const turno_comun::LineaDiferencia l =
+        turno_comun::linea_diferencia(contado->valor().value_or(0.0), esperado);
     linea_diferencia->setText(l.texto);
     linea_diferencia->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold; font-size: 14pt; background: transparent;")
@@ -189,14 +187,18 @@ void DialogoCerrarTurno::pintar_diferencia()
 
 void DialogoCerrarTurno::cerrar()
 {
-    if (!cuadra() &&
+    const std::optional<double> leida = leer_o_avisar(*contado, this);
+    if (!leida)
+        return;
+    const double cuenta = *leida;
+    if (!turno_comun::cuadra(cuenta, esperado) &&
         !askyesno(QStringLiteral("La caja no cuadra"),
-                  turno_comun::pregunta_no_cuadra(contado->value(), esperado,
+                  turno_comun::pregunta_no_cuadra(cuenta, esperado,
                                                   turno.texto(QStringLiteral("empleado_usuario"))),
                   this))
         return;
-    if (!intentar(this, QStringLiteral("No se pudo cerrar"), [this] {
-            db_.cerrar_turno(turno.entero(QStringLiteral("id")), contado->value(),
+    if (!intentar(this, QStringLiteral("No se pudo cerrar"), [this, cuenta] {
+            db_.cerrar_turno(turno.entero(QStringLiteral("id")), cuenta,
                              notas->text().trimmed());
         }))
         return;

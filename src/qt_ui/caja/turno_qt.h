@@ -6,8 +6,8 @@
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "nucleo/registro.h"
 
+class CampoDinero;
 class Database;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,18 +16,18 @@ class QPushButton;
 // shift was opened. Without a user it shows nothing and returns false.
 bool abrir_turno(QWidget *padre, Database &db, const QString &usuario);
 
-// A money field of the counter: 0 to 1,000,000, two decimals, thousands separators, "$ ".
-QDoubleSpinBox *campo_de_dinero(QWidget *padre);
-
 class DialogoAbrirTurno : public DialogoConMarco
 {
     Q_OBJECT
 public:
     explicit DialogoAbrirTurno(QWidget *padre = nullptr, Database *db = nullptr);
 
-    QDoubleSpinBox *monto = nullptr;
+    CampoDinero *monto = nullptr;
     QPushButton *boton_abrir = nullptr;
     QPushButton *boton_cancelar = nullptr;
+
+private:
+    void abrir();
 };
 
 class DialogoCerrarTurno : public DialogoConMarco
@@ -46,7 +46,7 @@ public:
     double ventas_totales = 0.0;
     double ventas_no_efectivo = 0.0;
 
-    QDoubleSpinBox *contado = nullptr;
+    CampoDinero *contado = nullptr;
     QLineEdit *notas = nullptr;
     QLabel *linea_diferencia = nullptr;
     QPushButton *boton_cerrar = nullptr;

@@ -1,10 +1,11 @@
 #include "qt_ui/catalogo/captura_compra_qt.h"
 
+#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
+#include "qt_ui/kit/campos_qt.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <cmath>
@@ -16,20 +17,16 @@ CapturaCompra::CapturaCompra(QWidget *padre, bool asterisco, double maximo_canti
         asterisco ? QStringLiteral("Compro por *") : QStringLiteral("Compro por"), padre);
     rotulo_compro_por->setObjectName(QStringLiteral("etiqueta"));
     compro_por = new QComboBox(padre);
-    cantidad = new QDoubleSpinBox(padre);
-    cantidad->setMaximum(maximo_cantidad);
+    cantidad = new CampoCantidad(QStringLiteral("Cantidad"), unidad, padre);
+    maximo_cantidad_ = maximo_cantidad;
     rotulo_costo = new QLabel(padre);
     rotulo_costo->setObjectName(QStringLiteral("etiqueta"));
-    costo = new QDoubleSpinBox(padre);
-    costo->setPrefix(QStringLiteral("$ "));
-    costo->setDecimals(2);
-    costo->setGroupSeparatorShown(true);
-    costo->setRange(0, 1000000);
+    costo = new CampoDinero(QStringLiteral("Costo"), padre);
     equivalencia = new QLabel(padre);
     equivalencia->setObjectName(QStringLiteral("ayuda"));
     connect(compro_por, &QComboBox::currentIndexChanged, this, &CapturaCompra::al_cambiar_modo);
-    connect(cantidad, &QDoubleSpinBox::valueChanged, this, &CapturaCompra::pintar_equivalencia);
-    connect(costo, &QDoubleSpinBox::valueChanged, this, &CapturaCompra::pintar_equivalencia);
+    connect(cantidad, &QLineEdit::textChanged, this, &CapturaCompra::pintar_equivalencia);
+    connect(costo, &QLineEdit::textChanged, this, &CapturaCompra::pintar_equivalencia);
     para(std::nullopt);
 }
 
@@ -68,46 +65,49 @@ void CapturaCompra::para(const std::optional<Fila> &variante)
     if (empaque_elegido())
         propuesta *= *empaque_;
     acomodar();
-    costo->setValue(propuesta);
+    if (cantidad->text().trimmed().isEmpty())
+        cantidad->poner_valor(cantidad->minimo());
+    costo->poner_valor(propuesta);
     pintar_equivalencia();
 }
 
 void CapturaCompra::acomodar()
 {
     const QString marca = asterisco_ ? QStringLiteral(" *") : QString();
-    int decimales = 0;
+    // Packages are counted whole; by unit, the quantity takes the unit's decimals.
+    QString en = QString(unidades::PIEZA);
     if (empaque_elegido()) {
-        cantidad->setSuffix(QString());
+        cantidad->setPlaceholderText(QStringLiteral("empaques"));
         rotulo_costo->setText(QStringLiteral("Costo por empaque") + marca);
     } else {
-        decimales = unidades::decimales(unidad);
-        cantidad->setSuffix(QStringLiteral(" ") + unidades::corto(unidad));
+        en = unidad;
+        cantidad->setPlaceholderText(unidades::corto(unidad));
         rotulo_costo->setText(
             QStringLiteral("Costo por %1").arg(unidades::nombre(unidad).toLower()) + marca);
     }
-    cantidad->setDecimals(decimales);
-    cantidad->setMinimum(std::pow(10.0, -decimales));
+    cantidad->pedir_en(en, maximo_cantidad_);
     pintar_equivalencia();
 }
 
 void CapturaCompra::al_cambiar_modo()
 {
     const bool por_empaque = empaque_elegido().has_value();
-    if (empaque_ && por_empaque != por_empaque_antes_ && costo->value() > 0)
-        costo->setValue(por_empaque ? costo->value() * *empaque_ : costo->value() / *empaque_);
+    const double antes = costo->valor().value_or(0.0);
+    if (empaque_ && por_empaque != por_empaque_antes_ && antes > 0)
+        costo->poner_valor(por_empaque ? antes * *empaque_ : antes / *empaque_);
     por_empaque_antes_ = por_empaque;
     acomodar();
 }
 
 catalogo_comun::Captura CapturaCompra::captura() const
 {
-    return catalogo_comun::capturar(cantidad->value(), costo->value(), empaque_elegido(), unidad);
+    return catalogo_comun::capturar(cantidad->leer(), costo->leer(), empaque_elegido(), unidad);
 }
 
 void CapturaCompra::reiniciar()
 {
-    cantidad->setValue(cantidad->minimum());
-    costo->setValue(0);
+    cantidad->poner_valor(cantidad->minimo());
+    costo->poner_valor(0);
 }
 
 void CapturaCompra::pintar_equivalencia()
@@ -117,12 +117,18 @@ void CapturaCompra::pintar_equivalencia()
         equivalencia->clear();
         return;
     }
-    const catalogo_comun::Captura c = captura();
+    catalogo_comun::Captura c;
+    try {
+        c = captura();
+    } catch (const ErrorValidacion &) {
+        equivalencia->clear(); // refused with its sentence when it is added
+        return;
+    }
     QString t =
         QStringLiteral("→ entran %1").arg(unidades::formatear(c.cantidad_en_unidades, unidad));
-    if (costo->value() > 0)
-        t +=
-            QStringLiteral(" · %1 por %2")
-                .arg(formato_dinero(costo->value() / *empaque), unidades::nombre(unidad).toLower());
+    const double por_empaque = costo->valor().value_or(0.0);
+    if (por_empaque > 0)
+        t += QStringLiteral(" · %1 por %2")
+                 .arg(formato_dinero(por_empaque / *empaque), unidades::nombre(unidad).toLower());
     equivalencia->setText(t);
 }

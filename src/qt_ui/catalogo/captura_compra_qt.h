@@ -10,7 +10,8 @@
 #include <optional>
 
 class QComboBox;
-class QDoubleSpinBox;
+class CampoCantidad;
+class CampoDinero;
 class QLabel;
 class QWidget;
 
@@ -25,15 +26,16 @@ public:
     void para(const std::optional<Fila> &variante);
     // Units per package while capturing by package, else nothing.
     std::optional<double> empaque_elegido() const;
+    // What was typed; ErrorValidacion with the sentence when a field does not read.
     catalogo_comun::Captura captura() const;
     // Back to the minimum quantity and a cost of 0.
     void reiniciar();
 
     QComboBox *compro_por = nullptr;
     QLabel *rotulo_compro_por = nullptr;
-    QDoubleSpinBox *cantidad = nullptr;
+    CampoCantidad *cantidad = nullptr;
     QLabel *rotulo_costo = nullptr;
-    QDoubleSpinBox *costo = nullptr;
+    CampoDinero *costo = nullptr;
     QLabel *equivalencia = nullptr;
     QString unidad;
 
@@ -43,6 +45,7 @@ private:
     void pintar_equivalencia();
 
     bool asterisco_;
+    double maximo_cantidad_ = 0;
     std::optional<double> empaque_;
     bool por_empaque_antes_ = false;
 };

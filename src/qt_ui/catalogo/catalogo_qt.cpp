@@ -23,14 +23,6 @@ using namespace catalogo_comun;
 
 namespace {
 
-// Money without the sign, as the price columns show it: 1,234.50.
-QString importe_sin_signo(double x)
-{
-    QString t = formato_dinero(x);
-    t.remove(QLatin1Char('$'));
-    return t;
-}
-
 QString nombre_mostrado(const Fila &f)
 {
     return utilidades::nombre_con_variante(f.texto(QStringLiteral("nombre_producto")),
@@ -70,7 +62,7 @@ QList<Columna> TabInventario::columnas()
     };
     const auto dinero = [](const char *campo) {
         return [c = QString::fromLatin1(campo)](const Fila &f) -> QVariant {
-            return importe_sin_signo(f.numero(c));
+            return formato_dinero(f.numero(c));
         };
     };
     return {
@@ -108,8 +100,8 @@ QList<Columna> TabInventario::columnas()
                 .ordenar = numero("precio_venta_efectivo"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Stock"),
-                .dibujar = [](const Fila &f) -> QVariant { return texto_de_stock(f); },
-                .ancho = 90,
+                .dibujar = [](const Fila &f) -> QVariant { return stock_con_unidad(f); },
+                .ancho = 100,
                 .ordenar = numero("stock"),
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Mínimo"),
@@ -155,7 +147,7 @@ QString TabInventario::texto_pie(const Filas &)
     if (!f)
         return QStringLiteral("Elige un producto de la lista (doble clic para editarlo).");
     QString t =
-        QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*f), texto_de_stock(*f));
+        QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*f), stock_con_unidad(*f));
     const QVariant fecha = (*f)[QStringLiteral("caducidad")];
     if (caducidades && !f->texto(QStringLiteral("caducidad")).isEmpty())
         t += QStringLiteral("  |  Caducidad: %1, %2")

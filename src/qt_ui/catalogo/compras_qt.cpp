@@ -9,6 +9,7 @@
 #include "qt_ui/catalogo/captura_compra_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 #include "qt_ui/catalogo/listas_compra_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -16,7 +17,6 @@
 #include "tienda/catalogo_comun.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -391,12 +391,18 @@ void TabCompras::agregar()
                  this);
         return;
     }
-    if (captura->costo->value() <= 0) {
+    catalogo_comun::Captura c;
+    try {
+        c = captura->captura();
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("Dato inválido"), e.mensaje(), this);
+        return;
+    }
+    if (captura->costo->valor() <= 0.0) {
         showerror(QStringLiteral("Falta el costo"),
                   QStringLiteral("Captura a cuánto te lo vendió el proveedor."), this);
         return;
     }
-    const catalogo_comun::Captura c = captura->captura();
     Registro r = Registro::object();
     r["variante_id"] = elegido->entero(QStringLiteral("id"));
     r["producto_id"] = elegido->entero(QStringLiteral("producto_id"));
@@ -601,7 +607,15 @@ DialogoCantidadCosto::DialogoCantidadCosto(QWidget *padre, const Fila &variante)
     botones->addWidget(agregar);
     botones->addWidget(cancelar);
     cuerpo->addLayout(botones);
-    connect(agregar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(agregar, &QPushButton::clicked, this, [this] {
+        try {
+            captura->captura();
+        } catch (const ErrorValidacion &e) {
+            showerror(QStringLiteral("Dato inválido"), e.mensaje(), this);
+            return;
+        }
+        accept();
+    });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     captura->cantidad->setFocus();
     captura->cantidad->selectAll();

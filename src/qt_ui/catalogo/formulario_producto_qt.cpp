@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -13,7 +14,6 @@
 #include "tienda/catalogo_comun.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -115,24 +115,23 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
             return QString();
         return texto_fijo(producto_->numero(QString::fromLatin1(c)), 2);
     };
-    precio_costo = new QLineEdit(precio_de("precio_costo"), interior);
-    precio_costo->setPlaceholderText(QStringLiteral("0.00"));
+    precio_costo = new CampoDinero(QStringLiteral("Precio de costo"), interior);
+    precio_costo->setText(precio_de("precio_costo"));
     precio_costo->setEnabled(puede_editar_precios);
     poner(QStringLiteral("Precio de costo *"), precio_costo);
-    precio_venta = new QLineEdit(precio_de("precio_venta"), interior);
-    precio_venta->setPlaceholderText(QStringLiteral("0.00"));
+    precio_venta = new CampoDinero(QStringLiteral("Precio de venta"), interior);
+    precio_venta->setText(precio_de("precio_venta"));
     precio_venta->setEnabled(puede_editar_precios);
     poner(QStringLiteral("Precio de venta *"), precio_venta);
 
-    empaque = new QDoubleSpinBox(interior);
-    empaque->setRange(0, 999999);
-    empaque->setDecimals(2);
-    empaque->setSpecialValueText(QStringLiteral("se compra por unidad"));
-    empaque->setValue(producto_ ? producto_->numero(QStringLiteral("por_empaque")) : 0.0);
+    const QString unidad_guardada = texto_p("unidad_venta");
+    empaque = new CampoCantidad(QStringLiteral("Trae el empaque"), unidad_guardada, interior);
+    empaque->setPlaceholderText(QStringLiteral("se compra por unidad"));
+    if (const double n = producto_ ? producto_->numero(QStringLiteral("por_empaque")) : 0.0; n != 0)
+        empaque->poner_valor(n);
     rotulo_empaque_ = poner(QStringLiteral("Trae el empaque"), empaque);
 
-    stock = new QDoubleSpinBox(interior);
-    stock->setRange(0, 999999);
+    stock = new CampoCantidad(QStringLiteral("Stock"), unidad_guardada, interior);
     poner(QStringLiteral("Stock"), stock);
 
     stock_minimo = new QComboBox(interior);
@@ -193,9 +192,9 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
 
     al_cambiar_unidad();
     // The stock at the precision of its unit: 4.125 kg shows 4.125.
-    stock->setValue(variante_ ? variante_->numero(QStringLiteral("stock")) : 0.0);
+    stock->poner_valor(variante_ ? variante_->numero(QStringLiteral("stock")) : 0.0);
     al_cambiar_modo_stock();
-    stock_mostrado_ = stock->value();
+    stock_mostrado_ = stock->valor().value_or(0.0);
     al_cambiar_categoria();
 
     connect(categoria, &QComboBox::currentIndexChanged, this, [this] {
@@ -267,14 +266,14 @@ void FormularioProducto::crear_categoria()
 void FormularioProducto::al_cambiar_unidad()
 {
     const QString clave = unidad->currentData().toString();
-    stock->setDecimals(unidades::decimales(clave));
-    const QString sufijo = QStringLiteral(" ") + unidades::corto(clave);
-    stock->setSuffix(sufijo);
-    empaque->setSuffix(sufijo);
+    // What is already typed stays as typed and is read in the new unit when saved.
+    stock->poner_unidad(clave);
+    empaque->poner_unidad(clave);
     rotulo_empaque_->setToolTip(
         QStringLiteral("Cuántos %1 trae la caja al comprar. La caja de 12 lápices entra como 12 "
                        "piezas: el inventario lleva siempre lo que se vende, nunca el empaque.")
             .arg(unidades::nombre(clave).toLower()));
+    al_cambiar_modo_stock();
 }
 
 void FormularioProducto::al_cambiar_modo_stock()
@@ -282,7 +281,7 @@ void FormularioProducto::al_cambiar_modo_stock()
     const QString elegido = stock_minimo->currentText();
     stock->setEnabled(elegido != TEXTO_OMITIR_STOCK);
     if (elegido == TEXTO_OMITIR_STOCK) {
-        stock->setValue(0);
+        stock->poner_valor(0);
         pista_stock->setText(QStringLiteral(
             "«Omitir stock»: no se cuentan piezas. Se vende siempre y no se descuenta nada — "
             "para bolsas, servicios o algo a granel."));
@@ -292,7 +291,9 @@ void FormularioProducto::al_cambiar_modo_stock()
             "a cero. Solo deja de avisarte."));
     } else {
         pista_stock->setText(
-            QStringLiteral("Te avisa cuando queden %1 piezas o menos.").arg(elegido));
+            QStringLiteral("Te avisa cuando queden %1 o menos.")
+                .arg(unidades::en_palabras(leer_numero(elegido).value_or(0.0),
+                                           unidad->currentData().toString())));
     }
 }
 
@@ -310,16 +311,23 @@ void FormularioProducto::guardar()
                   this);
         return;
     }
-    double costo = 0, venta = 0;
+    const QString modo = stock_minimo->currentText();
+    const auto [controla, alerta] = banderas_de_stock(modo);
+    double costo = 0, venta = 0, stock_tecleado = 0;
+    std::optional<double> por_empaque;
     try {
-        costo = leer_precio(precio_costo->text(), QStringLiteral("Precio de costo"));
-        venta = leer_precio(precio_venta->text(), QStringLiteral("Precio de venta"));
+        costo = precio_costo->leer();
+        venta = precio_venta->leer();
+        // An empty pack size is "bought by the unit", as is 0.
+        if (!empaque->text().trimmed().isEmpty())
+            if (const double n = empaque->leer(); n != 0)
+                por_empaque = n;
+        if (controla)
+            stock_tecleado = stock->leer();
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("Dato inválido"), e.mensaje(), this);
         return;
     }
-    const QString modo = stock_minimo->currentText();
-    const auto [controla, alerta] = banderas_de_stock(modo);
     const double minimo = alerta ? leer_numero(modo).value_or(1.0) : 0.0;
     if (proveedor->currentData().toString() == MARCA_NUEVO) {
         showinfo(QStringLiteral("Falta el proveedor"),
@@ -330,9 +338,6 @@ void FormularioProducto::guardar()
     if (proveedor->currentData().isValid())
         proveedor_id = proveedor->currentData().toLongLong();
     const QString clave_unidad = unidad->currentData().toString();
-    std::optional<double> por_empaque;
-    if (empaque->value() != 0)
-        por_empaque = empaque->value();
 
     if (confirmar_ &&
         !askyesno(QStringLiteral("Confirmar"),
@@ -361,8 +366,8 @@ void FormularioProducto::guardar()
             e.codigo = codigo->text().trimmed();
             // Only what the user typed over the shown stock moves it: a sale made on another
             // register while the form was open keeps its decrease.
-            if (controla && std::abs(stock->value() - stock_mostrado_) > 1e-9)
-                e.cambio_de_stock = stock->value() - stock_mostrado_;
+            if (controla && std::abs(stock_tecleado - stock_mostrado_) > 1e-9)
+                e.cambio_de_stock = stock_tecleado - stock_mostrado_;
             e.stock_minimo = minimo;
             e.controla_stock = controla;
             e.alerta_stock = alerta;
@@ -376,7 +381,7 @@ void FormularioProducto::guardar()
             v["talla"] = nullptr;
             v["color"] = a_std(color->text().trimmed());
             v["codigo"] = a_std(codigo->text().trimmed());
-            v["stock"] = controla ? stock->value() : 0.0;
+            v["stock"] = stock_tecleado;
             v["stock_minimo"] = minimo;
             v["controla_stock"] = controla;
             v["alerta_stock"] = alerta;
@@ -436,12 +441,10 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget *padre, Database &db, const Fil
     cuerpo->addWidget(
         texto_con_rol(QStringLiteral("Cantidad a agregar:"), QStringLiteral("etiqueta"), this));
     // Kilos and metres arrive with their decimals (2.5 kg, 1.25 m); pieces stay whole.
-    const int decimales = unidades::decimales(clave);
-    cantidad = new QDoubleSpinBox(this);
-    cantidad->setDecimals(decimales);
-    cantidad->setRange(std::pow(10.0, -decimales), 999999);
-    cantidad->setSuffix(QStringLiteral(" ") + unidades::corto(clave));
-    cantidad->setValue(1);
+    cantidad = new CampoCantidad(QStringLiteral("Cantidad a agregar"), clave, this);
+    cantidad->pedir_en(clave, 999999);
+    cantidad->setPlaceholderText(unidades::corto(clave));
+    cantidad->poner_valor(1);
     cuerpo->addWidget(cantidad);
 
     bool con_caducidad = false;
@@ -468,7 +471,10 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget *padre, Database &db, const Fil
 void DialogoAgregarStock::guardar()
 {
     const QString clave = unidades::normalizar(variante_.texto(QStringLiteral("unidad_venta")));
-    const double q = unidades::redondear(cantidad->value(), clave);
+    const std::optional<double> leida = leer_o_avisar(*cantidad, this);
+    if (!leida)
+        return;
+    const double q = *leida;
     const double actual = variante_.numero(QStringLiteral("stock"));
     const QString texto_q = unidades::formatear(q, clave, false);
     if (!askyesno(QStringLiteral("Confirmar"),

@@ -11,7 +11,8 @@
 class CampoCaducidad;
 class Database;
 class QComboBox;
-class QDoubleSpinBox;
+class CampoCantidad;
+class CampoDinero;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,10 +35,10 @@ public:
     QLineEdit *marca = nullptr;
     QComboBox *categoria = nullptr;
     QComboBox *unidad = nullptr;
-    QLineEdit *precio_costo = nullptr;
-    QLineEdit *precio_venta = nullptr;
-    QDoubleSpinBox *empaque = nullptr;
-    QDoubleSpinBox *stock = nullptr;
+    CampoDinero *precio_costo = nullptr;
+    CampoDinero *precio_venta = nullptr;
+    CampoCantidad *empaque = nullptr;
+    CampoCantidad *stock = nullptr;
     QComboBox *stock_minimo = nullptr;
     QComboBox *proveedor = nullptr;
     CampoCaducidad *caducidad = nullptr; // only while expiry dates are on
@@ -70,7 +71,7 @@ public:
 
     void guardar();
 
-    QDoubleSpinBox *cantidad = nullptr;
+    CampoCantidad *cantidad = nullptr;
     CampoCaducidad *caducidad = nullptr;
     QPushButton *boton_guardar = nullptr;
 

@@ -6,7 +6,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
-#include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
@@ -14,13 +14,11 @@
 #include "tienda/paquetes_comun.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -77,9 +75,9 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     fila2->addWidget(busqueda, 1);
     fila2->addWidget(
         texto_con_rol(QStringLiteral("Cantidad"), QStringLiteral("etiqueta"), this, false));
-    cantidad = new QSpinBox(this);
-    cantidad->setRange(1, 10000);
-    cantidad->setValue(1);
+    cantidad = new CampoCantidad(QStringLiteral("Cantidad"), unidades::PIEZA, this);
+    cantidad->poner_valor(1);
+    cantidad->setMaximumWidth(110);
     fila2->addWidget(cantidad);
     boton_agregar = boton_de_dialogo(QStringLiteral("Agregar al paquete"), PRIMARIO(),
                                      QStringLiteral("white"), 34, this);
@@ -187,7 +185,8 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
 
     auto *fila_precio = new QHBoxLayout();
     con_especial = new QCheckBox(QStringLiteral("Precio especial del paquete"), this);
-    especial = campo_de_dinero(this);
+    especial = new CampoDinero(QStringLiteral("Precio especial del paquete"), this);
+    especial->poner_valor(0.0);
     especial->setEnabled(false);
     resumen = texto_con_rol(QString(), QStringLiteral("ayuda"), this, false);
     fila_precio->addWidget(con_especial);
@@ -208,7 +207,7 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
         if (p && *p != 0.0) {
             con_especial->setChecked(true);
             especial->setEnabled(true);
-            especial->setValue(*p);
+            especial->poner_valor(*p);
         }
     }
 
@@ -220,11 +219,11 @@ FormularioPaquete::FormularioPaquete(QWidget *padre, Database &db, EmpleadoGette
     connect(boton_quitar, &QPushButton::clicked, this, &FormularioPaquete::quitar);
     connect(con_especial, &QCheckBox::toggled, this, [this](bool si) {
         especial->setEnabled(si);
-        if (si && especial->value() == 0.0)
-            especial->setValue(precio_normal());
+        if (si && especial->valor().value_or(0.0) == 0.0)
+            especial->poner_valor(precio_normal());
         pintar();
     });
-    connect(especial, &QDoubleSpinBox::valueChanged, this, [this] { pintar(); });
+    connect(especial, &QLineEdit::textChanged, this, [this] { pintar(); });
     pintar();
     nombre->setFocus();
 }
@@ -258,20 +257,27 @@ void FormularioPaquete::agregar_articulo()
         showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige un producto de la lista."), this);
         return;
     }
+    // The quantity is read in the unit of the article it is for.
+    const QString unidad = elegido->texto(QStringLiteral("unidad_venta"));
+    cantidad->pedir_en(unidad, 10000);
+    const std::optional<double> leida = leer_o_avisar(*cantidad, this);
+    if (!leida)
+        return;
+    const double cuanto = *leida;
     const qint64 id = elegido->entero(QStringLiteral("id"));
     bool ya = false;
     for (Fila &a : articulos)
         if (a.entero(QStringLiteral("id")) == id) {
             a.poner(QStringLiteral("cantidad"),
-                    a.numero(QStringLiteral("cantidad")) + cantidad->value());
+                    unidades::redondear(a.numero(QStringLiteral("cantidad")) + cuanto, unidad));
             ya = true;
         }
     if (!ya) {
         Fila copia = *elegido;
-        copia.poner(QStringLiteral("cantidad"), double(cantidad->value()));
+        copia.poner(QStringLiteral("cantidad"), cuanto);
         articulos.append(copia);
     }
-    cantidad->setValue(1);
+    cantidad->setText(QStringLiteral("1")); // one of whatever comes next
     busqueda->clear();
     busqueda->setFocus();
     pintar();
@@ -315,15 +321,15 @@ void FormularioPaquete::pintar()
     modelo_articulos->poner(articulos);
     std::optional<double> p;
     if (con_especial->isChecked())
-        p = especial->value();
+        p = especial->valor();
     resumen->setText(paquetes_comun::resumen(precio_normal(), p));
 }
 
 void FormularioPaquete::guardar()
 {
     std::optional<double> p;
-    if (con_especial->isChecked())
-        p = especial->value();
+    if (con_especial->isChecked() && !(p = leer_o_avisar(*especial, this)))
+        return;
     const double normal = precio_normal();
     if (paquetes_comun::mas_caro(normal, p) &&
         !askyesno(

@@ -12,10 +12,10 @@
 #include <optional>
 
 class QCheckBox;
-class QDoubleSpinBox;
+class CampoCantidad;
+class CampoDinero;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 
 class FormularioPaquete : public DialogoConMarco
 {
@@ -37,7 +37,7 @@ public:
     QLineEdit *nombre = nullptr;
     QLineEdit *codigo = nullptr;
     QLineEdit *busqueda = nullptr;
-    QSpinBox *cantidad = nullptr;
+    CampoCantidad *cantidad = nullptr;
     QPushButton *boton_agregar = nullptr;
     ModeloTabla *modelo_resultados = nullptr;
     QTableView *tabla_resultados = nullptr;
@@ -49,7 +49,7 @@ public:
     QPushButton *boton_menos = nullptr;
     QPushButton *boton_quitar = nullptr;
     QCheckBox *con_especial = nullptr;
-    QDoubleSpinBox *especial = nullptr;
+    CampoDinero *especial = nullptr;
     QLabel *resumen = nullptr;
     QPushButton *boton_guardar = nullptr;
     QPushButton *boton_cancelar = nullptr;

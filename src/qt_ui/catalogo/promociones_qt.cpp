@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -10,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -450,12 +450,8 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget *padre, const QString &nomb
     auto *der = new QVBoxLayout();
     der->addWidget(texto_con_rol(QStringLiteral("Precio de la promoción *"),
                                  QStringLiteral("etiqueta"), this, false));
-    precio = new QDoubleSpinBox(this);
-    precio->setRange(0, 1000000);
-    precio->setDecimals(2);
-    precio->setGroupSeparatorShown(true);
-    precio->setPrefix(QStringLiteral("$ "));
-    precio->setValue(precio_actual);
+    precio = new CampoDinero(QStringLiteral("Precio de la promoción"), this);
+    precio->poner_valor(precio_actual);
     der->addWidget(precio);
     columnas->addLayout(izq, 1);
     columnas->addLayout(der, 1);
@@ -471,7 +467,7 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget *padre, const QString &nomb
     botones->addWidget(usar_b);
     botones->addWidget(cancelar);
     cuerpo->addLayout(botones);
-    connect(precio, &QDoubleSpinBox::valueChanged, this, &DialogoCambioDePrecio::avisar);
+    connect(precio, &QLineEdit::textChanged, this, &DialogoCambioDePrecio::avisar);
     connect(usar_b, &QPushButton::clicked, this, &DialogoCambioDePrecio::usar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     avisar();
@@ -481,7 +477,12 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget *padre, const QString &nomb
 
 void DialogoCambioDePrecio::avisar()
 {
-    const double nuevo = redondear2(precio->value());
+    const std::optional<double> escrito = precio->valor();
+    if (!escrito) {
+        aviso->clear(); // refused with its sentence when it is used
+        return;
+    }
+    const double nuevo = redondear2(*escrito);
     if (costo_ && nuevo > 0 && nuevo < *costo_)
         aviso->setText(QStringLiteral("⚠ Queda por DEBAJO del costo (%1): cada uno que vendas "
                                       "pierde %2.")
@@ -497,10 +498,13 @@ void DialogoCambioDePrecio::avisar()
 
 void DialogoCambioDePrecio::usar()
 {
-    if (precio->value() <= 0) {
+    const std::optional<double> nuevo = leer_o_avisar(*precio, this);
+    if (!nuevo)
+        return;
+    if (*nuevo <= 0) {
         showinfo(QStringLiteral("Aviso"), QStringLiteral("Escribe el precio nuevo."), this);
         return;
     }
-    resultado = redondear2(precio->value());
+    resultado = redondear2(*nuevo);
     accept();
 }

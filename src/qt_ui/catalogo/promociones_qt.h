@@ -14,7 +14,7 @@ class ModeloTabla;
 class OrdenNatural;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class CampoDinero;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,7 +69,7 @@ public:
                           std::optional<double> costo = std::nullopt);
     void usar();
     std::optional<double> resultado;
-    QDoubleSpinBox *precio = nullptr;
+    CampoDinero *precio = nullptr;
     QLabel *aviso = nullptr;
 
 private:

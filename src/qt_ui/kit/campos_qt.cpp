@@ -1,5 +1,10 @@
 #include "qt_ui/kit/campos_qt.h"
 
+#include "nucleo/errores.h"
+#include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
+#include "qt_ui/kit/dialogos_qt.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -8,19 +13,22 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
-QAbstractSpinBox *campo_editable(QObject *objeto)
+QWidget *campo_editable(QObject *objeto)
 {
-    auto *campo = qobject_cast<QAbstractSpinBox *>(objeto);
-    if (campo && !campo->isReadOnly())
+    if (auto *campo = qobject_cast<QAbstractSpinBox *>(objeto); campo && !campo->isReadOnly())
+        return campo;
+    if (auto *campo = qobject_cast<CampoNumerico *>(objeto); campo && !campo->isReadOnly())
         return campo;
     return nullptr;
 }
 
 // The field of an event: the field itself, or the field whose editor received it (mouse events
-// arrive at the line editor inside the field).
-QAbstractSpinBox *campo_de(QObject *objeto)
+// arrive at the line editor inside a spin box).
+QWidget *campo_de(QObject *objeto)
 {
     if (!objeto || !objeto->isWidgetType())
         return nullptr;
@@ -29,28 +37,124 @@ QAbstractSpinBox *campo_de(QObject *objeto)
     return campo_editable(objeto->parent());
 }
 
-QLineEdit *editor_de(QAbstractSpinBox *campo)
+QLineEdit *editor_de(QWidget *campo)
 {
+    if (auto *linea = qobject_cast<QLineEdit *>(campo))
+        return linea;
     return campo->findChild<QLineEdit *>();
 }
 
+void seleccionar_todo(QWidget *campo)
+{
+    if (auto *giro = qobject_cast<QAbstractSpinBox *>(campo))
+        giro->selectAll();
+    else if (QLineEdit *linea = editor_de(campo))
+        linea->selectAll();
+}
+
 } // namespace
+
+CampoNumerico::CampoNumerico(const QString &campo, double minimo, double maximo, QWidget *padre)
+    : QLineEdit(padre)
+    , campo_(campo)
+    , minimo_(minimo)
+    , maximo_(maximo)
+{
+    setMinimumHeight(34);
+}
+
+void CampoNumerico::poner_limites(double minimo, double maximo)
+{
+    minimo_ = minimo;
+    maximo_ = maximo;
+}
+
+void CampoNumerico::poner_valor(double valor) { setText(escribir(valor)); }
+
+double CampoNumerico::leer() const
+{
+    const double v = interpretar(text());
+    if (v < minimo_)
+        throw ErrorValidacion(minimo_ == 0.0
+                                  ? QStringLiteral("«%1» no puede ser negativo.").arg(campo_)
+                                  : QStringLiteral("«%1» tiene que ser al menos %2.")
+                                        .arg(campo_, en_texto(minimo_)));
+    if (v > maximo_)
+        throw ErrorValidacion(
+            QStringLiteral("«%1» no puede pasar de %2.").arg(campo_, en_texto(maximo_)));
+    return v;
+}
+
+std::optional<double> CampoNumerico::valor() const
+{
+    try {
+        return leer();
+    } catch (const ErrorValidacion &) {
+        return std::nullopt;
+    }
+}
+
+CampoDinero::CampoDinero(const QString &campo, QWidget *padre)
+    : CampoNumerico(campo, 0.0, 1000000.0, padre)
+{
+    setPlaceholderText(QStringLiteral("0.00"));
+}
+
+double CampoDinero::interpretar(const QString &texto) const { return leer_dinero(texto, campo()); }
+
+QString CampoDinero::escribir(double valor) const { return texto_fijo(valor, 2); }
+
+QString CampoDinero::en_texto(double valor) const { return formato_dinero(valor); }
+
+CampoCantidad::CampoCantidad(const QString &campo, const QString &unidad, QWidget *padre)
+    : CampoNumerico(campo, 0.0, 999999.0, padre)
+    , unidad_(unidades::normalizar(unidad))
+{
+}
+
+void CampoCantidad::poner_unidad(const QString &unidad) { unidad_ = unidades::normalizar(unidad); }
+
+void CampoCantidad::pedir_en(const QString &unidad, double maximo)
+{
+    poner_unidad(unidad);
+    poner_limites(std::pow(10.0, -unidades::decimales(unidad_)), maximo);
+}
+
+std::optional<double> leer_o_avisar(const CampoNumerico &campo, QWidget *padre)
+{
+    try {
+        return campo.leer();
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("Dato inválido"), e.mensaje(), padre);
+        return std::nullopt;
+    }
+}
+
+double CampoCantidad::interpretar(const QString &texto) const
+{
+    return unidades::leer_cantidad(texto, unidad_, campo());
+}
+
+QString CampoCantidad::escribir(double valor) const
+{
+    return unidades::formatear(valor, unidad_, /*con_unidad=*/false);
+}
 
 bool SeleccionarAlEnfocar::eventFilter(QObject *objeto, QEvent *evento)
 {
     const QEvent::Type tipo = evento->type();
     if (tipo != QEvent::FocusIn && tipo != QEvent::MouseButtonRelease)
         return false;
-    QAbstractSpinBox *campo = campo_de(objeto);
+    QWidget *campo = campo_de(objeto);
     if (!campo)
         return false;
-    const QPointer<QAbstractSpinBox> vivo(campo);
+    const QPointer<QWidget> vivo(campo);
     // After the current event (and the click that brought the focus) has been handled: a
     // selection made now would be lost when the mouse button is released.
     if (tipo == QEvent::FocusIn) {
         QTimer::singleShot(0, campo, [vivo] {
             if (vivo && vivo->hasFocus())
-                vivo->selectAll();
+                seleccionar_todo(vivo);
         });
     } else {
         QTimer::singleShot(0, campo, [vivo] {
@@ -59,7 +163,7 @@ bool SeleccionarAlEnfocar::eventFilter(QObject *objeto, QEvent *evento)
             QLineEdit *editor = editor_de(vivo);
             // A selection made by dragging is left alone.
             if (editor && !editor->hasSelectedText())
-                vivo->selectAll();
+                seleccionar_todo(vivo);
         });
     }
     return false;
@@ -98,3 +202,5 @@ SeleccionarAlEnfocar *que_las_cantidades_se_reemplacen(QApplication *app)
     }
     return seleccionar;
 }
+
+QString CampoCantidad::en_texto(double valor) const { return unidades::formatear(valor, unidad_); }

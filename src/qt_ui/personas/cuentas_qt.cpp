@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/ticket_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -15,7 +16,6 @@
 #include "tienda/cuentas_comun.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -143,13 +143,9 @@ DialogoRegistrarAbono::DialogoRegistrarAbono(QWidget *padre, const QString &clie
     cuerpo->addWidget(leyenda(QStringLiteral("Debe ") + _pesos(saldo), this));
     cuerpo->addSpacing(12);
     cuerpo->addWidget(leyenda(QStringLiteral("¿Cuánto abona? *"), this));
-    campo_monto = new QDoubleSpinBox(this);
-    campo_monto->setRange(0, 1000000);
-    campo_monto->setDecimals(2);
-    campo_monto->setGroupSeparatorShown(true);
-    campo_monto->setPrefix(QStringLiteral("$ "));
+    campo_monto = new CampoDinero(QStringLiteral("¿Cuánto abona?"), this);
     campo_monto->setMinimumHeight(36);
-    campo_monto->setValue(std::max(0.0, saldo));
+    campo_monto->poner_valor(std::max(0.0, saldo));
     cuerpo->addWidget(campo_monto);
 
     if (!cuentas_.isEmpty()) {
@@ -163,7 +159,7 @@ DialogoRegistrarAbono::DialogoRegistrarAbono(QWidget *padre, const QString &clie
         capa->addStretch(1);
         marco_que_rueda_ = area_con_barras(vista_previa, false);
         cuerpo->addWidget(marco_que_rueda_, 1);
-        connect(campo_monto, &QDoubleSpinBox::valueChanged, this,
+        connect(campo_monto, &QLineEdit::textChanged, this,
                 &DialogoRegistrarAbono::actualizar_vista);
     }
 
@@ -206,7 +202,13 @@ void DialogoRegistrarAbono::actualizar_vista()
 {
     if (!vista_previa)
         return;
-    const auto [lineas, error] = desglose_del_abono(cuentas_, campo_monto->value());
+    std::pair<QStringList, std::optional<QString>> desglose;
+    try {
+        desglose = desglose_del_abono(cuentas_, campo_monto->leer());
+    } catch (const ErrorValidacion &e) {
+        desglose = {QStringList(), e.mensaje()};
+    }
+    const auto &[lineas, error] = desglose;
     const QStringList textos = error ? QStringList{*error} : lineas;
     rechazo_ = bool(error);
     auto *capa = static_cast<QVBoxLayout *>(vista_previa->layout());
@@ -236,7 +238,10 @@ QString DialogoRegistrarAbono::texto_de_la_vista() const
 
 void DialogoRegistrarAbono::registrar()
 {
-    const double monto = campo_monto->value();
+    const std::optional<double> leido = leer_o_avisar(*campo_monto, this);
+    if (!leido)
+        return;
+    const double monto = *leido;
     if (monto <= 0) {
         showerror(QStringLiteral("Falta el monto"), QStringLiteral("El abono tiene que ser mayor que cero."),
                   this);

@@ -15,7 +15,7 @@
 
 class Database;
 class ModeloTabla;
-class QDoubleSpinBox;
+class CampoDinero;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -42,7 +42,7 @@ public:
     // Nothing when cancelled, else (amount, method).
     std::optional<std::pair<double, QString>> resultado;
 
-    QDoubleSpinBox *campo_monto = nullptr;
+    CampoDinero *campo_monto = nullptr;
     QComboBox *combo_metodo = nullptr;
     // The preview, one label per line (the refusal in red), inside a frame that scrolls.
     QWidget *vista_previa = nullptr;

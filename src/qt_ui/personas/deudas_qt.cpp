@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/cliente_rapido_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -15,7 +16,6 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -54,17 +54,6 @@ bool tiene_ventas(const Registro &grupo)
             if (texto_de(c, "tipo") == QLatin1String("venta"))
                 return true;
     return false;
-}
-
-QDoubleSpinBox *campo_de_pesos(QWidget *padre)
-{
-    auto *c = new QDoubleSpinBox(padre);
-    c->setRange(0, 1000000);
-    c->setDecimals(2);
-    c->setGroupSeparatorShown(true);
-    c->setPrefix(QStringLiteral("$ "));
-    c->setMinimumHeight(36);
-    return c;
 }
 
 QLabel *leyenda(const QString &texto, QWidget *padre)
@@ -154,13 +143,14 @@ DialogoModificarDeuda::DialogoModificarDeuda(QWidget *padre, Database &db, const
     cuerpo->addSpacing(12);
 
     cuerpo->addWidget(leyenda(QStringLiteral("Monto total de la deuda *"), this));
-    monto = campo_de_pesos(this);
-    monto->setValue(numero_de(deuda_, "total"));
+    monto = new CampoDinero(QStringLiteral("Monto total de la deuda"), this);
+    monto->setMinimumHeight(36);
+    monto->poner_valor(numero_de(deuda_, "total"));
     cuerpo->addWidget(monto);
     linea_abonado = new QLabel(this);
     linea_abonado->setWordWrap(true);
     cuerpo->addWidget(linea_abonado);
-    connect(monto, &QDoubleSpinBox::valueChanged, this, &DialogoModificarDeuda::actualizar_abonado);
+    connect(monto, &QLineEdit::textChanged, this, &DialogoModificarDeuda::actualizar_abonado);
     actualizar_abonado();
 
     cuerpo->addSpacing(8);
@@ -225,7 +215,12 @@ QString DialogoModificarDeuda::usuario() const
 
 void DialogoModificarDeuda::actualizar_abonado()
 {
-    const auto [texto, permitido] = texto_de_lo_abonado(abonado_, redondear2(monto->value()));
+    const std::optional<double> escrito = monto->valor();
+    if (!escrito) {
+        linea_abonado->clear(); // refused with its sentence when it is saved
+        return;
+    }
+    const auto [texto, permitido] = texto_de_lo_abonado(abonado_, redondear2(*escrito));
     linea_abonado->setText(texto);
     linea_abonado->setStyleSheet(
         permitido ? QString() : QStringLiteral("color: %1; font-weight: bold;").arg(PELIGRO));
@@ -239,7 +234,10 @@ QString DialogoModificarDeuda::fecha_elegida() const
 
 void DialogoModificarDeuda::guardar()
 {
-    const double nuevo = redondear2(monto->value());
+    const std::optional<double> leido = leer_o_avisar(*monto, this);
+    if (!leido)
+        return;
+    const double nuevo = redondear2(*leido);
     const QString de_que = nota->text().trimmed();
     const QString por_que = motivo->text().trimmed();
     if (nuevo <= 0.0) {
@@ -392,7 +390,9 @@ DialogoCapturarDeudas::DialogoCapturarDeudas(QWidget *padre, Database &db,
     cuerpo->addLayout(entrada);
     entrada = new QHBoxLayout();
     entrada->addWidget(leyenda(QStringLiteral("¿Cuánto debe? *"), this));
-    monto = campo_de_pesos(this);
+    monto = new CampoDinero(QStringLiteral("¿Cuánto debe?"), this);
+    monto->setMinimumHeight(36);
+    monto->poner_valor(0.0);
     entrada->addWidget(monto);
     entrada->addWidget(leyenda(QStringLiteral("¿De qué viene? *"), this));
     nota = new QLineEdit(this);
@@ -515,7 +515,10 @@ void DialogoCapturarDeudas::agregar()
                  this);
         return;
     }
-    const double cuanto = redondear2(monto->value());
+    const std::optional<double> leido = leer_o_avisar(*monto, this);
+    if (!leido)
+        return;
+    const double cuanto = redondear2(*leido);
     if (cuanto <= 0.0) {
         showerror(QStringLiteral("Falta el monto"), QStringLiteral("El adeudo tiene que ser mayor que cero."),
                   this);
@@ -537,7 +540,7 @@ void DialogoCapturarDeudas::agregar()
     r["fecha"] = a_std(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     r["nota"] = a_std(de_que);
     pendientes << r;
-    monto->setValue(0);
+    monto->poner_valor(0);
     nota->clear();
     refrescar();
 }

@@ -16,7 +16,7 @@ class ModeloTabla;
 class OrdenNatural;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
+class CampoDinero;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,7 +44,7 @@ public:
     std::optional<Registro> resultado;
     bool quitada = false;
 
-    QDoubleSpinBox *monto = nullptr;
+    CampoDinero *monto = nullptr;
     QLabel *linea_abonado = nullptr;
     QLineEdit *nota = nullptr;
     QDateEdit *fecha = nullptr;
@@ -78,7 +78,7 @@ public:
 
     QList<Registro> pendientes;
     QComboBox *cliente = nullptr;
-    QDoubleSpinBox *monto = nullptr;
+    CampoDinero *monto = nullptr;
     QLineEdit *nota = nullptr;
     QTableView *tabla = nullptr;
     QLabel *pie = nullptr;

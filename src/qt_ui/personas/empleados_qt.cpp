@@ -277,10 +277,7 @@ void FormularioEmpleado::guardar()
             db_.editar_empleado(empleado_->entero(QStringLiteral("id")), n, es_admin->isChecked(),
                                 activo->isChecked(), clave, quien);
         } else {
-            const qint64 id = db_.crear_empleado(u, clave, n, es_admin->isChecked());
-            // Created without access when its box is unticked: the login then refuses it.
-            if (!activo->isChecked())
-                db_.editar_empleado(id, n, es_admin->isChecked(), false, QString(), quien);
+            db_.crear_empleado(u, clave, n, es_admin->isChecked(), activo->isChecked());
         }
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("Error de validación"), e.mensaje(), this);

@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/kit/celdas_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -329,12 +330,8 @@ FormularioCliente::FormularioCliente(QWidget *padre, Database &db, std::optional
     const double limite_guardado = cliente_ ? cliente_->numero(QStringLiteral("limite_credito")) : 0.0;
     con_limite = new QCheckBox(QStringLiteral("¿Tiene límite de crédito?"), this);
     con_limite->setChecked(limite_guardado != 0.0);
-    limite = new QDoubleSpinBox(this);
-    limite->setRange(0, 1000000);
-    limite->setDecimals(2);
-    limite->setGroupSeparatorShown(true);
-    limite->setPrefix(QStringLiteral("$ "));
-    limite->setValue(limite_guardado);
+    limite = new CampoDinero(QStringLiteral("Límite de crédito"), this);
+    limite->poner_valor(limite_guardado);
     limite->setVisible(con_limite->isChecked());
     cuerpo->addWidget(con_limite);
     cuerpo->addWidget(limite);
@@ -386,7 +383,14 @@ void FormularioCliente::guardar()
         showerror(QStringLiteral("Falta un dato"), QStringLiteral("Debes leer la tarjeta del cliente."), this);
         return;
     }
-    if (con_limite->isChecked() && limite->value() <= 0.0) {
+    double limite_credito = 0.0;
+    if (con_limite->isChecked()) {
+        const std::optional<double> leido = leer_o_avisar(*limite, this);
+        if (!leido)
+            return;
+        limite_credito = *leido;
+    }
+    if (con_limite->isChecked() && limite_credito <= 0.0) {
         showerror(QStringLiteral("Falta un dato"), QStringLiteral("Ingresa el límite de crédito."), this);
         return;
     }
@@ -394,7 +398,6 @@ void FormularioCliente::guardar()
         return;
     // A card number read earlier stays out of the record once the box is unticked.
     const QString numero = con_tarjeta->isChecked() ? tarjeta : QString();
-    const double limite_credito = con_limite->isChecked() ? limite->value() : 0.0;
     try {
         if (cliente_)
             db_.editar_cliente(cliente_->entero(QStringLiteral("id")), nombre, texto("telefono"),

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class CampoDinero;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
@@ -89,7 +90,7 @@ public:
     QCheckBox *con_tarjeta = nullptr;
     QLineEdit *numero_tarjeta = nullptr;
     QCheckBox *con_limite = nullptr;
-    QDoubleSpinBox *limite = nullptr;
+    CampoDinero *limite = nullptr;
 
 private:
     // True when the customer was corrected elsewhere: the form then holds the new values.

@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/dialogo_cantidad_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
@@ -734,7 +735,8 @@ DialogoCobroTerminal::DialogoCobroTerminal(QWidget *padre, double total_)
     }
     col->addLayout(fila_metodos);
     col->addWidget(texto_con_rol(QStringLiteral("Recibido"), QStringLiteral("etiqueta"), this, false));
-    campo_recibido = new QLineEdit(texto_fijo(total, 2), this);
+    campo_recibido = new CampoDinero(QStringLiteral("Recibido"), this);
+    campo_recibido->poner_valor(total);
     connect(campo_recibido, &QLineEdit::textEdited, this, [this] { _pintar_cambio(); });
     connect(campo_recibido, &QLineEdit::textChanged, this, [this] { _pintar_cambio(); });
     col->addWidget(campo_recibido);
@@ -773,11 +775,8 @@ void DialogoCobroTerminal::_elegir(const QString &metodo)
 
 double DialogoCobroTerminal::recibido() const
 {
-    QString t = campo_recibido->text();
-    t.remove(QLatin1Char(','));
-    bool ok = false;
-    const double valor = t.trimmed().toDouble(&ok);
-    return ok && std::isfinite(valor) ? valor : 0.0;
+    // What the change line shows while typing; a text that does not read is refused on "Cobrar".
+    return campo_recibido->valor().value_or(0.0);
 }
 
 void DialogoCobroTerminal::_pintar_cambio()
@@ -794,6 +793,8 @@ void DialogoCobroTerminal::_pintar_cambio()
 
 void DialogoCobroTerminal::_aceptar()
 {
+    if (!leer_o_avisar(*campo_recibido, this))
+        return;
     if (recibido() + 0.005 < total) {
         showerror(QStringLiteral("Falta dinero"), QStringLiteral("Lo recibido no alcanza para el total."),
                   this);

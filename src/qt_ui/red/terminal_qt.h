@@ -18,6 +18,7 @@
 
 class ModeloTabla;
 class QLabel;
+class CampoDinero;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -61,7 +62,7 @@ public:
     void _aceptar();
 
     const double total;
-    QLineEdit *campo_recibido = nullptr;
+    CampoDinero *campo_recibido = nullptr;
     QLabel *linea_cambio = nullptr;
     QList<QPushButton *> botones_metodo;
     QPushButton *boton_cobrar = nullptr;

@@ -16,11 +16,11 @@ class FiltroDeFechas;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
+class CampoCantidad;
+class CampoDinero;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace administracion_qt {
 
@@ -142,7 +142,7 @@ public:
     QLabel *pie_inventario = nullptr;
 
     QComboBox *tipo_caja = nullptr;
-    QDoubleSpinBox *monto = nullptr;
+    CampoDinero *monto = nullptr;
     QLineEdit *concepto = nullptr;
     QPushButton *boton_caja = nullptr;
     QLabel *saldo = nullptr;
@@ -150,7 +150,7 @@ public:
 
     QComboBox *tipo_inventario = nullptr;
     QComboBox *producto = nullptr;
-    QSpinBox *cantidad = nullptr;
+    CampoCantidad *cantidad = nullptr;
     QLineEdit *motivo = nullptr;
     QPushButton *boton_inventario = nullptr;
     ModeloTabla *modelo_inventario = nullptr;

@@ -3,6 +3,8 @@
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "nucleo/unidades.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -15,19 +17,20 @@
 #include <QComboBox>
 #include <QDate>
 #include <QCompleter>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
 using namespace administracion_qt;
 
 namespace {
+
+// Where each product of the list keeps its unit of sale, beside its id.
+constexpr int ROL_UNIDAD = Qt::UserRole + 1;
 
 QString color_de_tipo(const QString &tipo)
 {
@@ -199,11 +202,8 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     auto *vc = new QVBoxLayout(caja);
     auto *fila_caja = new QHBoxLayout;
     tipo_caja = selector_de_tipo(caja);
-    monto = new QDoubleSpinBox(caja);
-    monto->setRange(0, 1'000'000);
-    monto->setDecimals(2);
-    monto->setGroupSeparatorShown(true);
-    monto->setPrefix(QStringLiteral("$ "));
+    monto = new CampoDinero(QStringLiteral("Monto"), caja);
+    monto->poner_valor(0.0);
     concepto = new QLineEdit(caja);
     concepto->setPlaceholderText(QStringLiteral("Concepto (obligatorio)"));
     boton_caja = _boton(QStringLiteral("Registrar"), QString(EXITO), [this] { registrar_caja(); },
@@ -249,9 +249,9 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     producto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     producto->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     connect(producto->lineEdit(), &QLineEdit::textEdited, this, &TabMovimientos::buscar_productos);
-    cantidad = new QSpinBox(inv);
-    cantidad->setRange(1, 1'000'000);
-    cantidad->setPrefix(QStringLiteral("× "));
+    cantidad = new CampoCantidad(QStringLiteral("Cantidad"), unidades::PIEZA, inv);
+    cantidad->poner_valor(1);
+    cantidad->setMaximumWidth(110);
     motivo = new QLineEdit(inv);
     motivo->setPlaceholderText(QStringLiteral("Motivo (obligatorio)"));
     boton_inventario = _boton(QStringLiteral("Registrar"), QString(EXITO),
@@ -355,6 +355,8 @@ void TabMovimientos::poner_productos(const Filas &variantes)
         producto->addItem(utilidades::nombre_con_variante(v.texto(QStringLiteral("nombre_producto")),
                                                           utilidades::descripcion_de_variante(v)),
                           id);
+        producto->setItemData(producto->count() - 1, v.texto(QStringLiteral("unidad_venta")),
+                              ROL_UNIDAD);
         cuenta_piezas_.insert(id, v.entero(QStringLiteral("controla_stock"), 1) != 0);
     }
 }
@@ -422,7 +424,10 @@ std::optional<qint64> TabMovimientos::_variante_elegida() const
 void TabMovimientos::registrar_caja()
 {
     const QString tipo = tipo_caja->currentText();
-    const double m = redondear2(monto->value());
+    const std::optional<double> leido = leer_o_avisar(*monto, this);
+    if (!leido)
+        return;
+    const double m = redondear2(*leido);
     if (m <= 0) {
         showerror(QStringLiteral("Falta un dato"), QStringLiteral("El monto debe ser mayor a cero."),
                   this);
@@ -446,7 +451,7 @@ void TabMovimientos::registrar_caja()
                                          empleado_getter ? empleado_getter() : QString());
         }))
         return;
-    monto->setValue(0);
+    monto->poner_valor(0);
     concepto->clear();
     refrescar();
 }
@@ -479,20 +484,23 @@ void TabMovimientos::registrar_inventario()
         return;
     }
     const QString tipo = tipo_inventario->currentText();
-    const int n = cantidad->value();
+    const QString unidad = producto->itemData(producto->currentIndex(), ROL_UNIDAD).toString();
+    cantidad->pedir_en(unidad, 1'000'000);
+    const std::optional<double> leida = leer_o_avisar(*cantidad, this);
+    if (!leida)
+        return;
+    const double n = *leida;
     if (!askyesno(QStringLiteral("Confirmar movimiento de inventario"),
                   QStringLiteral("Tipo: %1\nProducto: %2\nCantidad: %3\nMotivo: %4\n\n¿Registrarlo?")
-                      .arg(tipo, nombre)
-                      .arg(n)
-                      .arg(m),
+                      .arg(tipo, nombre, unidades::formatear(n, unidad), m),
                   this))
         return;
     if (!registrado(this, QStringLiteral("No se pudo registrar"), [&] {
-            db.registrar_movimiento_inventario(*variante, tipo, double(n), m,
+            db.registrar_movimiento_inventario(*variante, tipo, n, m,
                                                empleado_getter ? empleado_getter() : QString());
         }))
         return;
-    cantidad->setValue(1);
+    cantidad->setText(QStringLiteral("1")); // one of whatever comes next
     motivo->clear();
     refrescar();
     if (on_cambio_inventario)

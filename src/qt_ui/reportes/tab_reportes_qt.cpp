@@ -4,6 +4,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "nucleo/unidades.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -88,8 +89,12 @@ Columna columna_pesos(const QString &etiqueta, const char *clave, int ancho)
 Columna columna_cantidad(const QString &etiqueta, const char *clave, int ancho)
 {
     return {.etiqueta = etiqueta,
+            // With the unit, as the cart shows it ("17.50 m"), where the row carries one.
             .dibujar = [clave](const Fila &f) {
-                return QVariant(reporte::_numero_simple(f.numero(QString::fromUtf8(clave))));
+                const double x = f.numero(QString::fromUtf8(clave));
+                if (f.columnas().contains(QStringLiteral("unidad_venta")))
+                    return QVariant(unidades::formatear(x, f.texto(QStringLiteral("unidad_venta"))));
+                return QVariant(reporte::_numero_simple(x));
             },
             .ancho = ancho,
             .ordenar = [clave](const Fila &f) { return numero_o_cero(f, clave); },

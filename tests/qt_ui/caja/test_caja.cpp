@@ -1,5 +1,6 @@
 #include "caja/carrito.h"
 #include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
 #include "qt_ui/caja/tienda_caja.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -142,7 +143,7 @@ TEST_F(Caja, ElCarritoSeQuedaCuandoOtraConexionSeLlevaLaUltimaPieza)
     GuionDeModales guion({[](QWidget *w) {
                               auto *d = qobject_cast<DialogoFinalizarVenta *>(w);
                               ASSERT_TRUE(d);
-                              d->monto->setValue(300.0);
+                              d->monto->poner_valor(300.0);
                               d->boton_confirmar->click();
                           },
                           GuionDeModales::si(), GuionDeModales::aceptar(),

@@ -1,6 +1,7 @@
 #include "caja/carrito.h"
 #include "caja/devolucion_comun.h"
 #include "qt_ui/caja/devolucion_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/tienda_caja.h"
 #include "qt_ui/kit/tablas_qt.h"
 
@@ -45,7 +46,7 @@ protected:
     QString agregar(DialogoDevolucion &d, int cantidad)
     {
         d.tabla_venta->selectRow(0);
-        d.cantidad->setValue(cantidad);
+        d.cantidad->poner_valor(cantidad);
         GuionDeModales guion({GuionDeModales::aceptar()});
         d.agregar();
         return guion.vistos().isEmpty() ? QString() : guion.vistos()[0].texto;
@@ -89,13 +90,13 @@ TEST_F(Devolucion, LoQueQuedaPorDevolver)
                              QStringLiteral("roto"));
     auto d = dialogo();
     buscar(*d, QStringLiteral("1"));
-    EXPECT_EQ(celda(*d, 0, 1), QStringLiteral("3"));
-    EXPECT_EQ(celda(*d, 0, 2), QStringLiteral("1"));
-    EXPECT_EQ(celda(*d, 0, 3), QStringLiteral("2"));
-    EXPECT_EQ(agregar(*d, 3), QStringLiteral("De 'Cuaderno' quedan 2 por devolver."));
+    EXPECT_EQ(celda(*d, 0, 1), QStringLiteral("3 pz"));
+    EXPECT_EQ(celda(*d, 0, 2), QStringLiteral("1 pz"));
+    EXPECT_EQ(celda(*d, 0, 3), QStringLiteral("2 pz"));
+    EXPECT_EQ(agregar(*d, 3), QStringLiteral("De 'Cuaderno' quedan 2 pz por devolver."));
     EXPECT_EQ(agregar(*d, 1), QString());
     EXPECT_EQ(agregar(*d, 2),
-              QStringLiteral("De 'Cuaderno' quedan 2 por devolver y ya llevas 1 en esta devolución."));
+              QStringLiteral("De 'Cuaderno' quedan 2 pz por devolver y ya llevas 1 pz en esta devolución."));
     EXPECT_EQ(d->items.size(), 1);
 }
 
@@ -138,8 +139,8 @@ TEST_F(Devolucion, MuestraLoQueLaTiendaReembolsaYLoRegistra)
                      90.0);
     auto otra = dialogo();
     buscar(*otra, QStringLiteral("000001"));
-    EXPECT_EQ(celda(*otra, 0, 2), QStringLiteral("1"));
-    EXPECT_EQ(celda(*otra, 0, 3), QStringLiteral("1"));
+    EXPECT_EQ(celda(*otra, 0, 2), QStringLiteral("1 pz"));
+    EXPECT_EQ(celda(*otra, 0, 3), QStringLiteral("1 pz"));
 }
 
 TEST_F(Devolucion, UnaVentaACreditoBajaPrimeroElSaldo)

@@ -5,6 +5,7 @@
 #include "comun/bascula_pty.h"
 #include "comun/cups_falso.h"
 #include "qt_ui/caja/dialogo_cantidad_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/ticket_qt.h"
 #include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/caja/devolucion_qt.h"
@@ -33,7 +34,7 @@ GuionDeModales::Paso pagar_en_efectivo(double monto)
     return [monto](QWidget *w) {
         auto *d = qobject_cast<DialogoFinalizarVenta *>(w);
         ASSERT_TRUE(d);
-        d->monto->setValue(monto);
+        d->monto->poner_valor(monto);
         d->boton_confirmar->click();
     };
 }
@@ -68,7 +69,7 @@ TEST_F(DiaDeCaja, UnDiaCompleto)
         GuionDeModales guion({[](QWidget *w) {
                                   auto *d = qobject_cast<DialogoAbrirTurno *>(w);
                                   ASSERT_TRUE(d);
-                                  d->monto->setValue(500.0);
+                                  d->monto->poner_valor(500.0);
                                   d->boton_abrir->click();
                               },
                               GuionDeModales::si()});
@@ -118,7 +119,7 @@ TEST_F(DiaDeCaja, UnDiaCompleto)
         GuionDeModales guion({[](QWidget *w) {
             auto *d = qobject_cast<DialogoElegirServicio *>(w);
             ASSERT_TRUE(d);
-            d->campo_cantidad->setValue(60);
+            d->campo_cantidad->poner_valor(60);
             d->boton_agregar->click();
         }});
         caja.agregar_servicio();
@@ -206,7 +207,7 @@ TEST_F(DiaDeCaja, UnDiaCompleto)
             auto *d = qobject_cast<DialogoCerrarTurno *>(w);
             ASSERT_TRUE(d);
             EXPECT_NEAR(d->esperado, 728.0, 0.001);
-            d->contado->setValue(728.0);
+            d->contado->poner_valor(728.0);
             EXPECT_EQ(d->linea_diferencia->text(), QStringLiteral("Cuadra exacto."));
             d->boton_cerrar->click();
         }});

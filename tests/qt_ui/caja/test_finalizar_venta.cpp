@@ -1,5 +1,6 @@
 #include "caja/carrito.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/tienda_caja.h"
 
 #include <QComboBox>
@@ -35,7 +36,7 @@ TEST_F(Pago, EfectivoConCambio)
 {
     auto d = dialogo();
     EXPECT_EQ(d->linea_total->text(), QStringLiteral("Total a pagar: $120.00"));
-    d->monto->setValue(150.50);
+    d->monto->poner_valor(150.50);
     EXPECT_EQ(d->linea_cambio->text(), QStringLiteral("Cambio a entregar: $30.50"));
     GuionDeModales guion({GuionDeModales::si()});
     d->confirmar();
@@ -77,7 +78,7 @@ TEST_F(Pago, CadaRechazoEnSuOrdenYNadaSeRegistra)
         auto d = dialogo();
         d->caja_metodo->setCurrentText(QString::fromUtf8(c.metodo));
         d->caja_cliente->setEditText(QString::fromUtf8(c.cliente));
-        d->monto->setValue(c.monto);
+        d->monto->poner_valor(c.monto);
         GuionDeModales guion({GuionDeModales::aceptar()});
         d->confirmar();
         ASSERT_EQ(guion.vistos().size(), 1);
@@ -96,7 +97,7 @@ TEST_F(Pago, AbonosMuestraLoQueQuedaDebiendo)
     EXPECT_EQ(d->etiqueta_cliente->text(),
               QStringLiteral("Cliente (obligatorio para Abonos/Apartado)"));
     d->caja_cliente->setEditText(QStringLiteral("Ana López"));
-    d->monto->setValue(50.50);
+    d->monto->poner_valor(50.50);
     EXPECT_EQ(d->linea_cambio->text(), QStringLiteral("Saldo pendiente: $69.50"));
     GuionDeModales guion({GuionDeModales::si()});
     d->confirmar();
@@ -135,7 +136,7 @@ TEST_F(Pago, ApartadoSinAnticipoPregunta)
 TEST_F(Pago, TransferenciaCobraElTotalAunqueElCampoTengaOtraCosa)
 {
     auto d = dialogo();
-    d->monto->setValue(500.0);
+    d->monto->poner_valor(500.0);
     d->caja_metodo->setCurrentText(QStringLiteral("Transferencia"));
     EXPECT_FALSE(d->monto->isVisibleTo(d.get()));
     GuionDeModales guion({GuionDeModales::si()});
@@ -234,7 +235,7 @@ TEST_F(Pago, OtraConexionVendeLaUltimaPiezaYLaTiendaDecide)
         telefono.registrar_venta(suyo, QStringLiteral("Efectivo"), CLIENTE_MOSTRADOR, 360.0);
     }
     auto d = dialogo();
-    d->monto->setValue(120.0);
+    d->monto->poner_valor(120.0);
     GuionDeModales guion({GuionDeModales::si(), GuionDeModales::aceptar()});
     d->confirmar();
     ASSERT_EQ(guion.vistos().size(), 2);

@@ -1,6 +1,7 @@
 // The top-ups and bill-payments screens: their refusals in order, the record reaching the history
 // and the shift's cash count, the types dialog and the export.
 #include "qt_ui/caja/mostrador_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/tipos_mostrador_qt.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
@@ -50,7 +51,7 @@ TEST_F(MostradorUi, CadaNegativaEnSuOrden)
          },
          "Falta el monto"},
         {[&] {
-             t->campo_monto()->setValue(100);
+             t->campo_monto()->poner_valor(100);
              t->campo_telefono()->setText("551234567"); // nine digits
          },
          "Revisa el número"},
@@ -70,7 +71,7 @@ TEST_F(MostradorUi, CadaNegativaEnSuOrden)
     EXPECT_EQ(contar("recargas"), 0);
     // "No" keeps every field.
     EXPECT_EQ(t->campo_telefono()->text(), "5512345678");
-    EXPECT_EQ(t->campo_monto()->value(), 100);
+    EXPECT_EQ(t->campo_monto()->leer(), 100);
 }
 
 TEST_F(MostradorUi, UnaRecargaLlegaAlHistorialYAlCorte)
@@ -80,8 +81,8 @@ TEST_F(MostradorUi, UnaRecargaLlegaAlHistorialYAlCorte)
     db->agregar_tipo_recarga("Telcel", 5.0);
     auto t = recargas();
     t->lista_tipos()->setCurrentIndex(1);
-    EXPECT_EQ(t->campo_comision()->value(), 5.0);
-    t->campo_monto()->setValue(1234.5);
+    EXPECT_EQ(t->campo_comision()->leer(), 5.0);
+    t->campo_monto()->poner_valor(1234.5);
     EXPECT_EQ(t->etiqueta_total()->text(), "TOTAL A COBRAR: $1,239.50");
     t->campo_telefono()->setText("5512345678");
     t->campo_confirmacion()->setText("5512345678");
@@ -99,7 +100,7 @@ TEST_F(MostradorUi, UnaRecargaLlegaAlHistorialYAlCorte)
     EXPECT_EQ(r.texto("empleado_usuario"), "beto");
     EXPECT_EQ(t->modelo_historial()->data(t->modelo_historial()->index(0, 5)).toString(), "$1,239.50");
     // The form is cleared, the type stays chosen.
-    EXPECT_EQ(t->campo_monto()->value(), 0);
+    EXPECT_EQ(t->campo_monto()->leer(), 0);
     EXPECT_TRUE(t->campo_telefono()->text().isEmpty());
     EXPECT_EQ(t->lista_tipos()->currentText(), "Telcel");
     // The shift's cash count has the top-up and its commission.
@@ -117,7 +118,7 @@ TEST_F(MostradorUi, PagoDeServicioConReferenciaOpcionalYFiltro)
     auto t = std::make_unique<TabPagosServicios>(*db, [] { return QStringLiteral("beto"); });
     EXPECT_EQ(t->lista_filtro()->itemText(0), "Todas");
     EXPECT_EQ(t->lista_tipos()->currentText(), "Agua");
-    t->campo_monto()->setValue(150);
+    t->campo_monto()->poner_valor(150);
     VigilanteDeModales v;
     v.al_abrirse("Confirmar pago", [](QWidget *w) { VigilanteDeModales::pulsar(w, "Sí"); });
     t->registrar();
@@ -148,7 +149,7 @@ TEST_F(MostradorUi, ElDialogoDeTiposAgregaEditaYElimina)
     v.al_abrirse("Agregar compañía", [](QWidget *w) {
         auto *f = qobject_cast<FormularioTipo *>(w);
         f->nombre->setText("  Movistar ");
-        f->comision->setValue(3);
+        f->comision->poner_valor(3);
         VigilanteDeModales::pulsar(w, "Guardar");
     });
     boton(d.get(), "+ Agregar")->click();

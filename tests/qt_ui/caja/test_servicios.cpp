@@ -1,4 +1,5 @@
 #include "qt_ui/caja/servicio_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/servicios_qt.h"
 #include "qt_ui/caja/tienda_caja.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -23,12 +24,12 @@ TEST(TextoDeVolumen, Rangos)
 TEST_F(Servicios, ElFormularioProponeElSiguienteRango)
 {
     FormularioServicio f(nullptr, *db);
-    f.costo->setValue(1.5);
+    f.costo->poner_valor(1.5);
     const int esperados[] = {50, 100, 200};
     for (int desde : esperados) {
         RenglonDeVolumen *r = f.agregar_rango();
-        EXPECT_EQ(r->desde->value(), desde);
-        EXPECT_DOUBLE_EQ(r->precio->value(), 1.5);
+        EXPECT_EQ(r->desde->leer(), desde);
+        EXPECT_DOUBLE_EQ(r->precio->leer(), 1.5);
     }
     comprobar_que_cabe(&f);
 }
@@ -37,13 +38,13 @@ TEST_F(Servicios, RangosDesordenadosSeGuardanEnOrdenYQuitarlosTodosLosBorra)
 {
     FormularioServicio f(nullptr, *db);
     f.nombre->setText(QStringLiteral("Copia carta"));
-    f.costo->setValue(1.5);
+    f.costo->poner_valor(1.5);
     RenglonDeVolumen *a = f.agregar_rango();
-    a->desde->setValue(200);
-    a->precio->setValue(0.7);
+    a->desde->poner_valor(200);
+    a->precio->poner_valor(0.7);
     RenglonDeVolumen *b = f.agregar_rango();
-    b->desde->setValue(50);
-    b->precio->setValue(1.0);
+    b->desde->poner_valor(50);
+    b->precio->poner_valor(1.0);
     f.guardar();
     ASSERT_TRUE(f.guardado);
     const qint64 id = db->listar_servicios().first().entero(QStringLiteral("id"));
@@ -52,7 +53,7 @@ TEST_F(Servicios, RangosDesordenadosSeGuardanEnOrdenYQuitarlosTodosLosBorra)
 
     FormularioServicio edicion(nullptr, *db, db->obtener_servicio(id));
     ASSERT_EQ(edicion.renglones.size(), 2);
-    EXPECT_EQ(edicion.renglones[0]->desde->value(), 50);
+    EXPECT_EQ(edicion.renglones[0]->desde->leer(), 50);
     edicion.renglones[0]->boton_quitar->click();
     edicion.renglones[0]->boton_quitar->click();
     EXPECT_TRUE(edicion.renglones.isEmpty());
@@ -111,7 +112,7 @@ TEST_F(Servicios, ElSelectorMuestraElPrecioPorVolumen)
     DialogoElegirServicio d(nullptr, *db);
     EXPECT_EQ(d.caja_servicio->itemText(0), QStringLiteral("Copia — $1.50"));
     EXPECT_EQ(d.linea_precio->text(), QStringLiteral("1 × $1.50 = $1.50"));
-    d.campo_cantidad->setValue(150);
+    d.campo_cantidad->poner_valor(150);
     EXPECT_EQ(d.linea_precio->text(), QStringLiteral("150 × $1.00 = $150.00  (precio de 50 en adelante)"));
     d.agregar();
     ASSERT_TRUE(d.resultado);

@@ -1,5 +1,6 @@
 #include "caja/carrito.h"
 #include "qt_ui/caja/tienda_caja.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/turno_qt.h"
 
 #include <QDoubleSpinBox>
@@ -45,7 +46,7 @@ TEST_F(Turno, AbrirConQuinientosGuardaElMontoInicial)
     GuionDeModales guion({[](QWidget *w) {
                               auto *d = qobject_cast<DialogoAbrirTurno *>(w);
                               ASSERT_TRUE(d);
-                              d->monto->setValue(500.0);
+                              d->monto->poner_valor(500.0);
                               d->boton_abrir->click();
                           },
                           GuionDeModales::si()});
@@ -63,7 +64,7 @@ TEST_F(Turno, DecirQueNoALaConfirmacionNoAbreNiEscribe)
 {
     GuionDeModales guion({[](QWidget *w) {
                               auto *d = qobject_cast<DialogoAbrirTurno *>(w);
-                              d->monto->setValue(1234.5);
+                              d->monto->poner_valor(1234.5);
                               d->accept();
                           },
                           GuionDeModales::no()});
@@ -137,7 +138,7 @@ TEST_F(Turno, SoloEfectivoNoMuestraLoVendidoEnElTurno)
     venta_en_efectivo(100.0);
     DialogoCerrarTurno d(nullptr, *db, *db->turno_abierto());
     EXPECT_FALSE(textos(&d).contains(QStringLiteral("Vendido en el turno (todos los métodos)")));
-    d.contado->setValue(300.004);
+    d.contado->poner_valor(300.004);
     EXPECT_TRUE(d.cuadra());
     EXPECT_EQ(d.linea_diferencia->text(), QStringLiteral("Cuadra exacto."));
     // Matching within half a cent closes without a question.
@@ -166,7 +167,7 @@ TEST_F(Turno, LaCajaQueNoCuadraPreguntaYNoCierraSinPermiso)
         }
         venta_en_efectivo(100.0);
         DialogoCerrarTurno d(nullptr, *db, *db->turno_abierto());
-        d.contado->setValue(c.contado);
+        d.contado->poner_valor(c.contado);
         EXPECT_TRUE(d.linea_diferencia->text().startsWith(QString::fromUtf8(c.inicio).left(6)));
         {
             GuionDeModales guion({GuionDeModales::no()});
@@ -218,6 +219,6 @@ TEST_F(Turno, ElEfectivoQueDejanLasVentasACreditoTieneSuRenglon)
     const QStringList t = textos(&d);
     EXPECT_TRUE(t.contains(QStringLiteral("+ Efectivo que dejaron las ventas a crédito")));
     EXPECT_TRUE(t.contains(QStringLiteral("$30.00")));
-    d.contado->setValue(130.0);
+    d.contado->poner_valor(130.0);
     EXPECT_TRUE(d.cuadra());
 }

@@ -24,7 +24,7 @@ protected:
 
     // An article of one variant: its variant id. A stock of -1 means it does not count stock.
     qint64 articulo(const QString &nombre, double precio, double stock,
-                    const QString &codigo = QString(), const QString &unidad = QString(),
+                    const QString &codigo = QString(), const QString &unidad = QStringLiteral("pieza"),
                     const QString &categoria = QStringLiteral("Escritura"), double costo = 0.0)
     {
         Registro v = Registro::object();

@@ -1,6 +1,7 @@
 // The inventory screen on a real shop file: order and paint of low stock, the permission flags,
 // deletion of a last variant against one of several, and the expiry column.
 #include "qt_ui/catalogo/catalogo_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
@@ -172,7 +173,7 @@ TEST_F(Inventario, ColumnaDeCaducidadSoloConCaducidadesEncendidas)
     ASSERT_GE(columna, 0);
     EXPECT_TRUE(t->tabla->isColumnHidden(columna));
     elegir(t, "Pegamento");
-    EXPECT_EQ(t->pie->text(), "Pegamento  |  Stock actual: 4");
+    EXPECT_EQ(t->pie->text(), "Pegamento  |  Stock actual: 4 pz");
 
     db->configurar_caducidades(true, 7);
     t->refrescar();

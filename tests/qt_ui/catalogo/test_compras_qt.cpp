@@ -2,6 +2,7 @@
 // into sale units and a unit cost, raises the stock and the right cost, keeps what was paid and
 // marks the shopping list it came from as bought.
 #include "qt_ui/catalogo/captura_compra_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/catalogo/compras_qt.h"
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
 
@@ -63,8 +64,8 @@ TEST_F(Compras, PorEmpaqueEntraEnUnidadesConSuCostoYLoPagado)
     buscar_y_elegir(t.get(), "Plumas");
     EXPECT_EQ(t->captura->compro_por->currentText(), "Empaque de 100 pz");
     EXPECT_EQ(t->captura->rotulo_costo->text(), "Costo por empaque");
-    EXPECT_EQ(t->captura->costo->value(), 180.0);
-    t->captura->cantidad->setValue(2);
+    EXPECT_EQ(t->captura->costo->leer(), 180.0);
+    t->captura->cantidad->poner_valor(2);
     EXPECT_EQ(t->captura->equivalencia->text(), "→ entran 200 pz · $1.80 por pieza");
     t->agregar();
     ASSERT_EQ(t->carrito.size(), 1);
@@ -75,12 +76,12 @@ TEST_F(Compras, PorEmpaqueEntraEnUnidadesConSuCostoYLoPagado)
     EXPECT_EQ(t->modelo_carrito->data(t->modelo_carrito->index(0, 1)).toString(),
               "200 pz (2 de 100 pz)");
     // The capture goes back to its minimum and a cost of 0.
-    EXPECT_EQ(t->captura->costo->value(), 0.0);
+    EXPECT_EQ(t->captura->costo->leer(), 0.0);
 
     // 144 pieces of a $100.00 box.
     buscar_y_elegir(t.get(), "Clips");
-    t->captura->cantidad->setValue(1);
-    t->captura->costo->setValue(100);
+    t->captura->cantidad->poner_valor(1);
+    t->captura->costo->poner_valor(100);
     t->agregar();
     EXPECT_EQ(numero_de(t->carrito[1], "costo_unitario"), 0.6944);
     EXPECT_EQ(t->total->text(), "TOTAL: $460.00");
@@ -111,20 +112,20 @@ TEST_F(Compras, CambiarDeEmpaqueAUnidadConvierteElCosto)
     auto t = pantalla();
     buscar_y_elegir(t.get(), "Plumas");
     t->captura->compro_por->setCurrentIndex(1);
-    EXPECT_EQ(t->captura->costo->value(), 1.8);
+    EXPECT_EQ(t->captura->costo->leer(), 1.8);
     EXPECT_EQ(t->captura->rotulo_costo->text(), "Costo por pieza");
     EXPECT_TRUE(t->captura->equivalencia->text().isEmpty());
     t->captura->compro_por->setCurrentIndex(0);
-    EXPECT_EQ(t->captura->costo->value(), 180.0);
+    EXPECT_EQ(t->captura->costo->leer(), 180.0);
 
     // A kilo product bought loose takes 3 decimals from 0.001.
     buscar_y_elegir(t.get(), "Listón");
     EXPECT_EQ(t->captura->compro_por->count(), 0);
-    EXPECT_EQ(t->captura->cantidad->decimals(), 3);
-    EXPECT_EQ(t->captura->cantidad->minimum(), 0.001);
-    EXPECT_EQ(t->captura->cantidad->suffix(), " kg");
-    t->captura->cantidad->setValue(2.5);
-    t->captura->costo->setValue(40);
+    EXPECT_EQ(t->captura->cantidad->unidad(), "kilo");
+    EXPECT_EQ(t->captura->cantidad->minimo(), 0.001);
+    EXPECT_EQ(t->captura->cantidad->placeholderText(), "kg");
+    t->captura->cantidad->poner_valor(2.5);
+    t->captura->costo->poner_valor(40);
     t->agregar();
     EXPECT_EQ(numero_de(t->carrito[0], "cantidad"), 2.5);
     EXPECT_EQ(t->total->text(), "TOTAL: $100.00");
@@ -180,8 +181,8 @@ TEST_F(Compras, ElDialogoDeCapturaCabeYDaUnidades)
     vigilante.al_abrirse("Agregar a la compra", [](QWidget *) {});
     const qint64 v = de_proveedor("Plumas", 12, 4);
     DialogoCantidadCosto d(nullptr, *db->obtener_variante(v));
-    EXPECT_EQ(d.captura->costo->value(), 48.0);
-    d.captura->cantidad->setValue(2);
+    EXPECT_EQ(d.captura->costo->leer(), 48.0);
+    d.captura->cantidad->poner_valor(2);
     EXPECT_EQ(d.cantidad_en_unidades(), 24.0);
     EXPECT_EQ(d.costo_por_unidad(), 4.0);
     EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));

@@ -2,6 +2,7 @@
 // one unit of work for product and variant, a sale made meanwhile on another connection, the
 // kept minimum and supplier, and a stock addition in kilos.
 #include "qt_ui/catalogo/caducidades_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 
@@ -100,7 +101,7 @@ TEST_F(Formulario, UnaVentaHechaMientrasEstaAbiertoSobreviveAlGuardar)
     // Nothing typed in the stock: the sale's decrease stays.
     {
         auto f = editar(v);
-        EXPECT_EQ(f->stock->value(), 10.0);
+        EXPECT_EQ(f->stock->leer(), 10.0);
         vender_desde_otra_conexion(v, 3);
         f->nombre->setText("Cuaderno profesional");
         f->guardar();
@@ -111,7 +112,7 @@ TEST_F(Formulario, UnaVentaHechaMientrasEstaAbiertoSobreviveAlGuardar)
     {
         auto f = editar(v);
         vender_desde_otra_conexion(v, 2);
-        f->stock->setValue(12);
+        f->stock->poner_valor(12);
         f->guardar();
         EXPECT_EQ(f->result(), QDialog::Accepted);
         EXPECT_EQ(stock_de(v), 10.0);
@@ -138,7 +139,7 @@ TEST_F(Formulario, GuardaElMinimoYElProveedorComoEstaban)
 
     auto g = editar(kilo);
     EXPECT_EQ(g->stock_minimo->currentText(), "2.5");
-    EXPECT_EQ(g->stock->value(), 4.125);
+    EXPECT_EQ(g->stock->leer(), 4.125);
     g->guardar();
     EXPECT_EQ(db->obtener_variante(kilo)->numero("stock_minimo"), 2.5);
     EXPECT_EQ(stock_de(kilo), 4.125);
@@ -158,7 +159,7 @@ TEST_F(Formulario, AltaConModosDeStockYCodigoVacio)
     for (const Caso &c : casos) {
         FormularioProducto f(nullptr, *db);
         f.nombre->setText(QStringLiteral("Artículo %1").arg(++n));
-        f.stock->setValue(5);
+        f.stock->poner_valor(5);
         f.stock_minimo->setCurrentText(c.modo);
         f.guardar();
         ASSERT_EQ(f.result(), QDialog::Accepted) << c.modo.toStdString();
@@ -176,8 +177,8 @@ TEST_F(Formulario, AgregarCantidadEnKilos)
 {
     const qint64 v = articulo("Azúcar glass", 1.5, 1, "", 30, 20, "kilo");
     DialogoAgregarStock d(nullptr, *db, *db->obtener_variante(v));
-    EXPECT_EQ(d.cantidad->decimals(), 3);
-    d.cantidad->setValue(2.5);
+    EXPECT_EQ(d.cantidad->unidad(), "kilo");
+    d.cantidad->poner_valor(2.5);
     d.guardar();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(stock_de(v), 4.0);
@@ -188,7 +189,7 @@ TEST_F(Formulario, AgregarCantidadEnKilos)
     // Pieces stay whole.
     const qint64 p = articulo("Goma", 1, 1);
     DialogoAgregarStock piezas(nullptr, *db, *db->obtener_variante(p));
-    EXPECT_EQ(piezas.cantidad->decimals(), 0);
+    EXPECT_EQ(piezas.cantidad->unidad(), "pieza");
 
     // A variant that is not counted refuses the entry with the store's sentence.
     const qint64 libre = articulo("Bolsa", 0, 0, "", 1, 0.5, "pieza", false, false);

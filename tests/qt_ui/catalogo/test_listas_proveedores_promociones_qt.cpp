@@ -1,5 +1,6 @@
 // The shopping-list editor, the suppliers screen and the promotions screen on a real shop file.
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/catalogo/listas_compra_qt.h"
 #include "qt_ui/catalogo/promociones_qt.h"
 #include "qt_ui/catalogo/proveedores_qt.h"
@@ -178,10 +179,10 @@ TEST_F(ListasUi, PromocionesAlcanceYCambioDePrecio)
                                    "mientras corra la promoción."},
                           Caso{50, "Es el mismo precio de ahora: no cambiaría nada."},
                           Caso{45, "Baja $5.00 por pieza."}}) {
-        d.precio->setValue(c.precio);
+        d.precio->poner_valor(c.precio);
         EXPECT_EQ(d.aviso->text(), c.aviso);
     }
-    d.precio->setValue(0);
+    d.precio->poner_valor(0);
     d.usar();
     EXPECT_FALSE(d.resultado);
     EXPECT_EQ(vigilante.texto_de("Aviso"), "Escribe el precio nuevo.");

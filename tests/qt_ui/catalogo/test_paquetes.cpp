@@ -1,4 +1,5 @@
 #include "qt_ui/caja/tienda_caja.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/catalogo/elegir_paquete_qt.h"
 #include "qt_ui/catalogo/paquetes_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -53,18 +54,18 @@ TEST_F(Paquetes, ElFormularioArmaYGuarda)
     FormularioPaquete f(nullptr, *db, [] { return QStringLiteral("beto"); });
     f.nombre->setText(QStringLiteral("Lista 3°"));
     f.busqueda->setText(QStringLiteral("C-1"));
-    f.cantidad->setValue(2);
+    f.cantidad->poner_valor(2);
     f.agregar_articulo(); // one result and no selection: it is taken
     f.busqueda->setText(QStringLiteral("Colores"));
     f.agregar_articulo();
     EXPECT_EQ(f.articulos.size(), 2);
     EXPECT_EQ(f.resumen->text(), QStringLiteral("Sueltos: $120.00"));
     f.con_especial->setChecked(true);
-    EXPECT_DOUBLE_EQ(f.especial->value(), 120.0);
+    EXPECT_DOUBLE_EQ(f.especial->leer(), 120.0);
     EXPECT_EQ(f.resumen->text(), QStringLiteral("Sueltos: $120.00"));
-    f.especial->setValue(90.0);
+    f.especial->poner_valor(90.0);
     EXPECT_EQ(f.resumen->text(), QStringLiteral("Sueltos: $120.00  ·  Se ahorra $30.00"));
-    f.especial->setValue(120.01);
+    f.especial->poner_valor(120.01);
     EXPECT_EQ(f.resumen->text(), QStringLiteral("Sueltos: $120.00  ·  ⚠ Cuesta $0.01 MÁS que sueltos"));
     {
         GuionDeModales guion({GuionDeModales::no()});
@@ -73,7 +74,7 @@ TEST_F(Paquetes, ElFormularioArmaYGuarda)
         EXPECT_EQ(guion.vistos()[0].titulo, QStringLiteral("¿Precio más alto?"));
         EXPECT_FALSE(f.guardado);
     }
-    f.especial->setValue(90.0);
+    f.especial->poner_valor(90.0);
     f.guardar();
     ASSERT_TRUE(f.guardado);
     const Fila p = db->listar_paquetes().first();

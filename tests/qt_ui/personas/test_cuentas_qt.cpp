@@ -1,6 +1,7 @@
 // The receivables window over a real shop file: payments to the total as the store records them,
 // the receipt, a busy database, the amount dialog's preview and refusals, and the reminder link.
 #include "qt_ui/personas/cuentas_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 
 #include "comun/comun_cuentas.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
@@ -31,7 +32,7 @@ std::function<void(QWidget *)> abonar(double monto)
     return [monto](QWidget *w) {
         auto *d = qobject_cast<DialogoRegistrarAbono *>(w);
         ASSERT_NE(d, nullptr);
-        d->campo_monto->setValue(monto);
+        d->campo_monto->poner_valor(monto);
         QTimer::singleShot(0, d, [d] { d->boton_registrar->click(); });
     };
 }
@@ -214,15 +215,15 @@ TEST_F(VentanaCuentas, ElDialogoDelMontoPreviewYRechazos)
     for (const Registro &c : grupo.at("cuentas"))
         lista << c;
     DialogoRegistrarAbono d(nullptr, "Lupita", 100.0, "Abonar al total", lista);
-    EXPECT_DOUBLE_EQ(d.campo_monto->value(), 100.0);
+    EXPECT_DOUBLE_EQ(d.campo_monto->leer(), 100.0);
     EXPECT_EQ(d.texto_de_la_vista(), "D1 · útiles: $33.33  (la liquida)\n"
                                       "V1 · Ticket #000007: $66.67  (la liquida)");
-    d.campo_monto->setValue(50.0);
+    d.campo_monto->poner_valor(50.0);
     EXPECT_EQ(d.texto_de_la_vista(), "D1 · útiles: $33.33  (la liquida)\n"
                                       "V1 · Ticket #000007: $16.67  (le quedan $50.00)");
     EXPECT_FALSE(d.vista_con_rechazo());
 
-    d.campo_monto->setValue(100.01);
+    d.campo_monto->poner_valor(100.01);
     EXPECT_EQ(d.texto_de_la_vista(), "No puede ser mayor a lo que debe ($100.00).");
     EXPECT_TRUE(d.vista_con_rechazo());
     {
@@ -231,14 +232,14 @@ TEST_F(VentanaCuentas, ElDialogoDelMontoPreviewYRechazos)
         EXPECT_EQ(modales.texto_de("No se puede abonar"),
                   "No puede ser mayor a lo que debe ($100.00).");
     }
-    d.campo_monto->setValue(0.0);
+    d.campo_monto->poner_valor(0.0);
     {
         VigilanteDeModales modales;
         d.registrar();
         EXPECT_EQ(modales.texto_de("Falta el monto"), "El abono tiene que ser mayor que cero.");
     }
     EXPECT_FALSE(d.resultado);
-    d.campo_monto->setValue(20.0);
+    d.campo_monto->poner_valor(20.0);
     d.combo_metodo->setCurrentText("Transferencia");
     d.registrar();
     ASSERT_TRUE(d.resultado);

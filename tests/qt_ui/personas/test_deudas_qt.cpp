@@ -1,6 +1,7 @@
 // Corrections and capture of debts from before the system, over a real shop file: what the
 // store ends up holding, a phone paying meanwhile, a batch refused midway, the close guard.
 #include "qt_ui/personas/deudas_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 
 #include "comun/comun_cuentas.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
@@ -57,7 +58,7 @@ TEST_F(DeudasAnteriores, CorregirElTotalRespetaLoAbonado)
 {
     DialogoModificarDeuda m(nullptr, *db, grupo(), la_deuda(), [] { return QString("admin"); });
     EXPECT_EQ(m.boton_quitar, nullptr); // it has a payment
-    m.monto->setValue(150.0);
+    m.monto->poner_valor(150.0);
     EXPECT_EQ(m.linea_abonado->text(), "No puede quedar por debajo de lo ya abonado ($200.00).");
     EXPECT_TRUE(m.linea_abonado->styleSheet().contains("c62828"));
     m.motivo->setText("se capturó mal");
@@ -65,7 +66,7 @@ TEST_F(DeudasAnteriores, CorregirElTotalRespetaLoAbonado)
     m.guardar();
     EXPECT_EQ(modales.texto_de("No se puede"), "No puede quedar por debajo de lo ya abonado ($200.00).");
 
-    m.monto->setValue(450.0);
+    m.monto->poner_valor(450.0);
     EXPECT_EQ(m.linea_abonado->text(), "Ya abonó $200.00 · quedaría debiendo $250.00");
     m.fecha->setDate(QDate(2026, 5, 12));
     EXPECT_EQ(m.fecha_elegida(), "2026-05-12 14:30:00");
@@ -102,7 +103,7 @@ TEST_F(DeudasAnteriores, UnTelefonoAbonoMientrasSeCorregia)
 {
     DialogoModificarDeuda m(nullptr, *db, grupo(), la_deuda());
     m.show();
-    m.monto->setValue(450.0);
+    m.monto->poner_valor(450.0);
     m.motivo->setText("descuento");
     {
         Database telefono(ruta);
@@ -149,7 +150,7 @@ TEST_F(DeudasAnteriores, CapturaRechazadaAMitadNoGuardaNadaYConservaLosRenglones
     EXPECT_EQ(modales.titulos().last(), "Falta el monto");
     for (qint64 id : {lupita, beto, lupita}) {
         c.cliente->setCurrentIndex(c.cliente->findData(qlonglong(id)));
-        c.monto->setValue(id == beto ? 75.5 : 40.0);
+        c.monto->poner_valor(id == beto ? 75.5 : 40.0);
         c.nota->setText(" útiles ");
         c.agregar();
     }
@@ -186,7 +187,7 @@ TEST_F(DeudasAnteriores, CerrarConRenglonesPreguntaPorLasTresVias)
 {
     DialogoCapturarDeudas c(nullptr, *db);
     c.show();
-    c.monto->setValue(10.0);
+    c.monto->poner_valor(10.0);
     c.nota->setText("copias");
     c.agregar();
     ASSERT_EQ(c.pendientes.size(), 1);

@@ -1,6 +1,7 @@
 // The customers screen and its dialogs over a real shop file: the form's checks and what it
 // stores, the guard against a phone correcting the customer meanwhile, deactivation and return.
 #include "qt_ui/personas/personas_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 
 #include "comun/comun_cuentas.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
@@ -62,7 +63,7 @@ TEST_F(PantallaClientes, AltaGuardaLoQueElFormularioMuestra)
         EXPECT_EQ(modales.texto_de("Falta un dato"), "Ingresa el límite de crédito.");
         EXPECT_FALSE(f.guardado);
     }
-    f.limite->setValue(1500.0);
+    f.limite->poner_valor(1500.0);
     f.guardar();
     ASSERT_TRUE(f.guardado);
 

@@ -3,6 +3,7 @@
 // dialog's rules, closing with sales queued, and the fit on the counters' screens.
 #include "comun/secretos_prueba.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/comun/guion_de_modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 #include "qt_ui/caja/dialogo_cantidad_qt.h"

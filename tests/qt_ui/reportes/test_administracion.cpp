@@ -2,6 +2,7 @@
 // the audit trail with its cap and filters, and the cash and stock movements recorded through the
 // page with their confirmations.
 #include "qt_ui/reportes/administracion_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 
 #include "comun/comun_ventas.h"
 #include "qt_ui/comun/modales.h"
@@ -193,7 +194,7 @@ TEST_F(Movimientos, SalidaDeCajaConfirmadaYSaldoNegativo)
     p->concepto->setText("   ");
     p->registrar_caja();
     EXPECT_EQ(vigilante.texto_de("Falta un dato"), "El monto debe ser mayor a cero.");
-    p->monto->setValue(1234.5);
+    p->monto->poner_valor(1234.5);
     vigilante.vistas.clear();
     p->registrar_caja();
     EXPECT_EQ(vigilante.texto_de("Falta un dato"),
@@ -218,7 +219,7 @@ TEST_F(Movimientos, SalidaDeCajaConfirmadaYSaldoNegativo)
     EXPECT_EQ(caja[0].texto("tipo"), "SALIDA");
     EXPECT_EQ(caja[0].numero("monto"), 1234.5);
     EXPECT_EQ(caja[0].texto("empleado_usuario"), "ana");
-    EXPECT_EQ(p->monto->value(), 0.0);
+    EXPECT_EQ(p->monto->leer(), 0.0);
     EXPECT_TRUE(p->concepto->text().isEmpty());
     EXPECT_EQ(p->saldo->text(), "Saldo neto: $-1,234.50");
     EXPECT_TRUE(p->saldo->styleSheet().contains(COLOR_SALIDA));
@@ -272,25 +273,25 @@ TEST_F(Movimientos, SalidaDeInventarioDescuentaYAvisa)
     // An exit above the stock is refused by the store; nothing changes.
     elegir(*p, "cuad", "Cuaderno (Rojo)");
     p->tipo_inventario->setCurrentText("SALIDA");
-    p->cantidad->setValue(3);
+    p->cantidad->poner_valor(3);
     p->motivo->setText("se mojó");
     p->registrar_inventario();
     EXPECT_TRUE(vigilante.texto_de("No se pudo registrar").startsWith("Stock insuficiente"));
     EXPECT_EQ(avisos, 0);
     EXPECT_EQ(db->listar_movimientos_inventario().size(), 0);
 
-    p->cantidad->setValue(2);
+    p->cantidad->poner_valor(2);
     vigilante.vistas.clear();
     p->registrar_inventario();
     EXPECT_EQ(vigilante.texto_de("Confirmar movimiento de inventario"),
-              "Tipo: SALIDA\nProducto: Cuaderno (Rojo)\nCantidad: 2\nMotivo: se mojó\n\n"
+              "Tipo: SALIDA\nProducto: Cuaderno (Rojo)\nCantidad: 2 pz\nMotivo: se mojó\n\n"
               "¿Registrarlo?");
     const Filas inv = db->listar_movimientos_inventario();
     ASSERT_EQ(inv.size(), 1);
     EXPECT_EQ(inv[0].numero("cantidad"), 2.0);
     EXPECT_EQ(inv[0].texto("empleado_usuario"), "ana");
     EXPECT_EQ(avisos, 1);
-    EXPECT_EQ(p->cantidad->value(), 1);
+    EXPECT_EQ(p->cantidad->leer(), 1);
     EXPECT_TRUE(p->motivo->text().isEmpty());
     // The chooser keeps the product after the refresh.
     EXPECT_EQ(p->producto->currentText(), "Cuaderno (Rojo)");

@@ -54,6 +54,8 @@ private:
     void armar_timbrada(QVBoxLayout *v, const Fila &cfdi);
     void armar_formulario(QVBoxLayout *v);
     void listo_para_otro_intento();
+    // Whether the employee at the counter has the settings menu.
+    bool es_administrador() const;
 
     Database &db_;
     const qint64 venta_id_;

@@ -11,7 +11,7 @@ PAQUETES=(
     fonts-liberation fonts-dejavu-core fonts-noto-color-emoji
     qt6-translations-l10n
     xvfb xauth imagemagick xdotool
-    poppler-utils python3 python3-cryptography
+    poppler-utils python3 python3-cryptography zbar-tools
 )
 
 faltan=()

@@ -1,6 +1,7 @@
 #include "caja/http_terminal.h"
 
 #include "nucleo/curl_unico.h"
+#include "nucleo/fallas_de_conexion.h"
 
 #include <curl/curl.h>
 #include <memory>
@@ -18,33 +19,6 @@ size_t acumular(char *datos, size_t tam, size_t n, void *destino)
     return tam * n;
 }
 
-QString motivo_de(CURLcode rc)
-{
-    switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("no contestó a tiempo");
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("no se encontró el servidor (¿hay internet?)");
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("el servidor no aceptó la conexión");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-        return QStringLiteral("no se pudo verificar la conexión segura");
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return QStringLiteral("la conexión se cortó antes de recibir la respuesta");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return QStringLiteral("la dirección no es segura (https)");
-    default:
-        return QString::fromUtf8(curl_easy_strerror(rc));
-    }
-}
-
 } // namespace
 
 RespuestaHttp enviar_peticion(const PeticionTerminal &peticion, int espera_ms, bool permitir_http)
@@ -52,7 +26,7 @@ RespuestaHttp enviar_peticion(const PeticionTerminal &peticion, int espera_ms, b
     RespuestaHttp r;
     CurlUnico curl(curl_easy_init());
     if (!curl) {
-        r.motivo = QStringLiteral("no se pudo preparar la conexión");
+        r.motivo = fallas_de_conexion::motivo(CURLE_FAILED_INIT);
         return r;
     }
     CURL *c = curl.get();
@@ -88,7 +62,7 @@ RespuestaHttp enviar_peticion(const PeticionTerminal &peticion, int espera_ms, b
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        r.motivo = motivo_de(rc);
+        r.motivo = fallas_de_conexion::motivo(c, rc);
         r.cuerpo.clear();
         return r;
     }

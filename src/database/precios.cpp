@@ -2,6 +2,7 @@
 // display, the payment dialog and the sale recorder all ask here, so the amount shown is the
 // amount recorded.
 #include "database/database.h"
+#include "database/precio_de_linea.h"
 #include "nucleo/numeros.h"
 #include "database/utilidades.h"
 
@@ -23,6 +24,7 @@ const QString SQL_PROMOCIONES_DEL_RENGLON = QStringLiteral(
     "((producto_id = ? AND tipo <> 'PORCENTAJE_DIA') OR tipo = 'PORCENTAJE_DIA' "
     "OR producto_id IS NULL) ORDER BY id");
 const QString TIPO_PORCENTAJE_DIA = QStringLiteral("PORCENTAJE_DIA");
+
 
 // Floor division and a modulo that takes the divisor's sign, on fractional numbers too, as the
 // units paid under a 2x1 or 3x2 are counted (2.5 kilos under a 2x1 pay 1.5).
@@ -78,14 +80,23 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
                                                   double precio_unitario,
                                                   double descuento_cliente_porcentaje)
 {
+    Filas promociones;
+    if (producto_id)
+        promociones = conn->consultar(SQL_PROMOCIONES_DEL_RENGLON, {qlonglong(*producto_id)});
+    return precio_de_linea(promociones, producto_id, categoria, cantidad, precio_unitario,
+                           descuento_cliente_porcentaje, QDateTime::currentDateTime());
+}
+
+SubtotalDeLinea precio_de_linea(const Filas &promociones, std::optional<qint64> producto_id,
+                                const QString &categoria, double cantidad,
+                                double precio_unitario, double descuento_cliente_porcentaje,
+                                const QDateTime &ahora)
+{
     double precio = precio_unitario;
     double lista = cantidad * precio;
     SubtotalDeLinea mejor{lista, std::nullopt};
 
     if (producto_id) {
-        const QDateTime ahora = QDateTime::currentDateTime();
-        const Filas promociones =
-            conn->consultar(SQL_PROMOCIONES_DEL_RENGLON, {qlonglong(*producto_id)});
         Filas del_dia;
         bool con_promocion_de_producto = false;
         for (const Fila &promo : promociones) {
@@ -95,8 +106,11 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
                 del_dia << promo;
                 continue;
             }
+            // Another product's own promotion (the list may hold the whole shop's).
+            if (promo.entero(QStringLiteral("producto_id")) != *producto_id)
+                continue;
             // At most one product promotion counts: the first by id that runs today.
-            if (con_promocion_de_producto || !_corre_hoy(promo, ahora))
+            if (con_promocion_de_producto || !Database::_corre_hoy(promo, ahora))
                 continue;
             con_promocion_de_producto = true;
             if (promo.texto(QStringLiteral("tipo")) == TIPO_PRECIO_ESPECIAL) {
@@ -108,7 +122,7 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
                     mejor = {lista, QStringLiteral("Precio especial")};
                 }
             } else {
-                const SubtotalDeLinea candidato = _subtotal_de_promocion(
+                const SubtotalDeLinea candidato = Database::_subtotal_de_promocion(
                     promo, cantidad, precio, QStringLiteral("Promoción producto"));
                 if (candidato.subtotal < mejor.subtotal)
                     mejor = candidato;
@@ -117,9 +131,10 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<qint64> producto
 
         // Day promotions after the product's, from the unit price it may have changed.
         for (const Fila &promo : del_dia) {
-            if (!_corre_hoy(promo, ahora) || !_promocion_dia_aplica(promo, categoria, producto_id))
+            if (!Database::_corre_hoy(promo, ahora)
+                || !Database::_promocion_dia_aplica(promo, categoria, producto_id))
                 continue;
-            const SubtotalDeLinea candidato = _subtotal_de_promocion(
+            const SubtotalDeLinea candidato = Database::_subtotal_de_promocion(
                 promo, cantidad, precio, QStringLiteral("Promoción del día"));
             if (candidato.subtotal < mejor.subtotal)
                 mejor = candidato;

@@ -8,6 +8,8 @@
 #include "red/movil.h"
 
 #include <QDateTime>
+#include <QStringList>
+#include <algorithm>
 
 namespace caja_remota {
 
@@ -75,6 +77,38 @@ json _articulo(const Fila &fila)
     return a;
 }
 
+json _promociones(Database &db)
+{
+    // The pricer takes the first product promotion by id: the list goes in that order.
+    Filas filas = db.listar_promociones();
+    std::stable_sort(filas.begin(), filas.end(), [](const Fila &a, const Fila &b) {
+        return a.entero(QStringLiteral("id")) < b.entero(QStringLiteral("id"));
+    });
+    static const QStringList COLUMNAS{
+        QStringLiteral("id"),          QStringLiteral("tipo"),
+        QStringLiteral("producto_id"), QStringLiteral("porcentaje"),
+        QStringLiteral("precio_especial"), QStringLiteral("dias_semana"),
+        QStringLiteral("alcance"),     QStringLiteral("alcance_categoria"),
+        QStringLiteral("fecha_inicio"), QStringLiteral("fecha_fin")};
+    json lista = json::array();
+    for (const Fila &f : filas) {
+        json p = json::object();
+        for (const QString &c : COLUMNAS) {
+            if (!f.contiene(c))
+                continue;
+            const QVariant v = f[c];
+            if (v.isNull())
+                p[a_std(c)] = nullptr;
+            else if (v.typeId() == QMetaType::QString)
+                p[a_std(c)] = a_std(v.toString());
+            else
+                p[a_std(c)] = numero_o_nulo(v);
+        }
+        lista.push_back(std::move(p));
+    }
+    return lista;
+}
+
 json datos_de_la_tienda(Database &db)
 {
     json r = json::object();
@@ -97,6 +131,7 @@ json catalogo(Database &db)
     json r = json::object();
     r["fecha"] = a_std(_fecha());
     r["articulos"] = std::move(articulos);
+    r["promociones"] = _promociones(db);
     return r;
 }
 
@@ -111,7 +146,7 @@ json buscar(Database &db, const QString &texto)
             articulos.push_back(_articulo(f));
         }
     }
-    return json{{"articulos", articulos}};
+    return json{{"articulos", articulos}, {"promociones", _promociones(db)}};
 }
 
 json estado(Database &db)
@@ -158,6 +193,10 @@ Registro _renglon_del_carrito(Database &db, const json &crudo)
     r["producto_id"] = variante->entero(QStringLiteral("producto_id"));
     r["nombre"] = a_std(columna(*variante, "nombre_producto", QStringLiteral("")));
     r["variante_desc"] = desc.isEmpty() ? Registro() : Registro(a_std(desc));
+    // As at the counter: a day promotion of the line's category applies to it.
+    r["categoria"] = (*variante)[QStringLiteral("categoria")].isNull()
+                         ? Registro()
+                         : Registro(a_std(variante->texto(QStringLiteral("categoria"))));
     r["cantidad"] = cantidad;
     r["unidad"] = a_std(unidad);
     r["precio_unitario"] = variante->numero(QStringLiteral("precio_venta_efectivo"));
@@ -175,8 +214,12 @@ json vender(Database &db, const json &peticion, const QString &terminal,
                              : QString();
     if (uuid.isEmpty())
         throw ErrorValidacion(QStringLiteral("La venta llegó sin identificador. Actualiza la terminal."));
-    if (const auto numero = _ya_aplicada(db, uuid))
-        return json{{"ok", true}, {"venta_id", *numero}, {"repetida", true}};
+    if (const auto numero = _ya_aplicada(db, uuid)) {
+        json r{{"ok", true}, {"venta_id", *numero}, {"repetida", true}};
+        if (const auto venta = db.obtener_venta(*numero).venta)
+            r["total"] = venta->numero(QStringLiteral("total"));
+        return r;
+    }
     if (!db.turno_abierto())
         throw ErrorValidacion(QStringLiteral("No hay turno de caja abierto en el servidor. Ábrelo "
                                              "allá y la terminal entrega lo que tenga pendiente."));
@@ -207,11 +250,12 @@ json vender(Database &db, const json &peticion, const QString &terminal,
         vendedor = empleado_usuario.trimmed();
 
     const QString fecha = texto_de_miembro(datos, "fecha");
+    double total = 0.0;
     const qint64 venta_id = movil::_en_una_transaccion<qint64>(db, [&] {
         const qint64 id = db.registrar_venta(carrito, metodo, cliente, recibido,
                                              vendedor.isEmpty() ? QString() : vendedor, descuento,
                                              cliente_id);
-        const double total = db.obtener_venta(id).venta->numero(QStringLiteral("total"));
+        total = db.obtener_venta(id).venta->numero(QStringLiteral("total"));
         Registro detalle = Registro::object();
         detalle["terminal"] = a_std(terminal);
         detalle["total"] = total;
@@ -220,7 +264,8 @@ json vender(Database &db, const json &peticion, const QString &terminal,
         db.marcar_venta_de_terminal(id, terminal);
         return id;
     });
-    return json{{"ok", true}, {"venta_id", venta_id}, {"repetida", false}};
+    // The total recorded, so that the register can tell a total it charged otherwise.
+    return json{{"ok", true}, {"venta_id", venta_id}, {"repetida", false}, {"total", total}};
 }
 
 } // namespace caja_remota

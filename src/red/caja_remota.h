@@ -22,11 +22,13 @@ json datos_de_la_tienda(Database &db);
 json catalogo(Database &db);
 json buscar(Database &db, const QString &texto);
 json estado(Database &db);
-// {ok, venta_id, repetida}; a broken rule throws ErrorValidacion with its sentence.
+// {ok, venta_id, repetida, total}; a broken rule throws ErrorValidacion with its sentence.
 json vender(Database &db, const json &datos, const QString &terminal,
             const QString &empleado_usuario);
 
 json _articulo(const Fila &fila);
+// The active promotions as the line pricer reads them, for the register to price as the shop does.
+json _promociones(Database &db);
 Registro _renglon_del_carrito(Database &db, const json &crudo);
 std::optional<qint64> _ya_aplicada(Database &db, const QString &uuid);
 QString _fecha();

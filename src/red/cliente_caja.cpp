@@ -1,7 +1,10 @@
 #include "red/cliente_caja.h"
 
+#include "database/funciones.h"
+#include "database/precio_de_linea.h"
 #include "nucleo/curl_unico.h"
 #include "nucleo/errores.h"
+#include "nucleo/fallas_de_conexion.h"
 #include "red/sincronizacion.h"
 #include "tienda/seguridad.h"
 
@@ -60,25 +63,6 @@ size_t acumular(char *datos, size_t tam, size_t n, void *destino)
 {
     static_cast<std::string *>(destino)->append(datos, tam * n);
     return tam * n;
-}
-
-QString nombre_del_fallo(CURLcode rc)
-{
-    switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("no contestó a tiempo");
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("no aceptó la conexión");
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("no se encontró la dirección");
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return QStringLiteral("la conexión se cortó antes de recibir la respuesta");
-    default:
-        return QString::fromUtf8(curl_easy_strerror(rc));
-    }
 }
 
 } // namespace
@@ -384,12 +368,12 @@ void Cola::anotar_error(const QString &uuid, const QString &motivo)
 // ---- HTTP ---------------------------------------------------------------------------------------
 
 RespuestaHttp abrir_url_por_omision(const std::string &url, const std::string &cuerpo,
-                                    double espera)
+                                    double espera, double espera_total)
 {
     RespuestaHttp r;
     CurlUnico curl(curl_easy_init());
     if (!curl) {
-        r.motivo = QStringLiteral("no se pudo preparar la conexión");
+        r.motivo = fallas_de_conexion::motivo(CURLE_FAILED_INIT);
         return r;
     }
     CURL *c = curl.get();
@@ -403,6 +387,10 @@ RespuestaHttp abrir_url_por_omision(const std::string &url, const std::string &c
     // Each part of the answer within the time-out: nothing at all for that long ends the wait.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, ms / 1000));
+    // The speed check only notices a silent server once the average of the last seconds has
+    // fallen, which doubles the wait; a request the customer waits for has a deadline instead.
+    if (espera_total > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(espera_total * 1000));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, acumular);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.cuerpo);
     curl_slist *lista = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -414,7 +402,8 @@ RespuestaHttp abrir_url_por_omision(const std::string &url, const std::string &c
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, cuerpo.data());
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        r.motivo = nombre_del_fallo(rc);
+        r.motivo = fallas_de_conexion::motivo(c, rc);
+        r.sin_respuesta = fallas_de_conexion::es_espera_agotada(rc);
         r.cuerpo.clear();
         return r;
     }
@@ -439,6 +428,7 @@ Terminal::Terminal(QString carpeta_, std::optional<Vinculacion> vinculacion, Abr
     }
     if (vinculacion)
         vinculacion_ = std::make_shared<const Vinculacion>(*vinculacion);
+    recordar_promociones(catalogo_guardado());
 }
 
 std::optional<Vinculacion> Terminal::vinculacion() const
@@ -467,7 +457,7 @@ Vinculacion Terminal::vincular(const QString &texto_del_codigo)
     return v;
 }
 
-json Terminal::_pedir(const QString &ruta, const json &datos)
+json Terminal::_pedir(const QString &ruta, const json &datos, double espera_total)
 {
     std::shared_ptr<const Vinculacion> v;
     {
@@ -488,12 +478,13 @@ json Terminal::_pedir(const QString &ruta, const json &datos)
     } catch (const ErrorValidacion &e) {
         throw Rechazada(e.mensaje());
     }
-    const RespuestaHttp r = abrir_url_(utf8(v->url(ruta)), cuerpo, ESPERA_SEGUNDOS);
-    auto sin_red = [](const QString &motivo) {
-        return SinRed(QStringLiteral("No se pudo hablar con el servidor: %1").arg(motivo));
+    const RespuestaHttp r = abrir_url_(utf8(v->url(ruta)), cuerpo, ESPERA_SEGUNDOS, espera_total);
+    auto sin_red = [](const QString &motivo, bool no_contesta = false) {
+        return SinRed(QStringLiteral("No se pudo hablar con el servidor: %1").arg(motivo),
+                      no_contesta);
     };
     if (!r.contestada)
-        throw sin_red(r.motivo);
+        throw sin_red(r.motivo, r.sin_respuesta);
     if (r.estado >= 400) {
         const QString motivo = _motivo_del_error(r.cuerpo);
         if (!motivo.isEmpty())
@@ -524,22 +515,80 @@ json Terminal::estado() { return _pedir(QStringLiteral("/caja/estado")); }
 
 json Terminal::datos_de_la_tienda() { return _pedir(QStringLiteral("/caja/tienda")); }
 
-json Terminal::buscar(const QString &texto_buscado)
+json Terminal::buscar(const QString &texto_buscado, std::optional<SinRed> *sin_red)
 {
     try {
         const json r = _pedir(QStringLiteral("/caja/buscar"), json{{"texto", utf8(texto_buscado)}});
+        recordar_promociones(r);
         const auto it = r.find("articulos");
         return it != r.end() && it->is_array() ? *it : json::array();
-    } catch (const SinRed &) {
+    } catch (const SinRed &e) {
+        if (sin_red)
+            *sin_red = e;
         return buscar_en_la_foto(texto_buscado);
     }
 }
 
 json Terminal::refrescar_catalogo()
 {
-    const json r = _pedir(QStringLiteral("/caja/catalogo"));
+    // The whole catalogue may take longer than a sale over a slow network: only each part of
+    // it has to arrive within the time-out.
+    const json r = _pedir(QStringLiteral("/caja/catalogo"), json::object(), 0);
     _escribir_json(QDir(carpeta).filePath(ARCHIVO_CATALOGO), r);
+    recordar_promociones(r);
     return r;
+}
+
+void Terminal::recordar_promociones(const json &respuesta)
+{
+    // A shop that sends none (an older program) prices without them; the shop's total then
+    // tells the difference when the sale is recorded.
+    if (!respuesta.is_object())
+        return;
+    const auto it = respuesta.find("promociones");
+    if (it == respuesta.end() || !it->is_array())
+        return;
+    std::lock_guard bloqueo(candado_);
+    promociones_ = *it;
+}
+
+json Terminal::promociones() const
+{
+    std::lock_guard bloqueo(candado_);
+    return promociones_;
+}
+
+Cobro Terminal::cotizar(const QList<LineaACobrar> &lineas) const
+{
+    Filas promos;
+    for (const auto &p : promociones()) {
+        if (!p.is_object())
+            continue;
+        Fila f;
+        for (const auto &[clave, valor] : p.items()) {
+            QVariant v;
+            if (valor.is_string())
+                v = QString::fromStdString(valor.get<std::string>());
+            else if (valor.is_number_integer())
+                v = qlonglong(valor.get<long long>());
+            else if (valor.is_number())
+                v = valor.get<double>();
+            f.poner(QString::fromStdString(clave), v);
+        }
+        promos << f;
+    }
+    const QDateTime ahora = QDateTime::currentDateTime();
+    Cobro cobro;
+    double suma = 0.0;
+    for (const LineaACobrar &l : lineas) {
+        const double importe =
+            precio_de_linea(promos, l.producto_id, l.categoria, l.cantidad, l.precio, 0.0, ahora)
+                .subtotal;
+        cobro.importes << importe;
+        suma += importe;
+    }
+    cobro.total = redondear_moneda(suma);
+    return cobro;
 }
 
 json Terminal::catalogo_guardado() const
@@ -605,8 +654,9 @@ ResultadoVenta Terminal::vender(const json &venta_dada)
     json respuesta;
     try {
         respuesta = _pedir(QStringLiteral("/caja/vender"), venta);
-    } catch (const SinRed &) {
+    } catch (const SinRed &e) {
         resultado.pendiente = true;
+        resultado.sin_red = e;
         return resultado;
     } catch (const Rechazada &e) {
         // The sale is queued already; a note that cannot be written does not change that.
@@ -628,11 +678,13 @@ ResultadoVenta Terminal::vender(const json &venta_dada)
             resultado.venta_id = *it;
         if (auto it = respuesta.find("repetida"); it != respuesta.end() && it->is_boolean())
             resultado.repetida = it->get<bool>();
+        if (auto it = respuesta.find("total"); it != respuesta.end() && it->is_number())
+            resultado.total = it->get<double>();
     }
     return resultado;
 }
 
-std::pair<int, int> Terminal::entregar_pendientes(QString *sin_red)
+std::pair<int, int> Terminal::entregar_pendientes(std::optional<SinRed> *sin_red)
 {
     int entregadas = 0;
     int rechazadas = 0;
@@ -644,7 +696,7 @@ std::pair<int, int> Terminal::entregar_pendientes(QString *sin_red)
             respuesta = _pedir(QStringLiteral("/caja/vender"), con_nombre_de_la_caja(venta, vinculacion()));
         } catch (const SinRed &e) {
             if (sin_red)
-                *sin_red = e.mensaje();
+                *sin_red = e;
             break;
         } catch (const Rechazada &e) {
             cola.anotar_error(uuid, e.mensaje());

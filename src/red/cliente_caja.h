@@ -6,6 +6,7 @@
 // Everything the register keeps lies in its own folder, in three JSON files, each written to a
 // ".tmp" beside it, forced to disk and renamed over the old one.
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -44,7 +45,15 @@ private:
 class SinRed : public ErrorDeCaja
 {
 public:
-    using ErrorDeCaja::ErrorDeCaja;
+    explicit SinRed(const QString &mensaje, bool no_contesta = false)
+        : ErrorDeCaja(mensaje), no_contesta_(no_contesta)
+    {}
+    // It took the request and did not answer within the time-out: the shop's program is hung
+    // or too busy, rather than switched off or out of the network.
+    bool no_contesta() const { return no_contesta_; }
+
+private:
+    bool no_contesta_ = false;
 };
 
 // The shop server answered and said no; the text is the reason for the cashier.
@@ -84,13 +93,15 @@ struct RespuestaHttp
     QString motivo;          // when not: why
     long estado = 0;
     std::string cuerpo;
+    bool sin_respuesta = false; // when not: because the wait ran out
 };
 // One POST of `cuerpo` (JSON) to `url`, waiting at most `espera` seconds for the connection and
-// for each part of the answer. Never throws.
-using AbrirUrl =
-    std::function<RespuestaHttp(const std::string &url, const std::string &cuerpo, double espera)>;
+// for each part of the answer, and, when `espera_total` is above 0, at most that long for the
+// whole request. Never throws.
+using AbrirUrl = std::function<RespuestaHttp(const std::string &url, const std::string &cuerpo,
+                                             double espera, double espera_total)>;
 RespuestaHttp abrir_url_por_omision(const std::string &url, const std::string &cuerpo,
-                                    double espera);
+                                    double espera, double espera_total);
 
 struct ResultadoVenta
 {
@@ -99,6 +110,25 @@ struct ResultadoVenta
     QString uuid;
     json venta_id; // the shop server's number, as it gave it (null when not delivered)
     bool repetida = false;
+    std::optional<double> total; // the total the shop server recorded, when it said
+    std::optional<SinRed> sin_red; // when queued: why it could not be delivered
+};
+
+// One line as the register charges it: what the shop's pricer needs to price it.
+struct LineaACobrar
+{
+    std::optional<qint64> producto_id;
+    QString categoria; // null: the product has none
+    double cantidad = 0;
+    double precio = 0;
+};
+
+// What the register charges for a ticket: each line priced by the shop's own rule with the
+// promotions its catalogue carried, the total in whole pesos as the shop records it.
+struct Cobro
+{
+    QList<double> importes; // per line, unrounded (as the shop prices them)
+    double total = 0.0;
 };
 
 // The sales charged here and not yet confirmed, oldest first. Every operation and the rewrite of
@@ -146,20 +176,32 @@ public:
 
     json estado();
     json datos_de_la_tienda();
-    json buscar(const QString &texto);
+    // When the shop server could not be reached the stored copy answers, and `sin_red`, when
+    // given, says why.
+    json buscar(const QString &texto, std::optional<SinRed> *sin_red = nullptr);
     json refrescar_catalogo();
     json catalogo_guardado() const;
     json buscar_en_la_foto(const QString &texto) const;
     ResultadoVenta vender(const json &venta);
     // (delivered, refused); never SinRed nor Rechazada. When it stopped at an unreachable
     // request and `sin_red` is given, that is where the reason goes.
-    std::pair<int, int> entregar_pendientes(QString *sin_red = nullptr);
+    std::pair<int, int> entregar_pendientes(std::optional<SinRed> *sin_red = nullptr);
 
-    json _pedir(const QString &ruta, const json &datos = json::object());
+    // The promotions of the last catalogue or search the shop sent (of the stored copy at first).
+    json promociones() const;
+    // The ticket priced with those promotions, today by this computer's clock.
+    Cobro cotizar(const QList<LineaACobrar> &lineas) const;
+
+    // `espera_total` above 0 bounds the whole request (see AbrirUrl).
+    json _pedir(const QString &ruta, const json &datos = json::object(),
+                double espera_total = ESPERA_SEGUNDOS);
 
 private:
+    void recordar_promociones(const json &respuesta);
+
     mutable std::mutex candado_;
     std::shared_ptr<const Vinculacion> vinculacion_;
+    json promociones_ = json::array();
     AbrirUrl abrir_url_;
 };
 

@@ -1,6 +1,7 @@
 #include "reportes/cfdi.h"
 
 #include "nucleo/curl_unico.h"
+#include "nucleo/fallas_de_conexion.h"
 #include "nucleo/numeros.h"
 
 #include <QUrl>
@@ -237,29 +238,6 @@ size_t acumular(char *datos, size_t tam, size_t n, void *destino)
     return tam * n;
 }
 
-QString motivo_de(CURLcode rc)
-{
-    switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("el PAC no contestó a tiempo");
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("no se encontró el servidor (¿hay internet?)");
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("el servidor no aceptó la conexión");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-        return QStringLiteral("no se pudo verificar la conexión segura");
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return QStringLiteral("la conexión se cortó antes de recibir la respuesta");
-    default:
-        return QString::fromUtf8(curl_easy_strerror(rc));
-    }
-}
-
 // One request: peer and host verified, no redirects (the credentials stay with the provider's
 // host), nothing logged, the whole call bounded by `espera_ms`.
 Respuesta pedir(const QByteArray &metodo, const QString &direccion, const QString &auth,
@@ -272,7 +250,7 @@ Respuesta pedir(const QByteArray &metodo, const QString &direccion, const QStrin
     CURL *c = curl.get();
     if (!c) {
         r.sin_conexion = true;
-        r.motivo = QStringLiteral("no se pudo preparar la conexión");
+        r.motivo = fallas_de_conexion::motivo(CURLE_FAILED_INIT);
         return r;
     }
     const QByteArray url = direccion.toUtf8();
@@ -308,10 +286,9 @@ Respuesta pedir(const QByteArray &metodo, const QString &direccion, const QStrin
     curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &enviado);
     r.enviada = enviado > 0;
     if (rc != CURLE_OK) {
-        r.motivo = motivo_de(rc);
+        r.motivo = fallas_de_conexion::motivo(c, rc);
         r.cuerpo.clear();
-        r.sin_conexion = !r.enviada || rc == CURLE_COULDNT_RESOLVE_HOST ||
-                         rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_CONNECT;
+        r.sin_conexion = !r.enviada || fallas_de_conexion::sin_llegar(rc);
         return r;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.estado);

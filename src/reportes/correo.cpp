@@ -1,5 +1,7 @@
 #include "reportes/correo.h"
 
+#include "nucleo/fallas_de_conexion.h"
+
 #include <QDateTime>
 #include <QMutex>
 #include <QUuid>
@@ -27,7 +29,6 @@ struct Curl
     curl_slist *cabeceras = nullptr;
     curl_slist *destinos = nullptr;
     curl_mime *mime = nullptr;
-    char error[CURL_ERROR_SIZE] = {};
     ~Curl()
     {
         if (mime)
@@ -39,22 +40,40 @@ struct Curl
     }
 };
 
-// What the exchange showed, without keeping any of its text: whether a login was sent and
-// accepted. The password never passes through here in a form that is kept.
+// What the exchange showed: whether a login was sent and accepted, and the server's last
+// refusal, whose own words tell why it did not take a message. Only what the server said is kept: what
+// was sent (the login among it) never is.
 struct Vigia
 {
     bool pidio_login = false;
     bool login_aceptado = false;
+    QByteArray rechazo;  // the last whole reply of 400 or more, its lines joined by blanks
+    QByteArray en_curso; // the lines of a reply that goes on ("250-…")
 };
+
+constexpr qsizetype LARGO_RESPUESTA = 300;
 
 int vigilar(CURL *, curl_infotype tipo, char *datos, size_t largo, void *puntero)
 {
     auto *v = static_cast<Vigia *>(puntero);
     if (tipo == CURLINFO_HEADER_OUT && largo >= 5 && std::strncmp(datos, "AUTH ", 5) == 0)
         v->pidio_login = true;
-    if (tipo == CURLINFO_HEADER_IN && v->pidio_login && largo >= 3
-        && std::strncmp(datos, "235", 3) == 0)
+    if (tipo != CURLINFO_HEADER_IN)
+        return 0;
+    if (v->pidio_login && largo >= 3 && std::strncmp(datos, "235", 3) == 0)
         v->login_aceptado = true;
+    const QByteArray linea = QByteArray(datos, qsizetype(largo)).trimmed();
+    if (linea.size() < 3)
+        return 0;
+    if (!v->en_curso.isEmpty())
+        v->en_curso += ' ';
+    v->en_curso += linea.size() > 3 ? linea.left(3) + ' ' + linea.mid(4) : linea;
+    if (linea.size() > 3 && linea[3] == '-')
+        return 0;
+    // The goodbye that follows a refusal must not hide it.
+    if (v->en_curso.left(3).toInt() >= 400)
+        v->rechazo = v->en_curso.left(LARGO_RESPUESTA);
+    v->en_curso.clear();
     return 0;
 }
 
@@ -73,45 +92,21 @@ size_t leer(char *buffer, size_t tam, size_t n, void *puntero)
     return size_t(cuanto);
 }
 
-QString causa(CURLcode codigo, const char *detalle)
+// Why the exchange failed. A server that refused (a reply of 400 or more) is quoted in its own
+// words: "Weird server reply" or "Failed sending data" would hide what it said.
+QString causa(CURL *h, CURLcode codigo, const Vigia &vigia)
 {
-    QString t;
-    switch (codigo) {
-    case CURLE_LOGIN_DENIED:
-        t = QStringLiteral("el servidor rechazó el usuario o la contraseña");
-        break;
-    case CURLE_USE_SSL_FAILED:
-        t = QStringLiteral("el servidor no ofrece conexión cifrada (STARTTLS)");
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        t = QStringLiteral("no se encontró el servidor");
-        break;
-    case CURLE_COULDNT_CONNECT:
-        t = QStringLiteral("no se pudo conectar con el servidor");
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        t = QStringLiteral("el servidor tardó demasiado en responder");
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-        t = QStringLiteral("no se pudo verificar el certificado del servidor");
-        break;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-        t = QStringLiteral("se cortó la comunicación con el servidor");
-        break;
-    case CURLE_SEND_FAIL_REWIND:
-    case CURLE_UPLOAD_FAILED:
-        t = QStringLiteral("el servidor no aceptó el mensaje");
-        break;
-    default:
-        t = QString::fromUtf8(curl_easy_strerror(codigo));
-    }
-    const QString extra = QString::fromUtf8(detalle).trimmed();
-    if (!extra.isEmpty())
-        t += QStringLiteral(" (") + extra + QStringLiteral(")");
-    return t;
+    const QString motivo = fallas_de_conexion::motivo(h, codigo);
+    const QString dijo = QString::fromUtf8(vigia.rechazo).trimmed();
+    if (dijo.isEmpty())
+        return motivo;
+    if (codigo == CURLE_LOGIN_DENIED || codigo == CURLE_USE_SSL_FAILED)
+        return QStringLiteral("%1 (el servidor dijo: «%2»)").arg(motivo, dijo);
+    const auto destino = fallas_de_conexion::destino_de(h);
+    const QString servidor = destino.servidor.isEmpty()
+                                 ? QStringLiteral("el servidor de correo")
+                                 : QStringLiteral("el servidor %1").arg(destino.servidor);
+    return QStringLiteral("%1 no lo aceptó y dijo: «%2»").arg(servidor, dijo);
 }
 
 // The connection part shared by the test and the send. Throws the reason as text.
@@ -140,7 +135,6 @@ void preparar(Curl &c, const Registro &config, long espera, Vigia &vigia)
 
     const QByteArray url = QStringLiteral("smtp://%1:%2").arg(host).arg(puerto).toUtf8();
     curl_easy_setopt(c.h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, c.error);
     curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, espera);
     // A time-out for each blocking step: no byte for that long ends the exchange.
@@ -249,7 +243,7 @@ Respuesta probar_conexion(const Registro &config)
         curl_easy_setopt(c.h, CURLOPT_CONNECT_ONLY, 1L);
         const CURLcode r = curl_easy_perform(c.h);
         if (r != CURLE_OK)
-            return {false, prefijo + causa(r, c.error)};
+            return {false, prefijo + causa(c.h, r, vigia)};
         if (!vigia.login_aceptado)
             return {false, prefijo
                                + QStringLiteral("el servidor no pidió iniciar sesión, así que "
@@ -326,7 +320,7 @@ Respuesta enviar_correo(const Registro &config, const QString &destinatario, con
         }
         const CURLcode r = curl_easy_perform(c.h);
         if (r != CURLE_OK)
-            return {false, prefijo + causa(r, c.error)};
+            return {false, prefijo + causa(c.h, r, vigia)};
         return {true, QStringLiteral("Correo enviado correctamente.")};
     } catch (const QString &e) {
         return {false, prefijo + e};

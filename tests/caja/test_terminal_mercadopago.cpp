@@ -2,6 +2,7 @@
 #include "caja/fallas_terminal_prueba.h"
 #include "comun/terminales_prueba.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace mp = terminal_mercadopago;
@@ -77,7 +78,7 @@ TEST_F(MercadoPago, CadaFallaDaSuTextoSinElToken)
         {Falla::cuerpo_error, false, "terminal ocupada", false, false, true},
         {Falla::no_json, false, "Error HTTP 502", false, false},
         {Falla::corte, false, "No se pudo conectar con Mercado Pago: ", true, true},
-        {Falla::silencio, false, "No se pudo conectar con Mercado Pago: no contestó a tiempo", false, true},
+        {Falla::silencio, false, "No se pudo conectar con Mercado Pago: el servidor 127.0.0.1 no contestó a tiempo", false, true},
         {std::nullopt, true, "invalid access token", false, false, true},
     };
     comprobar_fallas(
@@ -119,7 +120,10 @@ TEST_F(MercadoPago, SinServicioNoSePudoConectar)
     const auto r = mp::consultar_cobro(token, "ORD01", cerrado);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.sin_respuesta);
-    EXPECT_EQ(r.error().toStdString(), "No se pudo conectar con Mercado Pago: el servidor no aceptó la conexión");
+    EXPECT_EQ(r.error(), QStringLiteral("No se pudo conectar con Mercado Pago: el servidor 127.0.0.1 no "
+                                        "contesta en el puerto %1 (¿está encendido y es el puerto "
+                                        "correcto?)")
+                             .arg(QUrl(cerrado.base).port()));
 }
 
 TEST_F(MercadoPago, LaDireccionRealSoloSeAlcanzaPorHttps)

@@ -132,7 +132,7 @@ TEST_F(Stripe, CadaFallaDaSuTextoSinLaClave)
         {Falla::cuerpo_error, false, "Your card was declined.", false, false, true},
         {Falla::no_json, false, "Error HTTP 502", false, false},
         {Falla::corte, false, "No se pudo conectar con Stripe: ", true, true},
-        {Falla::silencio, false, "No se pudo conectar con Stripe: no contestó a tiempo", false, true},
+        {Falla::silencio, false, "No se pudo conectar con Stripe: el servidor 127.0.0.1 no contestó a tiempo", false, true},
         {std::nullopt, true, "Invalid API Key provided: sk_test_****reta", false, false, true},
     };
     comprobar_fallas(

@@ -3,12 +3,14 @@
 // lost answers, refusals, a damaged queue file and a process killed while it writes the queue.
 #include "comun/comun_ventas.h"
 #include "comun/secretos_prueba.h"
+#include "comun/servidor_mudo.h"
 #include "nucleo/errores.h"
 #include "red/cliente_caja.h"
 #include "red/servidor_cobranza.h"
 #include "red/servidor_http_cobranza.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
 #include <csignal>
@@ -214,9 +216,9 @@ TEST_F(ClienteDeCaja, SinServidorLaVentaEsperaYLuegoSeEntregaUnaVezConElMismoNum
     // The first answer that arrives is dropped, as if the cable had been pulled just then.
     std::atomic<int> por_perder{0};
     std::atomic<int> peticiones{0};
-    AbrirUrl abrir = [&](const std::string &url, const std::string &cuerpo, double espera) {
+    AbrirUrl abrir = [&](const std::string &url, const std::string &cuerpo, double espera, double total) {
         ++peticiones;
-        RespuestaHttp r = abrir_url_por_omision(url, cuerpo, espera);
+        RespuestaHttp r = abrir_url_por_omision(url, cuerpo, espera, total);
         if (r.contestada && por_perder > 0) {
             --por_perder;
             return RespuestaHttp{false, QStringLiteral("la conexión se cortó"), 0, {}};
@@ -271,7 +273,7 @@ TEST_F(ClienteDeCaja, SinServidorLaVentaEsperaYLuegoSeEntregaUnaVezConElMismoNum
 TEST_F(ClienteDeCaja, UnaPasadaSinRedSeDetieneEnLaPrimera)
 {
     int peticiones = 0;
-    AbrirUrl sin_red = [&](const std::string &, const std::string &, double) {
+    AbrirUrl sin_red = [&](const std::string &, const std::string &, double, double) {
         ++peticiones;
         return RespuestaHttp{false, QStringLiteral("no aceptó la conexión"), 0, {}};
     };
@@ -316,7 +318,7 @@ TEST_F(ClienteDeCaja, LaVentaRechazadaQuedaConSuMotivoYNoDetieneALasDemas)
     } catch (const Rechazada &e) {
         EXPECT_EQ(e.mensaje(), "El monto recibido es menor al total de la venta.");
     }
-    AbrirUrl apagado = [](const std::string &, const std::string &, double) {
+    AbrirUrl apagado = [](const std::string &, const std::string &, double, double) {
         return RespuestaHttp{false, QStringLiteral("apagado"), 0, {}};
     };
     Terminal sin_red(carpeta_terminal, vinculacion(), apagado);
@@ -359,7 +361,7 @@ TEST_F(ClienteDeCaja, LosRechazosDelServidorLleganConSuTexto)
         EXPECT_THROW(t.buscar(QStringLiteral("lápiz")), Rechazada);
     }
     // An error status without a readable reason.
-    AbrirUrl mudo = [](const std::string &, const std::string &, double) {
+    AbrirUrl mudo = [](const std::string &, const std::string &, double, double) {
         return RespuestaHttp{true, {}, 502, "<html>"};
     };
     Terminal t(carpeta_terminal, vinculacion(), mudo);
@@ -425,7 +427,7 @@ TEST_F(ClienteDeCaja, UnaColaIlegibleSeApartaSinPerderla)
                                     QByteArray(""), QByteArray("[1, 2]")}) {
         escribir_bytes(ruta, bytes);
         Terminal t(carpeta_terminal, vinculacion(),
-                   [](const std::string &, const std::string &, double) {
+                   [](const std::string &, const std::string &, double, double) {
                        return RespuestaHttp{false, QStringLiteral("apagado"), 0, {}};
                    });
         EXPECT_EQ(t.cola.size(), 0);
@@ -452,7 +454,7 @@ TEST_F(ClienteDeCaja, SiLaColaNoSePuedeEscribirLaVentaNoSeManda)
     escribir_bytes(carpeta_terminal, "estorbo");
     int peticiones = 0;
     Terminal t(carpeta_terminal, vinculacion(),
-               [&](const std::string &, const std::string &, double) {
+               [&](const std::string &, const std::string &, double, double) {
                    ++peticiones;
                    return RespuestaHttp{false, QStringLiteral("apagado"), 0, {}};
                });
@@ -540,7 +542,7 @@ TEST_F(ClienteDeCaja, VincularOtraVezConservaLaColaYLaEntregaAlNuevoServidor)
     vieja.puerto = 9; // nobody listens there
     vieja.clave = QStringLiteral("otra");
     Terminal t(carpeta_terminal, vieja,
-               [](const std::string &, const std::string &, double) {
+               [](const std::string &, const std::string &, double, double) {
                    return RespuestaHttp{false, QStringLiteral("no aceptó la conexión"), 0, {}};
                });
     EXPECT_TRUE(t.vender(venta_de(lapiz, 2, 9)).pendiente);
@@ -560,4 +562,107 @@ TEST_F(ClienteDeCaja, SiLaClaveNoSePuedeProtegerNoSeVincula)
     EXPECT_THROW(t.vincular(codigo()), std::exception);
     EXPECT_FALSE(t.vinculada());
     EXPECT_FALSE(QFile::exists(QDir(carpeta_terminal).filePath(ARCHIVO_VINCULACION)));
+}
+
+// The register charges what the shop records: the same pricer with the promotions its catalogue
+// carried, the same whole pesos. Each ticket below is hand arithmetic.
+TEST_F(ClienteDeCaja, LaTerminalCobraElTotalQueRegistraLaTienda)
+{
+    const qint64 libreta = variante(producto(QStringLiteral("Libreta"), 42.0), 50);
+    const qint64 goma = variante(producto(QStringLiteral("Goma"), 0.5), 50);
+    const qint64 liston = variante(
+        producto(QStringLiteral("Listón"), 18.0, 0.0, QString(), QStringLiteral("metro")), 50);
+    const qint64 marcador_p = producto(QStringLiteral("Marcador"), 12.35);
+    const qint64 marcador = variante(marcador_p, 50);
+    const qint64 folder =
+        variante(producto(QStringLiteral("Folder"), 7.25, 0.0, QStringLiteral("Escolar")), 50);
+    db->agregar_promocion_producto(marcador_p, QStringLiteral("PORCENTAJE_PRODUCTO"), 10.0);
+    // A day 2x1 of one category: only a line that carries its category takes it.
+    db->agregar_promocion_dia({}, {}, QStringLiteral("CATEGORIA"), QStringLiteral("Escolar"), {},
+                              {}, {}, {}, QStringLiteral("2X1"));
+    db->abrir_turno(QStringLiteral("ana"), 0.0);
+    encender();
+    Terminal t(carpeta_terminal, vinculacion());
+    const json catalogo = t.refrescar_catalogo();
+    EXPECT_EQ(catalogo["promociones"].size(), 2u);
+    auto articulo = [&](qint64 v) {
+        for (const auto &a : catalogo["articulos"])
+            if (a["variante_id"] == v)
+                return a;
+        return json();
+    };
+
+    struct Caso
+    {
+        const char *que;
+        std::vector<std::pair<qint64, double>> lineas;
+        double recibido;
+        double total;
+        double cambio;
+    };
+    const std::vector<Caso> casos = {
+        {"42.00 + 0.50 = 42.50", {{libreta, 1}, {goma, 1}}, 100, 43.0, 57.0},
+        {"1.25 m × 18.00 = 22.50", {{liston, 1.25}}, 50, 23.0, 27.0},
+        {"3 × 12.35 − 10 % = 33.345", {{marcador, 3}}, 40, 33.0, 7.0},
+        {"2x1 of 3 × 7.25 = 14.50, + 0.50", {{folder, 3}, {goma, 1}}, 20, 15.0, 5.0},
+        {"11.115 + 0.50 = 11.615", {{marcador, 1}, {goma, 1}}, 12, 12.0, 0.0},
+    };
+    for (const Caso &c : casos) {
+        QList<LineaACobrar> lineas;
+        json carrito = json::array();
+        for (const auto &[v, cantidad] : c.lineas) {
+            const json a = articulo(v);
+            ASSERT_TRUE(a.is_object()) << c.que;
+            const QString categoria = QString::fromStdString(a["categoria"].get<std::string>());
+            lineas.append({a["producto_id"].get<qint64>(),
+                           categoria.isEmpty() ? QString() : categoria, cantidad,
+                           a["precio"].get<double>()});
+            carrito.push_back({{"variante_id", v}, {"cantidad", cantidad}});
+        }
+        EXPECT_EQ(t.cotizar(lineas).total, c.total) << c.que;
+        const ResultadoVenta r = t.vender(json{{"carrito", carrito},
+                                               {"metodo_pago", "Efectivo"},
+                                               {"recibido", c.recibido},
+                                               {"cliente", "Público general"}});
+        ASSERT_TRUE(r.entregada) << c.que;
+        ASSERT_TRUE(r.total.has_value()) << c.que;
+        EXPECT_EQ(*r.total, c.total) << c.que;
+        const auto v = db->obtener_venta(r.venta_id.get<qint64>()).venta;
+        EXPECT_EQ(v->numero("total"), c.total) << c.que;
+        EXPECT_EQ(v->numero("cambio"), c.cambio) << c.que;
+    }
+}
+
+// A shop that took the connection and does not answer holds a sale or a search no longer than
+// the client's time-out; the sale stays queued and the failure says the shop did not answer.
+TEST_F(ClienteDeCaja, UnaTiendaColgadaNoDetieneLaVentaMasQueElPlazo)
+{
+    ServidorMudo mudo;
+    ASSERT_GT(mudo.puerto(), 0);
+    Vinculacion v = vinculacion();
+    v.puerto = mudo.puerto();
+    Terminal t(carpeta_terminal, v);
+    const qint64 plazo_ms = qint64(ESPERA_SEGUNDOS * 1000);
+
+    QElapsedTimer reloj;
+    reloj.start();
+    const ResultadoVenta r = t.vender(venta_de(cuaderno, 1, 30));
+    const qint64 venta_ms = reloj.elapsed();
+    EXPECT_TRUE(r.pendiente);
+    EXPECT_FALSE(r.entregada);
+    ASSERT_TRUE(r.sin_red.has_value());
+    EXPECT_TRUE(r.sin_red->no_contesta());
+    EXPECT_EQ(r.sin_red->mensaje(),
+              QStringLiteral("No se pudo hablar con el servidor: el servidor 127.0.0.1 no "
+                             "contestó a tiempo"));
+    EXPECT_EQ(t.cola.size(), 1);
+    EXPECT_GE(venta_ms, plazo_ms - 100);
+    EXPECT_LT(venta_ms, plazo_ms + 3000);
+
+    reloj.restart();
+    std::optional<SinRed> sin_red;
+    EXPECT_TRUE(t.buscar(QStringLiteral("cuaderno"), &sin_red).empty()); // no stored copy
+    EXPECT_LT(reloj.elapsed(), plazo_ms + 3000);
+    ASSERT_TRUE(sin_red.has_value());
+    EXPECT_TRUE(sin_red->no_contesta());
 }

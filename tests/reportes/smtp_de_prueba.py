@@ -116,6 +116,8 @@ def atender(con, ctx, n):
                 decir("235 Bienvenido")
             else:
                 decir("535 Credenciales incorrectas")
+        elif verbo == "RCPT" and modo == "rechaza_destinatario":
+            decir("550 5.1.1 <" + orden.split("<")[-1].rstrip(">") + ">: Recipient address rejected")
         elif verbo in ("MAIL", "RCPT", "RSET", "NOOP"):
             decir("250 OK")
         elif verbo == "DATA":
@@ -128,6 +130,10 @@ def atender(con, ctx, n):
                 if l.startswith(b".."):
                     l = l[1:]
                 crudo += l
+            if modo == "rechaza_mensaje":
+                # Received whole and refused afterwards, as a spam filter does.
+                decir("554 5.7.1 Message rejected: spam content detected")
+                continue
             guardar(n, crudo)
             n += 1
             decir("250 Recibido")

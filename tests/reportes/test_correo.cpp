@@ -95,6 +95,45 @@ TEST_F(Correo, FallasDelServidorDanUnaFraseClara)
     }
 }
 
+// A server that refuses in its own words is quoted; libcurl's English never shows.
+TEST_F(Correo, UnRechazoDelServidorSeDiceConSuPropiaRazon)
+{
+    struct Caso
+    {
+        const char *modo;
+        const char *dijo;
+    };
+    const Caso casos[] = {
+        {"rechaza_mensaje", "554 5.7.1 Message rejected: spam content detected"},
+        {"rechaza_destinatario", "550 5.1.1 <contador@prueba.mx>: Recipient address rejected"},
+    };
+    for (const Caso &c : casos) {
+        SmtpDePrueba smtp(QString::fromUtf8(c.modo));
+        ASSERT_GT(smtp.puerto, 0);
+        correo::_ca_de_prueba(smtp.ca());
+        const correo::Respuesta r =
+            correo::enviar_correo(config_para(smtp.puerto), "contador@prueba.mx", "a", "b");
+        EXPECT_FALSE(r.first) << c.modo;
+        EXPECT_EQ(r.second, QStringLiteral("No se pudo enviar el correo: el servidor 127.0.0.1 no "
+                                           "lo aceptó y dijo: «%1»")
+                                .arg(QString::fromUtf8(c.dijo)))
+            << r.second.toStdString();
+    }
+    // A server that is not there: its address and port, in Spanish.
+    int libre = 0;
+    {
+        SmtpDePrueba apagado(QStringLiteral("normal"));
+        libre = apagado.puerto;
+    }
+    const correo::Respuesta r =
+        correo::enviar_correo(config_para(libre), "contador@prueba.mx", "a", "b");
+    EXPECT_FALSE(r.first);
+    EXPECT_EQ(r.second, QStringLiteral("No se pudo enviar el correo: el servidor 127.0.0.1 no "
+                                       "contesta en el puerto %1 (¿está encendido y es el puerto "
+                                       "correcto?)")
+                            .arg(libre));
+}
+
 TEST_F(Correo, LaPruebaDeConexionCompruebaElLogin)
 {
     SmtpDePrueba smtp(QStringLiteral("normal"));

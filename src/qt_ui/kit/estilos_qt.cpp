@@ -242,6 +242,14 @@ QString hoja(bool oscuro)
     h += QStringLiteral("QTextEdit:focus, QLineEdit:focus, QComboBox:focus, QDateEdit:focus, "
                         "QDoubleSpinBox:focus, QSpinBox:focus { border: 1px solid %1; }\n")
              .arg(primario);
+    // A field that cannot be edited must not pass for one: flat on a duller ground, dimmed text
+    // and a dashed outline, in both themes (a click on it does nothing).
+    const QString fondo_apagado = oscuro ? QString(O_FONDO) : QString(FONDO_ALT);
+    const QString texto_apagado = oscuro ? QString(O_TEXTO_TENUE) : QString(TEXTO_MUY_TENUE);
+    h += QStringLiteral("QTextEdit:disabled, QLineEdit:disabled, QComboBox:disabled, "
+                        "QDateEdit:disabled, QDoubleSpinBox:disabled, QSpinBox:disabled "
+                        "{ background: %1; color: %2; border: 1px dashed %3; }\n")
+             .arg(fondo_apagado, texto_apagado, control);
     h += QStringLiteral("QSpinBox, QDoubleSpinBox { padding-right: 22px; }\n");
     // A styled field loses the native arrows of its buttons: the sheet draws them.
     const QString flechas = QStringLiteral("QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit");
@@ -318,8 +326,10 @@ QString hoja(bool oscuro)
                         "{ border-color: %1; }\n")
              .arg(primario);
     h += QStringLiteral("QCheckBox::indicator:disabled, QRadioButton::indicator:disabled "
-                        "{ border-color: %1; background: %2; }\n")
-             .arg(borde, fondo);
+                        "{ border-color: %1; background: %2; }\n"
+                        "QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled "
+                        "{ color: %3; }\n")
+             .arg(borde, fondo, texto_apagado);
     h += QStringLiteral(
              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }\n")
              .arg(panel, texto, borde);

@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 #include <qrencode.h>
 
 namespace {
@@ -61,6 +63,51 @@ QImage imagen_de_qr(const QString &texto, int escala)
     return img;
 }
 
+int EtiquetaQr::modulos() const
+{
+    const QPixmap imagen = pixmap();
+    return imagen.isNull() ? 0 : imagen.width() / ESCALA_QR;
+}
+
+int EtiquetaQr::lado_para(int lado) const
+{
+    const int m = modulos();
+    if (m == 0)
+        return 0;
+    const int minimo = (LADO_MINIMO + m - 1) / m;
+    return std::clamp(lado / m, minimo, std::max(minimo, ESCALA_QR)) * m;
+}
+
+QSize EtiquetaQr::sizeHint() const
+{
+    const int lado = lado_para(std::numeric_limits<int>::max());
+    return QSize(lado, lado);
+}
+
+QSize EtiquetaQr::minimumSizeHint() const
+{
+    const int lado = lado_para(0);
+    return QSize(lado, lado);
+}
+
+int EtiquetaQr::heightForWidth(int ancho) const
+{
+    return lado_para(ancho);
+}
+
+void EtiquetaQr::paintEvent(QPaintEvent *)
+{
+    const int m = modulos();
+    if (m == 0)
+        return;
+    const int lado = lado_para(std::min(width(), height()));
+    // One pixel per module, then whole pixels per module: every module stays square and sharp.
+    const QImage base =
+        pixmap().toImage().scaled(m, m, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPainter p(this);
+    p.drawImage(QRect((width() - lado) / 2, (height() - lado) / 2, lado, lado), base);
+}
+
 DialogoElegirDueno::DialogoElegirDueno(const Filas &empleados, QWidget *padre) : DialogoQueCabe(padre)
 {
     setModal(true);
@@ -86,8 +133,14 @@ DialogoElegirDueno::DialogoElegirDueno(const Filas &empleados, QWidget *padre) :
             resultado = e;
             accept();
         });
+        // Enter chooses the employee under the focus (the first at opening; Tab moves it).
+        b->setAutoDefault(true);
         capa->addWidget(b);
         botones << b;
+    }
+    if (!botones.isEmpty()) {
+        botones.first()->setDefault(true);
+        botones.first()->setFocus();
     }
     capa->addSpacing(10);
     boton_cancelar = boton(QStringLiteral("Cancelar"), QString(FONDO_ALT), QStringLiteral("black"), 34, this);
@@ -127,7 +180,7 @@ TabAppMovil::TabAppMovil(Database &db, servidor_movil::ServidorMovil *servidor, 
     izquierda->setContentsMargins(0, 0, 0, 0);
     auto *grupo = new QGroupBox(QStringLiteral("Teléfonos vinculados"), columna);
     auto *g = new QVBoxLayout(grupo);
-    imagen_qr = new QLabel(grupo);
+    imagen_qr = new EtiquetaQr(grupo);
     imagen_qr->setAlignment(Qt::AlignCenter);
     imagen_qr->hide();
     g->addWidget(imagen_qr, 0, Qt::AlignHCenter);

@@ -7,9 +7,9 @@
 #include "qt_ui/kit/pantalla_qt.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <optional>
 
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -21,6 +21,29 @@ class ServidorMovil;
 inline constexpr int MS_ENTRE_VIGILANCIAS = 1000;
 inline constexpr int ESCALA_QR = 6;
 inline const QString DONDE_SE_BAJA = QStringLiteral("velostra.mx/movil");
+
+// The pairing code on screen: its image (`ESCALA_QR` pixels per module) drawn whole, at the
+// largest whole number of pixels per module that the room allows, up to the image's own and
+// never below `LADO_MINIMO`, which a phone camera still reads at arm's length.
+class EtiquetaQr : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    static constexpr int LADO_MINIMO = 220;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override;
+    // The side of the code as painted in a square room of `lado` pixels (0 without a code).
+    int lado_para(int lado) const;
+    // Modules a side, quiet zone included (0 without a code).
+    int modulos() const;
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+};
 
 // "¿De quién es este teléfono?": one button per employee; `resultado` holds the one chosen.
 class DialogoElegirDueno : public DialogoQueCabe
@@ -47,7 +70,7 @@ public:
 
     servidor_movil::ServidorMovil *servidor;
     std::optional<Fila> dueno;
-    QLabel *imagen_qr = nullptr;
+    EtiquetaQr *imagen_qr = nullptr;
     QLabel *estado = nullptr;
     QPushButton *boton_principal = nullptr;
     QPushButton *boton_desvincular = nullptr;

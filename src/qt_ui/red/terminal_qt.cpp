@@ -339,7 +339,7 @@ void VentanaTerminal::_avisar_cola_apartada()
                 this);
 }
 
-void VentanaTerminal::_pintar_red(bool conectado, const QString &detalle)
+void VentanaTerminal::_pintar_red(bool conectado, const QString &detalle, bool no_contesta)
 {
     con_red = conectado;
     if (conectado) {
@@ -348,7 +348,9 @@ void VentanaTerminal::_pintar_red(bool conectado, const QString &detalle)
             QStringLiteral("color: %1; font-weight: bold; background: transparent;").arg(EXITO));
         nota_sin_red->clear();
     } else {
-        etiqueta_red->setText(QStringLiteral("● Sin conexión — se sigue cobrando"));
+        etiqueta_red->setText(no_contesta
+                                  ? QStringLiteral("● El servidor no contesta — se sigue cobrando")
+                                  : QStringLiteral("● Sin conexión — se sigue cobrando"));
         etiqueta_red->setStyleSheet(
             QStringLiteral("color: %1; font-weight: bold; background: transparent;").arg(PELIGRO));
         const QString fecha = texto(terminal->catalogo_guardado(), "fecha");
@@ -359,6 +361,11 @@ void VentanaTerminal::_pintar_red(bool conectado, const QString &detalle)
     }
     if (!detalle.isEmpty())
         etiqueta_red->setToolTip(detalle);
+}
+
+void VentanaTerminal::_pintar_sin_red(const cliente_caja::SinRed &falla)
+{
+    _pintar_red(false, falla.mensaje(), falla.no_contesta());
 }
 
 void VentanaTerminal::_pintar_pendientes()
@@ -391,8 +398,13 @@ void VentanaTerminal::_saludar()
     auto t = terminal;
     _en_segundo_plano(
         [this, t]() -> std::function<void()> {
-            const json tienda = t->datos_de_la_tienda();
-            t->refrescar_catalogo();
+            json tienda;
+            try {
+                tienda = t->datos_de_la_tienda();
+                t->refrescar_catalogo();
+            } catch (const cliente_caja::SinRed &e) {
+                return [this, e] { _pintar_sin_red(e); };
+            }
             t->entregar_pendientes();
             return [this, t, tienda] {
                 QString negocio = texto(tienda, "negocio");
@@ -422,10 +434,13 @@ void VentanaTerminal::_latir()
     auto t = terminal;
     _en_segundo_plano(
         [this, t]() -> std::function<void()> {
-            QString sin_red;
+            std::optional<cliente_caja::SinRed> sin_red;
             t->entregar_pendientes(&sin_red);
             return [this, sin_red] {
-                _pintar_red(sin_red.isEmpty(), sin_red);
+                if (sin_red)
+                    _pintar_sin_red(*sin_red);
+                else
+                    _pintar_red(true);
                 _pintar_pendientes();
             };
         },
@@ -443,8 +458,12 @@ void VentanaTerminal::_buscar()
     auto t = terminal;
     _en_segundo_plano(
         [this, t, buscado]() -> std::function<void()> {
-            const json hallados = t->buscar(buscado);
-            return [this, hallados] {
+            std::optional<cliente_caja::SinRed> sin_red;
+            const json hallados = t->buscar(buscado, &sin_red);
+            return [this, hallados, sin_red] {
+                // The stored copy answered: the label says the shop did not.
+                if (sin_red)
+                    _pintar_sin_red(*sin_red);
                 json primeros = json::array();
                 for (const auto &a : hallados) {
                     if (int(primeros.size()) >= terminal_qt::MAXIMO_RESULTADOS)
@@ -482,26 +501,34 @@ void VentanaTerminal::_pintar_resultados()
 
 void VentanaTerminal::_pintar_ticket()
 {
+    const cliente_caja::Cobro precios = cobro();
     Filas filas;
-    for (const auto &l : carrito) {
+    for (int i = 0; i < carrito.size(); ++i) {
+        const Linea &l = carrito[i];
         Fila f;
         f.poner(QStringLiteral("nombre"), l.nombre);
         f.poner(QStringLiteral("cantidad"), l.cantidad);
         f.poner(QStringLiteral("unidad"), l.unidad);
         f.poner(QStringLiteral("precio"), l.precio);
-        f.poner(QStringLiteral("importe"), unidades::importe(l.cantidad, l.precio, l.unidad));
+        f.poner(QStringLiteral("importe"), redondear2(precios.importes.value(i)));
         filas.append(f);
     }
     modelo_ticket_->poner(filas);
-    etiqueta_total->setText(QStringLiteral("TOTAL: %1").arg(_pesos(total())));
+    etiqueta_total->setText(QStringLiteral("TOTAL: %1").arg(_pesos(precios.total)));
+}
+
+cliente_caja::Cobro VentanaTerminal::cobro() const
+{
+    QList<cliente_caja::LineaACobrar> lineas;
+    for (const auto &l : carrito)
+        lineas.append({l.producto_id > 0 ? std::optional<qint64>(l.producto_id) : std::nullopt,
+                       l.categoria, l.cantidad, l.precio});
+    return terminal->cotizar(lineas);
 }
 
 double VentanaTerminal::total() const
 {
-    double suma = 0.0;
-    for (const auto &l : carrito)
-        suma += unidades::importe(l.cantidad, l.precio, l.unidad);
-    return redondear2(suma);
+    return cobro().total;
 }
 
 void VentanaTerminal::_agregar_elegido()
@@ -541,7 +568,8 @@ void VentanaTerminal::_agregar_elegido()
         }
     if (!sumada)
         carrito.append(Linea{variante, entero(a, "producto_id"), nombre,
-                             unidades::redondear(cantidad, unidad), unidad, numero(a, "precio")});
+                             unidades::redondear(cantidad, unidad), unidad, numero(a, "precio"),
+                             texto(a, "categoria").isEmpty() ? QString() : texto(a, "categoria")});
     _pintar_ticket();
 }
 
@@ -567,8 +595,23 @@ void VentanaTerminal::_vaciar()
     _pintar_ticket();
 }
 
+namespace {
+
+// How one sale ended, carried from the thread that waited for the shop.
+struct DesenlaceDeVenta
+{
+    enum class Tipo { Entregada, Pendiente, Rechazada, NoGuardada };
+    Tipo tipo = Tipo::NoGuardada;
+    cliente_caja::ResultadoVenta resultado;
+    QString motivo;
+};
+
+} // namespace
+
 void VentanaTerminal::_cobrar()
 {
+    if (espera_del_cobro_)
+        return;
     if (carrito.isEmpty()) {
         showinfo(QStringLiteral("Aviso"), QStringLiteral("El ticket está vacío."), this);
         return;
@@ -578,63 +621,118 @@ void VentanaTerminal::_cobrar()
     if (dialogo.exec() != QDialog::Accepted)
         return;
     const QString metodo = dialogo.metodo();
-    double recibido = dialogo.recibido();
-    const double cambio = std::max(0.0, redondear2(recibido - suma));
-    // The shop records the sale in whole pesos: a card or transfer pays that total, so that the
-    // shop never finds it short of what it charges.
-    if (metodo != QLatin1String("Efectivo"))
-        recibido = std::max(recibido, redondear_moneda(suma));
+    const double entregado = dialogo.recibido();
+    // The dialog took it as paid in full (half a cent of tolerance); the shop takes no tolerance.
+    const double recibido = std::max(entregado, suma);
     json lineas = json::array();
     for (const auto &l : carrito)
         lineas.push_back(json{{"variante_id", l.variante_id}, {"cantidad", l.cantidad}});
-    const json venta{{"carrito", lineas},
+    // Its identity is given here, so that whatever happens on the way the queue can say whether
+    // it holds the sale.
+    const QString uuid = cliente_caja::nuevo_uuid();
+    const json venta{{"uuid", uuid.toStdString()},
+                     {"carrito", lineas},
                      {"metodo_pago", metodo.toStdString()},
                      {"recibido", recibido},
                      {"cliente", "Público general"}};
 
-    cliente_caja::ResultadoVenta resultado;
-    try {
-        resultado = terminal->vender(venta);
-    } catch (const cliente_caja::Rechazada &e) {
-        carrito.clear();
-        _pintar_ticket();
-        _pintar_pendientes();
-        showwarning(QStringLiteral("El servidor no la aceptó todavía"),
-                    QStringLiteral("%1\n\nLa venta quedó guardada en esta computadora y se va a "
-                                   "entregar sola en cuanto se pueda. NO la vuelvas a capturar.")
-                        .arg(e.mensaje()),
-                    this);
-        return;
-    } catch (const std::exception &e) {
+    auto desenlace = std::make_shared<DesenlaceDeVenta>();
+    DialogoCobrando espera(this);
+    espera_del_cobro_ = &espera;
+    auto t = terminal;
+    auto terminar = [this] {
+        if (espera_del_cobro_)
+            espera_del_cobro_->terminar();
+    };
+    _en_segundo_plano(
+        [t, venta, desenlace, terminar]() -> std::function<void()> {
+            using Tipo = DesenlaceDeVenta::Tipo;
+            try {
+                desenlace->resultado = t->vender(venta);
+                desenlace->tipo =
+                    desenlace->resultado.entregada ? Tipo::Entregada : Tipo::Pendiente;
+            } catch (const cliente_caja::Rechazada &e) {
+                desenlace->tipo = Tipo::Rechazada;
+                desenlace->motivo = e.mensaje();
+            } catch (const std::exception &e) {
+                desenlace->tipo = Tipo::NoGuardada;
+                desenlace->motivo = texto_de_error(e);
+            }
+            return terminar;
+        },
+        [desenlace, terminar](const QString &error) {
+            desenlace->tipo = DesenlaceDeVenta::Tipo::NoGuardada;
+            desenlace->motivo = error;
+            terminar();
+        });
+    espera.exec();
+    espera_del_cobro_ = nullptr;
+
+    using Tipo = DesenlaceDeVenta::Tipo;
+    if (desenlace->tipo == Tipo::NoGuardada) {
+        // Whatever failed, a sale that reached the queue is charged and is delivered from there.
+        bool en_cola = false;
+        for (const auto &v : terminal->cola.ventas())
+            en_cola = en_cola || texto(v, "uuid") == uuid;
+        if (en_cola)
+            desenlace->tipo = Tipo::Pendiente;
+    }
+    if (desenlace->tipo == Tipo::NoGuardada) {
         // Not queued: nothing was sent and the ticket stays, to be charged again.
         showerror(QStringLiteral("No se cobró"),
                   QStringLiteral("La venta no se pudo guardar en esta computadora, así que no se "
                                  "mandó y NO quedó cobrada:\n%1\n\nEl ticket sigue aquí; "
                                  "devuelve el dinero o inténtalo de nuevo.")
-                      .arg(texto_de_error(e)),
+                      .arg(desenlace->motivo),
                   this);
         return;
     }
     carrito.clear();
     _pintar_ticket();
     _pintar_pendientes();
-    if (resultado.entregada) {
-        _pintar_red(true);
-        const QString folio = resultado.venta_id.is_string()
-                                  ? QString::fromStdString(resultado.venta_id.get<std::string>())
-                                  : QString::fromStdString(resultado.venta_id.dump());
+    if (desenlace->tipo == Tipo::Rechazada) {
+        showwarning(QStringLiteral("El servidor no la aceptó todavía"),
+                    QStringLiteral("%1\n\nLa venta quedó guardada en esta computadora y se va a "
+                                   "entregar sola en cuanto se pueda. NO la vuelvas a capturar.")
+                        .arg(desenlace->motivo),
+                    this);
+        return;
+    }
+    const cliente_caja::ResultadoVenta &resultado = desenlace->resultado;
+    if (desenlace->tipo == Tipo::Pendiente) {
+        if (resultado.sin_red)
+            _pintar_sin_red(*resultado.sin_red);
+        else
+            _pintar_red(false);
+        showinfo(QStringLiteral("Cobrado sin red"),
+                 QStringLiteral("La venta quedó guardada aquí y se entrega sola cuando vuelva la "
+                                "conexión.\nCambio: %1")
+                     .arg(_pesos(std::max(0.0, redondear2(entregado - suma)))),
+                 this);
+        return;
+    }
+    _pintar_red(true);
+    const QString folio = resultado.venta_id.is_string()
+                              ? QString::fromStdString(resultado.venta_id.get<std::string>())
+                              : QString::fromStdString(resultado.venta_id.dump());
+    // The shop's total rules: when its prices or promotions changed since the catalogue came,
+    // the change is counted from what it recorded, and the cashier is told.
+    const double registrado = resultado.total.value_or(suma);
+    const double cambio = std::max(0.0, redondear2(entregado - registrado));
+    if (std::abs(registrado - suma) < 0.005) {
         showinfo(QStringLiteral("Cobrado"),
                  QStringLiteral("Venta registrada en el servidor.\nFolio #%1\nCambio: %2")
                      .arg(folio, _pesos(cambio)),
                  this);
-    } else {
-        _pintar_red(false);
-        showinfo(QStringLiteral("Cobrado sin red"),
-                 QStringLiteral("La venta quedó guardada aquí y se entrega sola cuando vuelva la "
-                                "conexión.\nCambio: %1")
-                     .arg(_pesos(cambio)),
-                 this);
+        return;
     }
+    showwarning(QStringLiteral("Cobrado con otro total"),
+                QStringLiteral("Venta registrada en el servidor.\nFolio #%1\nEl servidor la "
+                               "registró por %2 y aquí decía %3: sus precios o promociones "
+                               "cambiaron desde que llegó el catálogo. El cambio es con el total "
+                               "del servidor.\nCambio: %4")
+                    .arg(folio, _pesos(registrado), _pesos(suma), _pesos(cambio)),
+                this);
 }
 
 void VentanaTerminal::_entregar()
@@ -642,10 +740,13 @@ void VentanaTerminal::_entregar()
     auto t = terminal;
     _en_segundo_plano(
         [this, t]() -> std::function<void()> {
-            QString sin_red;
+            std::optional<cliente_caja::SinRed> sin_red;
             const auto [entregadas, rechazadas] = t->entregar_pendientes(&sin_red);
             return [this, entregadas, rechazadas, sin_red] {
-                _pintar_red(sin_red.isEmpty(), sin_red);
+                if (sin_red)
+                    _pintar_sin_red(*sin_red);
+                else
+                    _pintar_red(true);
                 _pintar_pendientes();
                 QString mensaje = QStringLiteral("Se entregaron %1 venta(s).").arg(entregadas);
                 if (rechazadas > 0)
@@ -729,6 +830,8 @@ DialogoCobroTerminal::DialogoCobroTerminal(QWidget *padre, double total_)
         b->setCheckable(true);
         b->setMinimumHeight(38);
         b->setCursor(Qt::PointingHandCursor);
+        // Enter charges, wherever the focus is; a method is chosen by clicking or Space.
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, m] { _elegir(m); });
         botones_metodo.append(b);
         fila_metodos->addWidget(b);
@@ -750,6 +853,7 @@ DialogoCobroTerminal::DialogoCobroTerminal(QWidget *padre, double total_)
     boton_cobrar = boton_de_dialogo(QStringLiteral("Cobrar"), QString(EXITO),
                                     QStringLiteral("white"), 38, this);
     connect(boton_cobrar, &QPushButton::clicked, this, [this] { _aceptar(); });
+    boton_cobrar->setDefault(true);
     botones->addWidget(boton_cancelar);
     botones->addWidget(boton_cobrar);
     col->addLayout(botones);
@@ -801,4 +905,58 @@ void DialogoCobroTerminal::_aceptar()
         return;
     }
     accept();
+}
+
+// ---- waiting for the shop -----------------------------------------------------------------------
+
+DialogoCobrando::DialogoCobrando(QWidget *padre) : DialogoQueCabe(padre)
+{
+    setWindowTitle(QStringLiteral("Cobrando…"));
+    poner_icono_ventana(this, QStringLiteral("💵"));
+    setModal(true);
+    // No close button: the sale is on its way and says itself how it ended.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Nothing here can be answered: the tests' driver of modal windows leaves it alone.
+    setProperty("sin_respuesta", true);
+    setStyleSheet(hoja_de(padre));
+    setMinimumWidth(380);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(24, 20, 24, 20);
+    auto *titulo = new QLabel(QStringLiteral("Cobrando…"), this);
+    titulo->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    col->addWidget(titulo);
+    texto = new QLabel(QStringLiteral("Mandando la venta al servidor."), this);
+    texto->setWordWrap(true);
+    col->addWidget(texto);
+    // A shop that takes long is told, with how long it is waited for.
+    QTimer::singleShot(1500, this, [this] {
+        texto->setText(
+            QStringLiteral("El servidor está tardando en contestar. Se le espera hasta %1 "
+                           "segundos; si no contesta, la venta queda guardada aquí y se entrega "
+                           "sola.")
+                .arg(int(cliente_caja::ESPERA_SEGUNDOS)));
+        // The longer text takes the lines it needs.
+        setMinimumHeight(std::max(minimumHeight(), layout()->totalHeightForWidth(width())));
+        adjustSize();
+    });
+}
+
+void DialogoCobrando::terminar()
+{
+    terminado_ = true;
+    accept();
+}
+
+void DialogoCobrando::reject()
+{
+    if (terminado_)
+        DialogoQueCabe::reject();
+}
+
+void DialogoCobrando::closeEvent(QCloseEvent *evento)
+{
+    if (terminado_)
+        DialogoQueCabe::closeEvent(evento);
+    else
+        evento->ignore();
 }

@@ -2,8 +2,9 @@
 // The one window of the remote-register mode: search the shop's catalogue, build a ticket, take
 // the payment and hand the sale to the register client, which delivers it or queues it. It always
 // shows whether the shop server answers and how many sales charged here wait to be delivered.
-// Network jobs (greeting, heartbeat, search, delivery) run each on a thread of its own; only the
-// sale itself is sent from the interface thread.
+// Every network job (greeting, heartbeat, search, delivery, the sale) runs on a thread of its
+// own; while a sale waits for the shop a "Cobrando…" window that cannot be dismissed keeps the
+// cashier from charging twice, and the window keeps painting.
 
 #include "qt_ui/kit/pantalla_qt.h"
 #include "red/cliente_caja.h"
@@ -72,6 +73,26 @@ private:
     QString metodo_ = QStringLiteral("Efectivo");
 };
 
+// The wait of one sale: no button, Escape and closing do nothing until the sale reports.
+class DialogoCobrando : public DialogoQueCabe
+{
+    Q_OBJECT
+public:
+    explicit DialogoCobrando(QWidget *padre);
+
+    // The sale reported: the window closes.
+    void terminar();
+    void reject() override;
+
+    QLabel *texto = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *evento) override;
+
+private:
+    bool terminado_ = false;
+};
+
 class VentanaTerminal : public QMainWindow
 {
     Q_OBJECT
@@ -84,13 +105,15 @@ public:
         double cantidad = 0;
         QString unidad;
         double precio = 0;
+        QString categoria; // null when the product has none
     };
 
     explicit VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> terminal,
                              QWidget *parent = nullptr);
     ~VentanaTerminal() override;
 
-    void _pintar_red(bool con_red, const QString &detalle = QString());
+    // `no_contesta`: offline because the shop took the request and did not answer in time.
+    void _pintar_red(bool con_red, const QString &detalle = QString(), bool no_contesta = false);
     void _pintar_pendientes();
     void _saludar();
     void _latir();
@@ -102,6 +125,8 @@ public:
     void _entregar();
     void _vincular();
 
+    // The ticket as the shop will charge it (its promotions, whole pesos).
+    cliente_caja::Cobro cobro() const;
     double total() const;
     int trabajos_en_curso() const { return int(trabajos_.size()); }
 
@@ -132,6 +157,9 @@ private:
     void _pintar_resultados();
     void _pintar_ticket();
     void _avisar_cola_apartada();
+    void _pintar_sin_red(const cliente_caja::SinRed &falla);
+
+    DialogoCobrando *espera_del_cobro_ = nullptr;
 
     ModeloTabla *modelo_resultados_ = nullptr;
     ModeloTabla *modelo_ticket_ = nullptr;

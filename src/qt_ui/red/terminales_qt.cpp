@@ -104,8 +104,9 @@ DialogoTerminales::DialogoTerminales(QWidget *padre, Database &db,
     capa_codigo->setContentsMargins(0, 8, 0, 0);
     capa_codigo->setSpacing(8);
     capa_codigo->addWidget(texto_con_rol(
-        QStringLiteral("En la otra computadora, abre el sistema con el acceso directo «Terminal de "
-                       "caja», dale a «Pegar el código» y pega esto:"),
+        QStringLiteral("En la otra computadora, abre el sistema como terminal de caja (el programa "
+                       "con la opción --terminal: «velostra --terminal»), dale a «Vincular…» y "
+                       "pega esto:"),
         QStringLiteral("ayuda"), bloque_codigo));
     codigo = new QPlainTextEdit(bloque_codigo);
     codigo->setReadOnly(true);
@@ -244,8 +245,8 @@ void DialogoTerminales::_copiar()
 {
     QApplication::clipboard()->setText(codigo->toPlainText());
     showinfo(QStringLiteral("Copiado"),
-             QStringLiteral("El código quedó copiado. Pégalo en la otra computadora, en «Pegar el "
-                            "código»."),
+             QStringLiteral("El código quedó copiado. Pégalo en la otra computadora, en "
+                            "«Vincular…» de la terminal de caja."),
              this);
 }
 

@@ -266,7 +266,7 @@ DialogoFacturacion::DialogoFacturacion(QWidget *padre, Database &db)
                                           {QStringLiteral("contrasena")}, &ilegibles);
     v->addWidget(etiqueta(
         QStringLiteral("Credenciales de tu cuenta en Facturama, el PAC que timbra las facturas. "
-                       "Si todavía no tienes cuenta, crea una gratis en modo sandbox (pruebas): no "
+                       "Si todavía no tienes cuenta, crea una gratis en su modo de pruebas: no "
                        "cuesta nada y no timbra facturas reales."),
         true));
     v->addSpacing(12);
@@ -290,14 +290,14 @@ DialogoFacturacion::DialogoFacturacion(QWidget *padre, Database &db)
     }
     rejilla->setColumnStretch(1, 1);
     v->addLayout(rejilla);
-    sandbox = new QCheckBox(QStringLiteral("Modo sandbox (pruebas, no timbra facturas reales)"),
+    sandbox = new QCheckBox(QStringLiteral("Modo de pruebas (no timbra facturas reales)"),
                             cuerpo);
     sandbox->setChecked(bandera_de(c, "sandbox", true));
     v->addWidget(sandbox);
     v->addWidget(etiqueta(
         QStringLiteral("Nadie debería estrenar la facturación con un CFDI de verdad: deja el "
-                       "sandbox encendido hasta que hayas timbrado una de prueba y la hayas "
-                       "revisado."),
+                       "modo de pruebas encendido hasta que hayas timbrado una de prueba y la "
+                       "hayas revisado."),
         true));
     auto *fila_abrir = new QHBoxLayout;
     auto *abrir = boton_de_dialogo(QStringLiteral("Abrir ") + QUrl(QString(URL_FACTURAMA_SANDBOX)).host(),

@@ -170,6 +170,17 @@ void DialogoGenerarFactura::armar_formulario(QVBoxLayout *v)
     v->addLayout(fila);
 }
 
+bool DialogoGenerarFactura::es_administrador() const
+{
+    const QString usuario = empleado_getter_ ? empleado_getter_() : QString();
+    if (usuario.isEmpty())
+        return true; // no session to tell (the dialog opened by itself): the full instruction
+    for (const Fila &e : db_.listar_empleados())
+        if (e.texto(QStringLiteral("usuario")) == usuario)
+            return e.entero(QStringLiteral("es_admin")) != 0;
+    return false;
+}
+
 void DialogoGenerarFactura::listo_para_otro_intento()
 {
     boton_generar->setEnabled(true);
@@ -194,9 +205,18 @@ void DialogoGenerarFactura::generar()
     const QString r_rfc = rfc->text().trimmed().toUpper();
     const QString r_nombre = nombre->text().trimmed();
     const QString r_cp = codigo_postal->text().trimmed();
-    if (r_rfc.isEmpty() || r_nombre.isEmpty() || r_cp.isEmpty()) {
+    QStringList faltan;
+    if (r_rfc.isEmpty())
+        faltan << QStringLiteral("RFC del receptor");
+    if (r_nombre.isEmpty())
+        faltan << QStringLiteral("Nombre o razón social");
+    if (r_cp.isEmpty())
+        faltan << QStringLiteral("Código postal fiscal");
+    if (!faltan.isEmpty()) {
         showerror(QStringLiteral("Faltan datos"),
-                  QStringLiteral("Todos los campos marcados con * son obligatorios."), this);
+                  QStringLiteral("Todos los campos marcados con * son obligatorios. Falta: %1.")
+                      .arg(faltan.join(QStringLiteral(", "))),
+                  this);
         return;
     }
     static const QRegularExpression cinco_digitos(QStringLiteral("^[0-9]{5}$"));
@@ -215,17 +235,28 @@ void DialogoGenerarFactura::generar()
     // 2. The provider's settings.
     const QString guardada = db_.get_config(QStringLiteral("config_facturacion"));
     const QString cp_tienda = db_.get_config(QStringLiteral("codigo_postal_quelmora")).trimmed();
+    // Only an administrator has the settings menu: anyone else is told whom to ask.
+    const bool administra = es_administrador();
     if (guardada.trimmed().isEmpty()) {
         showerror(QStringLiteral("Falta configuración"),
-                  QStringLiteral("Configura primero Configuración > Mi Sistema > Facturación "
-                                 "(CFDI) con tus credenciales de Facturama."),
+                  administra
+                      ? QStringLiteral("Configura primero Configuración > Mi Sistema > "
+                                       "Facturación (CFDI) con tus credenciales de Facturama.")
+                      : QStringLiteral("La facturación todavía no está configurada. Pide a un "
+                                       "administrador que capture las credenciales de Facturama "
+                                       "en Configuración > Mi Sistema > Facturación (CFDI)."),
                   this);
         return;
     }
     if (cp_tienda.isEmpty()) {
         showerror(QStringLiteral("Falta configuración"),
-                  QStringLiteral("Falta el código postal del establecimiento — captúralo en "
-                                 "Configuración > Mi Sistema > Modificar información de tienda."),
+                  administra
+                      ? QStringLiteral("Falta el código postal del establecimiento — captúralo "
+                                       "en Configuración > Mi Sistema > Modificar información "
+                                       "de tienda.")
+                      : QStringLiteral("Falta el código postal del establecimiento. Pide a un "
+                                       "administrador que lo capture en Configuración > Mi "
+                                       "Sistema > Modificar información de tienda."),
                   this);
         return;
     }

@@ -56,6 +56,8 @@ private:
     void listo_para_otro_intento();
     // No more sending from this dialog: the sale may already have its invoice.
     void bloquear(const QString &texto);
+    // Whether the employee at the counter has the settings menu.
+    bool es_administrador() const;
 
     Database &db_;
     const qint64 venta_id_;

@@ -72,7 +72,8 @@ int arrancar(QApplication &app, const QStringList &argumentos)
 
     Fila empleado;
     {
-        VentanaLogin login(db);
+        // In the theme the shop chose, as every window after it.
+        VentanaLogin login(db, nullptr, tema_oscuro_guardado(db));
         if (login.exec() != QDialog::Accepted || !login.empleado)
             return 0;
         empleado = *login.empleado;

@@ -223,8 +223,8 @@ void VentanaPrincipal::detener_relojes()
 
 std::optional<Fila> VentanaPrincipal::abrir_login()
 {
-    // No parent window and the light style, as at the start.
-    VentanaLogin login(db);
+    // No parent window (this one may be retired), in this window's theme.
+    VentanaLogin login(db, nullptr, oscuro);
     if (login.exec() != QDialog::Accepted)
         return std::nullopt;
     return login.empleado;

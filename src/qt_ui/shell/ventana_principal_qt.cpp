@@ -42,8 +42,12 @@ const QString PLEGADO_EXTRA =
 const QString ACTIVO_PLEGADO_EXTRA =
     QStringLiteral("\nQPushButton { border-left: 5px solid white; padding-left: 0px; }");
 
-QString estilo_boton_de_barra()
+// Light buttons on the light bar; in the dark theme, the dark panels' own.
+QString estilo_boton_de_barra(bool oscuro)
 {
+    if (oscuro)
+        return estilo_boton(QString(O_PANEL), QString(O_TEXTO), QString(O_BORDE),
+                            QStringLiteral("#6b7079"));
     return estilo_boton(QStringLiteral("white"), QStringLiteral("#333333"), QString(),
                         QString(BORDE_BOTON));
 }
@@ -52,7 +56,6 @@ QPushButton *boton_de_barra(const QString &texto, QWidget *padre)
 {
     auto *b = new QPushButton(texto, padre);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(estilo_boton_de_barra());
     return b;
 }
 
@@ -470,6 +473,10 @@ void VentanaPrincipal::pintar_rail()
                                                  "padding: 4px 8px; background: transparent;")
                                       .arg(color_de_seccion(t.color, oscuro))
                                       .arg(PT_CHICA));
+    for (QPushButton *b :
+         {btn_alertas, btn_cuentas, btn_notas, btn_promociones, btn_cambiar_usuario})
+        if (b)
+            b->setStyleSheet(estilo_boton_de_barra(oscuro));
     const QString tenue = oscuro ? QString(O_TEXTO_TENUE) : QString(TEXTO_TENUE);
     const QString encima = oscuro ? QString(O_BORDE) : QString(BORDE);
     btn_plegar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "

@@ -7,9 +7,13 @@
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/comun/colores_pintados.h"
+#include "qt_ui/kit/estilos_qt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLineEdit>
 
 class Formulario : public ConCatalogoUi
@@ -213,4 +217,39 @@ TEST_F(Formulario, LosDialogosCabenEnLaPantallaChica)
     EXPECT_TRUE(cabe_en_pantalla(&d, NETBOOK));
     DialogoCaducidades c(nullptr, *db);
     EXPECT_TRUE(cabe_en_pantalla(&c, NETBOOK));
+}
+
+// A cashier without the price permission, in the dark theme: every field the form holds shut
+// is painted unlike the ones that can be typed in, so nobody types a price into nothing.
+TEST_F(Formulario, ComoCajeroEnElTemaOscuroLoApagadoSeVeApagado)
+{
+    vigilante.al_abrirse("Editar producto", [](QWidget *) {}); // stays open to be looked at
+    const qint64 v = articulo("Cuaderno", 10, 2, "750100");
+    QWidget ventana;
+    ventana.setStyleSheet(hoja(true));
+    const auto var = db->obtener_variante(v);
+    const auto prod = db->obtener_producto(var->entero("producto_id"));
+    FormularioProducto f(&ventana, *db, prod, var, false, true,
+                         [] { return QStringLiteral("caja1"); });
+    f.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(f.precio_venta->isEnabled());
+    ASSERT_FALSE(f.precio_costo->isEnabled());
+    ASSERT_TRUE(f.nombre->isEnabled());
+    const ColoresPintados editable = colores_pintados(f.nombre);
+    int apagados = 0;
+    for (QWidget *w : f.findChildren<QWidget *>()) {
+        const bool es_campo = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                              || qobject_cast<QAbstractSpinBox *>(w);
+        // The line edit inside a spin box or a list is painted with it.
+        const bool por_dentro = qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                                || qobject_cast<QComboBox *>(w->parentWidget());
+        if (!es_campo || por_dentro || w->isEnabled() || !w->isVisible())
+            continue;
+        ++apagados;
+        const ColoresPintados c = colores_pintados(w);
+        EXPECT_GE(distancia(c.fondo, editable.fondo), 30) << w->metaObject()->className();
+        EXPECT_GE(distancia(c.tinta, editable.tinta), 60) << w->metaObject()->className();
+    }
+    EXPECT_GE(apagados, 2);
 }

@@ -123,6 +123,9 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
+        // A window that only says what is being waited for takes no step: it goes by itself.
+        if (modal->property("sin_respuesta").toBool())
+            return;
         for (const QPointer<QWidget> &a : std::as_const(e->atendidos)) {
             if (a == modal)
                 return;

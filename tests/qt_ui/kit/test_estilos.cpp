@@ -1,4 +1,5 @@
 #include "comun/comun.h"
+#include "qt_ui/comun/colores_pintados.h"
 #include "qt_ui/comun/esperas.h"
 #include "qt_ui/kit/apariencia_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -6,12 +7,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
 #include <QVBoxLayout>
+#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -323,4 +329,58 @@ TEST(EstilosDibujados, ElBotonPorOmisionYElDelFocoSeDistinguen)
     EXPECT_EQ(pixeles_de(otro, borde(otro), QColor(EXITO), 40), 2);
     // The ring does not change the button's size.
     EXPECT_EQ(si->sizeHint(), otro->sizeHint());
+}
+
+// A field that cannot be edited must not look like one that can: in both themes its ground and
+// its text, as painted, differ from those of the same field enabled.
+TEST(EstilosDibujados, UnCampoApagadoNoSeVeComoUnoEditable)
+{
+    using Hacer = std::function<QWidget *()>;
+    const QList<std::pair<const char *, Hacer>> campos = {
+        {"QLineEdit", [] { return new QLineEdit(QStringLiteral("12.50")); }},
+        {"QComboBox",
+         [] {
+             auto *c = new QComboBox;
+             c->addItem(QStringLiteral("Pieza"));
+             return c;
+         }},
+        {"QSpinBox",
+         [] {
+             auto *s = new QSpinBox;
+             s->setValue(12);
+             return s;
+         }},
+        {"QDoubleSpinBox",
+         [] {
+             auto *s = new QDoubleSpinBox;
+             s->setValue(12.5);
+             return s;
+         }},
+        {"QDateEdit", [] { return new QDateEdit(QDate(2026, 12, 27)); }},
+        {"QTextEdit", [] { return new QTextEdit(QStringLiteral("Nota 12")); }},
+    };
+    for (const bool oscuro : {false, true}) {
+        for (const auto &[clase, hacer] : campos) {
+            SCOPED_TRACE(std::string(clase) + (oscuro ? " oscuro" : " claro"));
+            QWidget ventana;
+            ventana.setStyleSheet(hoja(oscuro));
+            auto *capa = new QVBoxLayout(&ventana);
+            QWidget *encendido = hacer();
+            QWidget *apagado = hacer();
+            apagado->setEnabled(false);
+            for (QWidget *w : {encendido, apagado}) {
+                w->setMinimumSize(180, 40);
+                w->setMaximumHeight(60);
+                capa->addWidget(w);
+            }
+            ventana.show();
+            QApplication::processEvents();
+            const ColoresPintados si = colores_pintados(encendido);
+            const ColoresPintados no = colores_pintados(apagado);
+            EXPECT_GE(distancia(si.fondo, no.fondo), 30)
+                << si.fondo.name().toStdString() << " " << no.fondo.name().toStdString();
+            EXPECT_GE(distancia(si.tinta, no.tinta), 60)
+                << si.tinta.name().toStdString() << " " << no.tinta.name().toStdString();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "red/servidor_movil.h"
 #include "red/sincronizacion.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -185,4 +186,21 @@ TEST_F(AppMovil, SinClaveNoHayCodigo)
     EXPECT_FALSE(p.imagen_qr->isVisible());
     EXPECT_FALSE(p.dueno.has_value());
     EXPECT_EQ(p.boton_principal->text(), "Vincular un teléfono…");
+}
+
+// Enter chooses the employee under the focus: the first one when the dialog opens.
+TEST_F(AppMovil, EnterEligeAlDuenoEnfocado)
+{
+    for (int enfocado : {-1, 1}) {
+        DialogoElegirDueno d(db->listar_empleados_activos());
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (enfocado >= 0)
+            d.botones[enfocado]->setFocus();
+        QWidget *donde = QApplication::focusWidget() ? QApplication::focusWidget() : &d;
+        QTest::keyClick(donde, Qt::Key_Return);
+        ASSERT_TRUE(d.resultado.has_value()) << enfocado;
+        EXPECT_EQ(d.resultado->texto("usuario"), enfocado == 1 ? "ana" : "rosa");
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
 }

@@ -2,6 +2,8 @@
 // search, ticket, charging (delivered, queued without network, refused), delivery, the payment
 // dialog's rules, closing with sales queued, and the fit on the counters' screens.
 #include "comun/secretos_prueba.h"
+#include "comun/servidor_mudo.h"
+#include "nucleo/numeros.h"
 #include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/comun/guion_de_modales.h"
@@ -11,7 +13,9 @@
 #include "red/servidor_cobranza.h"
 #include "red/servidor_http_cobranza.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +63,7 @@ protected:
         puerto_ = servidor->puerto();
     }
 
-    VentanaTerminal &abrir(bool vinculada = true)
+    VentanaTerminal &abrir(bool vinculada = true, cliente_caja::AbrirUrl abrir_url = {})
     {
         std::optional<cliente_caja::Vinculacion> v;
         if (vinculada) {
@@ -69,7 +73,8 @@ protected:
             v->clave = clave;
             v->nombre = QStringLiteral("Mostrador 2");
         }
-        terminal = std::make_shared<cliente_caja::Terminal>(carpeta.filePath("terminal"), v);
+        terminal = std::make_shared<cliente_caja::Terminal>(carpeta.filePath("terminal"), v,
+                                                            std::move(abrir_url));
         ventana = std::make_unique<VentanaTerminal>(terminal);
         esperar();
         return *ventana;
@@ -159,7 +164,7 @@ TEST_F(VentanaDeTerminal, UnaVentaConTarjetaDeCentavosLlegaComoLaCobraLaTienda)
     VentanaTerminal &w = abrir();
     buscar(QStringLiteral("750200"));
     ASSERT_EQ(w.carrito.size(), 1);
-    EXPECT_EQ(w.etiqueta_total->text(), "TOTAL: $10.50");
+    EXPECT_EQ(w.etiqueta_total->text(), "TOTAL: $11.00");
     const auto vistos = cobrar(QStringLiteral("Tarjeta"));
     ASSERT_EQ(vistos.size(), 2);
     EXPECT_EQ(vistos[1].titulo, "Cobrado") << vistos[1].texto.toStdString();
@@ -241,7 +246,7 @@ TEST_F(VentanaDeTerminal, SinVincularCobraYQuedaGuardada)
     EXPECT_FALSE(w.con_red);
     EXPECT_TRUE(w.aviso_pendientes->text().startsWith("Esta computadora todavía no está vinculada."));
     // No catalogue: put an article by hand in the ticket.
-    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25});
+    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25, QString()});
     const auto vistos = cobrar();
     ASSERT_EQ(vistos.size(), 2);
     EXPECT_EQ(vistos[1].titulo, "El servidor no la aceptó todavía");
@@ -256,7 +261,7 @@ TEST_F(VentanaDeTerminal, SiLaColaNoSeEscribeElTicketSigueSinCobrar)
     QFile estorbo(carpeta.filePath("terminal"));
     ASSERT_TRUE(estorbo.open(QIODevice::WriteOnly));
     estorbo.close();
-    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25});
+    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25, QString()});
     const auto vistos = cobrar();
     ASSERT_EQ(vistos.size(), 2);
     EXPECT_EQ(vistos[1].titulo, "No se cobró");
@@ -269,7 +274,7 @@ TEST_F(VentanaDeTerminal, CerrarConVentasGuardadasPregunta)
     VentanaTerminal &w = abrir();
     servidor.reset();
     for (int i = 0; i < 2; ++i) {
-        w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25});
+        w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25, QString()});
         cobrar();
     }
     ASSERT_EQ(terminal->cola.size(), 2);
@@ -337,6 +342,12 @@ TEST_F(VentanaDeTerminal, CabeEnLasPantallasDelMostrador)
         DialogoCobroTerminal d(&w, 1234.5);
         EXPECT_TRUE(cabe_en_pantalla(&d, pantalla));
         d.close();
+        DialogoCobrando espera(&w);
+        espera.texto->setText(QStringLiteral(
+            "El servidor está tardando en contestar. Se le espera hasta 5 segundos; si no "
+            "contesta, la venta queda guardada aquí y se entrega sola."));
+        EXPECT_TRUE(cabe_en_pantalla(&espera, pantalla));
+        espera.terminar();
     }
 }
 
@@ -370,8 +381,8 @@ TEST_F(VentanaDeTerminal, UnArticuloAMedidaPideLaCantidadHastaLoQueHay)
 TEST_F(VentanaDeTerminal, QuitarYVaciarElTicket)
 {
     VentanaTerminal &w = abrir();
-    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25});
-    w.carrito.append({2, 2, QStringLiteral("Folder"), 3, QStringLiteral("pieza"), 10.5});
+    w.carrito.append({1, 1, QStringLiteral("Cuaderno"), 1, QStringLiteral("pieza"), 25, QString()});
+    w.carrito.append({2, 2, QStringLiteral("Folder"), 3, QStringLiteral("pieza"), 10.5, QString()});
     w._quitar(); // nothing selected: nothing happens
     EXPECT_EQ(w.carrito.size(), 2);
     {
@@ -391,4 +402,148 @@ TEST_F(VentanaDeTerminal, QuitarYVaciarElTicket)
     w._vaciar();
     EXPECT_TRUE(w.carrito.isEmpty());
     EXPECT_EQ(w.etiqueta_total->text(), "TOTAL: $0.00");
+}
+
+// What the register shows is what the shop records, to the cent: its promotions and its whole
+// pesos; when the shop's prices changed meanwhile, the cashier sees the shop's total and the
+// change counted from it.
+TEST_F(VentanaDeTerminal, ElTotalYElCambioSonLosQueRegistraLaTienda)
+{
+    db->conn->ejecutar("INSERT INTO productos (nombre, precio_costo, precio_venta) VALUES "
+                       "('Libreta', 20, 42), ('Goma', 0.1, 0.5)");
+    const qint64 libreta_p = db->conn->escalar("SELECT id FROM productos WHERE nombre = 'Libreta'")
+                                 .toLongLong();
+    const qint64 goma_p =
+        db->conn->escalar("SELECT id FROM productos WHERE nombre = 'Goma'").toLongLong();
+    db->conn->ejecutar("INSERT INTO variantes (producto_id, stock, codigo) VALUES "
+                       "(?, 10, '750300'), (?, 10, '750400')",
+                       {libreta_p, goma_p});
+    db->conn->commit();
+    // The folder (10.50) at 10 % off: 9.45.
+    db->agregar_promocion_producto(2, QStringLiteral("PORCENTAJE_PRODUCTO"), 10.0);
+    db->abrir_turno(QStringLiteral("ana"), 0.0);
+    VentanaTerminal &w = abrir();
+    auto ultima = [&] { return db->obtener_venta(db->conn->escalar("SELECT MAX(id) FROM ventas").toLongLong()).venta; };
+
+    struct Caso
+    {
+        QStringList codigos;
+        const char *total;
+        const char *recibido;
+        double registrado;
+        double cambio;
+    };
+    const std::vector<Caso> casos = {
+        {{"750300", "750400"}, "TOTAL: $43.00", "100", 43.0, 57.0}, // 42.50
+        {{"750200", "750400"}, "TOTAL: $10.00", "20", 10.0, 10.0},  // 9.45 + 0.50 = 9.95
+    };
+    for (const Caso &c : casos) {
+        for (const QString &codigo : c.codigos)
+            buscar(codigo);
+        EXPECT_EQ(w.etiqueta_total->text(), c.total);
+        const auto vistos = cobrar(QStringLiteral("Efectivo"), QString::fromUtf8(c.recibido));
+        ASSERT_EQ(vistos.size(), 2);
+        EXPECT_EQ(vistos[1].titulo, "Cobrado") << vistos[1].texto.toStdString();
+        EXPECT_TRUE(vistos[1].texto.endsWith(QStringLiteral("Cambio: %1").arg(formato_dinero(c.cambio))))
+            << vistos[1].texto.toStdString();
+        EXPECT_EQ(ultima()->numero("total"), c.registrado);
+        EXPECT_EQ(ultima()->numero("cambio"), c.cambio);
+    }
+
+    // The notebook goes up after it entered the ticket: the shop records 43.50 → 44.
+    buscar(QStringLiteral("750300"));
+    EXPECT_EQ(w.etiqueta_total->text(), "TOTAL: $42.00");
+    db->conn->ejecutar("UPDATE productos SET precio_venta = 43.5 WHERE id = ?", {libreta_p});
+    db->conn->commit();
+    const auto vistos = cobrar(QStringLiteral("Efectivo"), QStringLiteral("100"));
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[1].titulo, "Cobrado con otro total");
+    EXPECT_TRUE(vistos[1].texto.contains("El servidor la registró por $44.00 y aquí decía $42.00"))
+        << vistos[1].texto.toStdString();
+    EXPECT_TRUE(vistos[1].texto.endsWith("Cambio: $56.00")) << vistos[1].texto.toStdString();
+    EXPECT_EQ(ultima()->numero("cambio"), 56.0);
+}
+
+// With the shop hung (it takes the connection and never answers) a sale waits at most the
+// client's time-out behind a "Cobrando…" that cannot be dismissed, the window's event loop keeps
+// running, the sale is queued and the label says the shop does not answer; a search falls back
+// to the stored copy within the same time.
+TEST_F(VentanaDeTerminal, ConLaTiendaColgadaLaVentanaSigueViva)
+{
+    db->abrir_turno(QStringLiteral("ana"), 0.0);
+    ServidorMudo mudo;
+    ASSERT_GT(mudo.puerto(), 0);
+    auto colgada = std::make_shared<std::atomic<bool>>(false);
+    const std::string propio = QStringLiteral(":%1/").arg(puerto_).toStdString();
+    const std::string del_mudo = QStringLiteral(":%1/").arg(mudo.puerto()).toStdString();
+    VentanaTerminal &w =
+        abrir(true, [colgada, propio, del_mudo](const std::string &url, const std::string &cuerpo,
+                                                double espera, double total) {
+            std::string destino = url;
+            if (*colgada)
+                destino.replace(destino.find(propio), propio.size(), del_mudo);
+            return cliente_caja::abrir_url_por_omision(destino, cuerpo, espera, total);
+        });
+    buscar(QStringLiteral("750100"));
+    ASSERT_EQ(w.carrito.size(), 1);
+    *colgada = true;
+
+    // A timer of the window's thread, and a cashier who tries to close the wait.
+    int latidos = 0;
+    int vio_la_espera = 0;
+    QTimer reloj;
+    reloj.setInterval(50);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        ++latidos;
+        if (auto *espera = qobject_cast<DialogoCobrando *>(QApplication::activeModalWidget())) {
+            ++vio_la_espera;
+            QTest::keyClick(espera, Qt::Key_Escape);
+            espera->close();
+        }
+    });
+    reloj.start();
+    QElapsedTimer cronometro;
+    cronometro.start();
+    const auto vistos = cobrar(QStringLiteral("Efectivo"), QStringLiteral("30"));
+    const qint64 tardo = cronometro.elapsed();
+    reloj.stop();
+
+    const qint64 plazo_ms = qint64(cliente_caja::ESPERA_SEGUNDOS * 1000);
+    EXPECT_LT(tardo, plazo_ms + 3000);
+    EXPECT_GE(latidos, 20);
+    EXPECT_GE(vio_la_espera, 10); // still there after every Escape and close
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[1].titulo, "Cobrado sin red");
+    EXPECT_TRUE(vistos[1].texto.endsWith("Cambio: $5.00"));
+    EXPECT_EQ(w.etiqueta_red->text(), "● El servidor no contesta — se sigue cobrando");
+    EXPECT_EQ(w.etiqueta_red->toolTip(),
+              "No se pudo hablar con el servidor: el servidor 127.0.0.1 no contestó a tiempo");
+    EXPECT_EQ(w.aviso_pendientes->text(), "1 venta cobrada aquí sin entregar todavía");
+    EXPECT_TRUE(w.carrito.isEmpty());
+
+    // A scan while it hangs: the stored copy answers within the time-out.
+    w._pintar_red(true);
+    cronometro.restart();
+    w.buscador->setText(QStringLiteral("750100"));
+    w._buscar();
+    while (w.trabajos_en_curso() > 0 && cronometro.elapsed() < plazo_ms + 5000)
+        QTest::qWait(20);
+    EXPECT_LT(cronometro.elapsed(), plazo_ms + 3000);
+    EXPECT_EQ(w.carrito.size(), 1);
+    EXPECT_EQ(w.etiqueta_red->text(), "● El servidor no contesta — se sigue cobrando");
+}
+
+// Enter charges in the payment dialog, wherever the focus is.
+TEST_F(VentanaDeTerminal, EnterCobraEnElDialogoDeCobro)
+{
+    for (int enfoque = 0; enfoque < 2; ++enfoque) {
+        DialogoCobroTerminal d(nullptr, 42.0);
+        d.show();
+        QWidget *donde = enfoque == 0 ? static_cast<QWidget *>(d.campo_recibido)
+                                      : static_cast<QWidget *>(d.botones_metodo[1]);
+        donde->setFocus();
+        QTest::keyClick(donde, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << enfoque;
+        EXPECT_EQ(d.metodo(), "Efectivo");
+    }
 }

@@ -84,6 +84,14 @@ TEST_F(Terminales, ElInterruptorAbreYCierraLasRutasDeCaja)
     EXPECT_EQ(codigo["clave"], a_std(clave_de_vinculacion(*db)));
     for (const QChar c : d.codigo->toPlainText())
         EXPECT_LT(c.unicode(), 128);
+    // The instruction names how the register starts here and its button's own name.
+    QStringList ayudas;
+    for (const QLabel *l : d.bloque_codigo->findChildren<QLabel *>())
+        ayudas << l->text();
+    EXPECT_EQ(ayudas, QStringList{QStringLiteral(
+                          "En la otra computadora, abre el sistema como terminal de caja (el "
+                          "programa con la opción --terminal: «velostra --terminal»), dale a "
+                          "«Vincular…» y pega esto:")});
 
     d.casilla->setChecked(false);
     EXPECT_TRUE(d.bloque_codigo->isHidden());

@@ -113,6 +113,8 @@ protected:
 
 TEST_F(Factura, VentaDeMostradorSeRechazaAntesDeEnviar)
 {
+    db->crear_empleado(QStringLiteral("ana"), QStringLiteral("secreta1"), QStringLiteral("Ana"),
+                       true);
     auto d = dialogo();
     EXPECT_EQ(d->windowTitle(),
               QStringLiteral("Generar factura — venta #%1").arg(venta_id, 6, 10, QLatin1Char('0')));
@@ -124,7 +126,7 @@ TEST_F(Factura, VentaDeMostradorSeRechazaAntesDeEnviar)
 
     d->generar();
     EXPECT_EQ(vigilante.texto_de("Faltan datos"),
-              "Todos los campos marcados con * son obligatorios.");
+              "Todos los campos marcados con * son obligatorios. Falta: Código postal fiscal.");
     for (const char *cp : {"4410", "441O0"}) {
         vigilante.vistas.clear();
         d->codigo_postal->setText(cp);
@@ -140,6 +142,35 @@ TEST_F(Factura, VentaDeMostradorSeRechazaAntesDeEnviar)
     EXPECT_EQ(timbrados.load(), 0);
     EXPECT_TRUE(db->cfdis_por_venta(venta_id).isEmpty());
     EXPECT_TRUE(cabe_en_pantalla(d.get(), NETBOOK));
+}
+
+// A cashier has no settings menu: the dialog names what is missing and whom to ask.
+TEST_F(Factura, AlCajeroSeLeDiceQuePidaLaConfiguracion)
+{
+    db->crear_empleado(QStringLiteral("ana"), QStringLiteral("secreta1"), QStringLiteral("Ana"),
+                       false);
+    auto d = dialogo();
+    d->rfc->clear();
+    d->nombre->setText(QStringLiteral("  "));
+    d->generar();
+    EXPECT_EQ(vigilante.texto_de("Faltan datos"),
+              "Todos los campos marcados con * son obligatorios. Falta: RFC del receptor, "
+              "Nombre o razón social, Código postal fiscal.");
+    d->rfc->setText(QStringLiteral("XAXX010101000"));
+    d->nombre->setText(QStringLiteral("PUBLICO EN GENERAL"));
+    d->codigo_postal->setText(QStringLiteral("06000"));
+    vigilante.vistas.clear();
+    d->generar();
+    EXPECT_EQ(vigilante.texto_de("Falta configuración"),
+              "La facturación todavía no está configurada. Pide a un administrador que capture "
+              "las credenciales de Facturama en Configuración > Mi Sistema > Facturación (CFDI).");
+    db->set_config("config_facturacion", R"({"usuario": "tienda", "contrasena": "", "sandbox": true})");
+    vigilante.vistas.clear();
+    d->generar();
+    EXPECT_EQ(vigilante.texto_de("Falta configuración"),
+              "Falta el código postal del establecimiento. Pide a un administrador que lo "
+              "capture en Configuración > Mi Sistema > Modificar información de tienda.");
+    EXPECT_EQ(timbrados.load(), 0);
 }
 
 TEST_F(Factura, TimbraGuardaYLuegoSoloMuestraElTimbre)

@@ -738,6 +738,11 @@ public:
     Filas sync_operaciones_procesadas(const QVariantList &uuids);
     Filas sync_operaciones_procesadas(const QStringList &uuids);
     std::optional<qint64> sync_deuda_de_la_captura(const QString &uuid);
+    // What a payment from the street is checked against: the balance (`saldo_pendiente`) and who
+    // owes it (`cliente` as the sale wrote it and `nombre_cliente` of the customer's record, on a
+    // sale; `nombre_cliente` on a notebook debt). Nothing when the sale or the debt is not there.
+    std::optional<Fila> sync_saldo_de_venta(qint64 venta_id);
+    std::optional<Fila> sync_saldo_de_deuda_inicial(qint64 deuda_id);
     // The sales of the last `dias` local days (1: today) by register mark: `donde` (the trimmed
     // mark, "Esta computadora" when blank), `cuantas`, `dinero`; most money first.
     Filas ventas_por_terminal(int dias = 1);

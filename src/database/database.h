@@ -234,6 +234,8 @@ public:
 
     // Own categories, in creation order.
     QStringList listar_categorias_propias();
+    // The categories active products carry (non-blank), sorted without regard to case.
+    QStringList categorias_en_uso();
     QString agregar_categoria_propia(const QString &nombre,
                                      const QStringList &existentes = QStringList());
     // The same, but a category already there (in `existentes` or registered meanwhile by another
@@ -759,6 +761,12 @@ public:
     void optimizar_bd(const QString &empleado_usuario = QString());
     // Each history table (in the order of TABLAS_HISTORIAL) with its number of rows.
     Registro contar_historial();
+    // Rows still marked as sample data and active in `tabla` (one of the program's own table
+    // names, never a text from outside); nothing when the table has no such columns.
+    std::optional<qint64> contar_ejemplos_activos(const QString &tabla);
+    qint64 contar_facturas_timbradas();
+    // The file of the open database, as SQLite names it; empty when it cannot say.
+    QString archivo_abierto();
     // A complete, checked copy of the open database at `ruta` (created, or replaced): written to a
     // temporary file beside it and given its name only once the copy is whole and passes the
     // integrity check, so a failed copy never leaves a file that looks good.

@@ -96,11 +96,7 @@ std::optional<qint64> entero(const json &o, const char *clave)
 // An amount with thousands commas and 2 decimals, without the sign of money.
 QString cifra(double x)
 {
-    const double r = redondear2(x);
-    if (r == 0)
-        return QStringLiteral("0.00");
-    const QString t = formato_dinero(std::fabs(r)).mid(1);
-    return r < 0 ? QStringLiteral("-") + t : t;
+    return formato_dinero(x, EstiloDinero::SinPeso);
 }
 
 

@@ -1,6 +1,6 @@
 #include "database/buscador_variantes.h"
 
-#include "database/conexion.h"
+#include "database/huellas_de_variantes.h"
 
 #include <sqlite3.h>
 
@@ -14,27 +14,9 @@
 #include <numeric>
 #include <utility>
 
-namespace {
+using namespace copia_de_busqueda;
 
-// The product's fields that follow the variant's own columns, with their names in the rows.
-struct Extra
-{
-    const char *expresion, *nombre;
-};
-constexpr Extra EXTRAS[] = {
-    {"p.nombre", "nombre_producto"},
-    {"p.categoria", "categoria"},
-    {"p.unidad_venta", "unidad_venta"},
-    {"p.por_empaque", "por_empaque"},
-    {"COALESCE(v.precio_venta, p.precio_venta)", "precio_venta_efectivo"},
-    {"COALESCE(v.precio_costo, p.precio_costo)", "precio_costo_efectivo"},
-    {"p.descripcion", "descripcion"},
-    {"p.tipo_producto", "tipo_producto"},
-    {"p.proveedor", "proveedor"},
-    {"p.proveedor_id", "proveedor_id"},
-};
-// Whether the statement's "solo activos" takes the row, as the statement itself decides it.
-const char *const ACTIVA = "(v.activo = 1 AND p.activo = 1)";
+namespace copia_de_busqueda {
 
 QString columnas()
 {
@@ -45,13 +27,6 @@ QString columnas()
     return sql;
 }
 
-const QString DESDE = QStringLiteral(" FROM variantes v JOIN productos p ON p.id = v.producto_id");
-// The same join for the copy's own reads, which go through the variants in the order of their
-// ids: CROSS JOIN keeps SQLite from starting at the products and sorting every variant for each
-// short read.
-const QString DESDE_EN_ORDEN =
-    QStringLiteral(" FROM variantes v CROSS JOIN productos p ON p.id = v.producto_id");
-
 // The rows the copy reads: those of the statement with one more column at the end.
 const QString &sql_completa()
 {
@@ -61,22 +36,11 @@ const QString &sql_completa()
     return sql;
 }
 
+} // namespace copia_de_busqueda
+
+namespace {
+
 constexpr int LOTE_DE_FILAS = 500;     // rows read per read transaction
-// The comparison with another process's changes goes through the variants by ranges of their
-// ids, one read transaction per range, and SQLite hands back one sum of fingerprints per block
-// of ids instead of one per row: on six cores the whole comparison of 50,000 rows takes about
-// fifteen milliseconds, and a writer never waits for more than one range.
-constexpr qint64 IDS_POR_LECTURA = 1024;
-constexpr int BITS_DE_BLOQUE = 6; // 64 ids per block
-// Connections comparing side by side, one range each per round: as many as the processor has
-// cores, from two to six.
-int hilos_de_repaso()
-{
-    static const int n = std::clamp(int(std::thread::hardware_concurrency()), 2, 6);
-    return n;
-}
-// Beyond this many differing blocks the copy is read again from the start.
-constexpr int BLOQUES_UNO_A_UNO = 256;
 constexpr int CAMBIOS_UNO_A_UNO = 64;  // beyond this many rows the order is made again at once
 constexpr int ESPERA_DE_UNA_BUSQUEDA_MS = 40;
 constexpr auto PAUSA_DEL_HILO = std::chrono::milliseconds(100);
@@ -87,207 +51,6 @@ QHash<QString, std::weak_ptr<BuscadorDeVariantes>> &copias()
     static QHash<QString, std::weak_ptr<BuscadorDeVariantes>> mapa;
     return mapa;
 }
-
-// A 64-bit fingerprint of the stored values, the same from a row in memory and inside SQLite. It
-// only ever lives in this process (nothing stores it), so it is free to change with the program.
-// It takes eight bytes at a time: it is computed for every row at each comparison.
-struct Huella
-{
-    quint64 h = 1469598103934665603ull;
-    void mezclar(quint64 w)
-    {
-        h ^= w;
-        h *= 0x9E3779B97F4A7C15ull;
-        h ^= h >> 31;
-    }
-    void bytes(const void *p, size_t n)
-    {
-        const auto *b = static_cast<const unsigned char *>(p);
-        for (; n >= 8; b += 8, n -= 8) {
-            quint64 w;
-            std::memcpy(&w, b, 8);
-            mezclar(w);
-        }
-        if (n > 0) {
-            quint64 w = 0;
-            std::memcpy(&w, b, n);
-            mezclar(w ^ (quint64(n) << 56));
-        }
-    }
-    void valor(int tipo, const void *p, qint64 n)
-    {
-        const unsigned char t = static_cast<unsigned char>(tipo);
-        bytes(&t, 1);
-        if (tipo == SQLITE_TEXT || tipo == SQLITE_BLOB) {
-            const quint64 largo = quint64(n);
-            bytes(&largo, sizeof largo);
-        }
-        if (n > 0)
-            bytes(p, size_t(n));
-    }
-    void de(const QVariant &v)
-    {
-        if (!v.isValid() || v.isNull()) {
-            valor(SQLITE_NULL, nullptr, 0);
-            return;
-        }
-        switch (v.typeId()) {
-        case QMetaType::LongLong: {
-            const qint64 x = v.toLongLong();
-            valor(SQLITE_INTEGER, &x, sizeof x);
-            break;
-        }
-        case QMetaType::Double: {
-            const double x = v.toDouble();
-            valor(SQLITE_FLOAT, &x, sizeof x);
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            valor(SQLITE_BLOB, b.constData(), b.size());
-            break;
-        }
-        default: {
-            const QByteArray b = v.toString().toUtf8();
-            valor(SQLITE_TEXT, b.constData(), b.size());
-        }
-        }
-    }
-};
-
-void huella_en_sqlite(sqlite3_context *ctx, int n, sqlite3_value **valores)
-{
-    Huella h;
-    for (int i = 0; i < n; ++i) {
-        sqlite3_value *v = valores[i];
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: {
-            const qint64 x = sqlite3_value_int64(v);
-            h.valor(SQLITE_INTEGER, &x, sizeof x);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double x = sqlite3_value_double(v);
-            h.valor(SQLITE_FLOAT, &x, sizeof x);
-            break;
-        }
-        case SQLITE_TEXT: {
-            // The stored bytes as they are (UTF-8): asking for them as text would make SQLite
-            // copy each value to end it with a zero.
-            const void *t = sqlite3_value_blob(v);
-            h.valor(SQLITE_TEXT, t, sqlite3_value_bytes(v));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const void *b = sqlite3_value_blob(v);
-            h.valor(SQLITE_BLOB, b, sqlite3_value_bytes(v));
-            break;
-        }
-        default:
-            h.valor(SQLITE_NULL, nullptr, 0);
-        }
-    }
-    sqlite3_result_int64(ctx, sqlite3_int64(h.h));
-}
-
-// The blocks of a range of variants, each with the sum (modulo 2^64) of its rows' fingerprints and
-// the number of its rows, as one blob of such triples. The rows come in the order of their ids
-// (the scan of the variants), so the blocks are made as they go, without SQLite sorting the rows
-// first; a block that came in two pieces would only be added up by the reader.
-struct SumaDeBloque
-{
-    qint64 bloque;
-    quint64 huellas;
-    qint64 filas;
-};
-
-void sumar_huella(sqlite3_context *ctx, int, sqlite3_value **valores)
-{
-    auto **bloques = static_cast<std::vector<SumaDeBloque> **>(
-        sqlite3_aggregate_context(ctx, sizeof(std::vector<SumaDeBloque> *)));
-    if (!bloques)
-        return sqlite3_result_error_nomem(ctx);
-    if (!*bloques)
-        *bloques = new std::vector<SumaDeBloque>;
-    const qint64 bloque = sqlite3_value_int64(valores[0]) >> BITS_DE_BLOQUE;
-    const auto huella = quint64(sqlite3_value_int64(valores[1]));
-    std::vector<SumaDeBloque> &v = **bloques;
-    if (v.empty() || v.back().bloque != bloque)
-        v.push_back({bloque, 0, 0});
-    v.back().huellas += huella;
-    ++v.back().filas;
-}
-
-void dar_sumas_de_bloques(sqlite3_context *ctx)
-{
-    auto **bloques = static_cast<std::vector<SumaDeBloque> **>(sqlite3_aggregate_context(ctx, 0));
-    if (!bloques || !*bloques) {
-        sqlite3_result_zeroblob(ctx, 0);
-        return;
-    }
-    std::vector<SumaDeBloque> *v = *bloques;
-    sqlite3_result_blob(ctx, v->data(), int(v->size() * sizeof(SumaDeBloque)), SQLITE_TRANSIENT);
-    delete v;
-}
-
-// The sums of the blocks of the variants with ids in `v.id > ? AND v.id <= ?`, in the order of
-// their ids; each fingerprint is of the same values the rows carry (the variant's columns as the
-// file lists them).
-QString sql_de_huellas(Conexion &c)
-{
-    QStringList partes;
-    for (const Fila &f : c.consultar(QStringLiteral("PRAGMA table_info(variantes)"))) {
-        QString nombre = f.texto(QStringLiteral("name"));
-        nombre.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        partes << QStringLiteral("v.\"%1\"").arg(nombre);
-    }
-    for (const Extra &e : EXTRAS)
-        partes << QLatin1String(e.expresion);
-    partes << QLatin1String(ACTIVA);
-    return QStringLiteral("SELECT sumas_de_bloques(v.id, huella_de_busqueda(") +
-           partes.join(QStringLiteral(", ")) + QStringLiteral("))") + DESDE_EN_ORDEN +
-           QStringLiteral(" WHERE v.id > ? AND v.id <= ?");
-}
-
-// A connection of the background reading: it waits for a writer a while, and computes the
-// fingerprints.
-void preparar_lectora(Conexion &c)
-{
-    c.ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 2000"));
-    sqlite3_create_function_v2(c.handle(), "huella_de_busqueda", -1,
-                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, huella_en_sqlite,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(c.handle(), "sumas_de_bloques", 2, SQLITE_UTF8, nullptr, nullptr,
-                               sumar_huella, dar_sumas_de_bloques, nullptr);
-}
-
-// A read transaction on `c`, ended on every way out; the header is read once the file is held.
-class Lectura
-{
-public:
-    explicit Lectura(Conexion &c)
-        : c_(c)
-    {
-        c_.ejecutar_script(QStringLiteral("BEGIN"));
-        c_.consultar(QStringLiteral("SELECT 1 FROM variantes LIMIT 1"));
-    }
-    ~Lectura()
-    {
-        try {
-            terminar();
-        } catch (...) {
-        }
-    }
-    CabeceraDeArchivo cabecera() const { return leer_cabecera(c_.handle()); }
-    void terminar()
-    {
-        if (c_.en_transaccion())
-            c_.ejecutar_script(QStringLiteral("COMMIT"));
-    }
-
-private:
-    Conexion &c_;
-};
 
 // Appends `texto` in UTF-8, with its ASCII letters in lower case when `plegar` (the only folding
 // LIKE does: accented letters match only themselves).
@@ -397,94 +160,6 @@ BuscadorDeVariantes::BuscadorDeVariantes(const QString &ruta_canonica)
     hilo_ = std::thread([this] { trabajar(); });
 }
 
-// A few threads that each run their part of one piece of work through a connection of their own,
-// opened at their first piece and kept (a connection belongs to the thread that opens it, and
-// opening one reads the whole schema).
-class BuscadorDeVariantes::Cuadrilla
-{
-public:
-    Cuadrilla(const QString &ruta, int hilos)
-        : ruta_(ruta)
-    {
-        for (int k = 0; k < hilos; ++k)
-            hilos_.emplace_back([this, k] { trabajar(k); });
-    }
-    ~Cuadrilla()
-    {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            salir_ = true;
-        }
-        cv_.notify_all();
-        for (auto &h : hilos_)
-            h.join();
-    }
-    Cuadrilla(const Cuadrilla &) = delete;
-    Cuadrilla &operator=(const Cuadrilla &) = delete;
-
-    // Starts `trabajo(k, conexion)` on every thread k; `trabajo` must live until `esperar()`.
-    void empezar(const std::function<void(int, Conexion &)> &trabajo)
-    {
-        std::lock_guard<std::mutex> g(m_);
-        trabajo_ = &trabajo;
-        pendientes_ = int(hilos_.size());
-        fallo_ = false;
-        ++turno_;
-        cv_.notify_all();
-    }
-    // Waits for every thread; false when one of them failed (its connection is opened again
-    // for the next piece).
-    bool esperar()
-    {
-        std::unique_lock<std::mutex> l(m_);
-        hecho_.wait(l, [this] { return pendientes_ == 0; });
-        trabajo_ = nullptr;
-        return !fallo_;
-    }
-
-private:
-    void trabajar(int k)
-    {
-        std::unique_ptr<Conexion> c;
-        quint64 visto = 0;
-        for (;;) {
-            const std::function<void(int, Conexion &)> *trabajo = nullptr;
-            {
-                std::unique_lock<std::mutex> l(m_);
-                cv_.wait(l, [&] { return salir_ || turno_ != visto; });
-                if (salir_)
-                    return;
-                visto = turno_;
-                trabajo = trabajo_;
-            }
-            bool bien = true;
-            try {
-                if (!c) {
-                    c = std::make_unique<Conexion>(ruta_);
-                    preparar_lectora(*c);
-                }
-                (*trabajo)(k, *c);
-            } catch (...) {
-                bien = false;
-                c.reset();
-            }
-            std::lock_guard<std::mutex> g(m_);
-            if (!bien)
-                fallo_ = true;
-            if (--pendientes_ == 0)
-                hecho_.notify_all();
-        }
-    }
-
-    const QString ruta_;
-    std::vector<std::thread> hilos_;
-    std::mutex m_;
-    std::condition_variable cv_, hecho_;
-    const std::function<void(int, Conexion &)> *trabajo_ = nullptr;
-    quint64 turno_ = 0;
-    int pendientes_ = 0;
-    bool fallo_ = false, salir_ = false;
-};
 
 BuscadorDeVariantes::~BuscadorDeVariantes()
 {
@@ -973,146 +648,6 @@ void BuscadorDeVariantes::construir(Conexion &c)
     }
 }
 
-void BuscadorDeVariantes::repasar(Conexion &c)
-{
-    const QString sql = sql_de_huellas(c);
-    for (int intento = 0; intento < 3 && !parar_; ++intento) {
-        // The state every range starts from: a commit after it must be one of ours.
-        std::optional<CabeceraDeArchivo> primera;
-        qint64 tope = 0;
-        {
-            Lectura lectura(c);
-            primera = lectura.cabecera();
-            tope = c.escalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variantes"))
-                       .toLongLong();
-        }
-        // The ranges of ids, each read in a read transaction of its own: the first takes every
-        // id below, the last every id above today's highest.
-        std::vector<std::pair<qint64, qint64>> rangos;
-        for (qint64 desde = LLONG_MIN;;) {
-            const qint64 hasta = desde >= tope - IDS_POR_LECTURA
-                                     ? LLONG_MAX
-                                     : std::max<qint64>(desde, 0) + IDS_POR_LECTURA;
-            rangos.emplace_back(desde, hasta);
-            if (hasta == LLONG_MAX)
-                break;
-            desde = hasta;
-        }
-        // The file's blocks, the ranges read by a few connections side by side, one range each
-        // per round. The rounds leave a moment with no read transaction of this process open:
-        // SQLite counts the read locks of one process's connections as one, so readers that
-        // overlapped without pause would keep a writer of another process out for the whole
-        // comparison.
-        const int hilos = hilos_de_repaso();
-        std::vector<QHash<qint64, SumaDeHuellas>> partes(static_cast<size_t>(hilos));
-        std::atomic<bool> otro_esquema{false}, fallo{false};
-        size_t ronda = 0;
-        const auto repasar_rango = [&](int k, Conexion &cx) {
-            const size_t i = ronda + size_t(k);
-            if (i >= rangos.size() || parar_ || otro_esquema)
-                return;
-            Filas filas;
-            CabeceraDeArchivo h;
-            {
-                Lectura lectura(cx);
-                filas = cx.consultar(sql, {rangos[i].first, rangos[i].second});
-                h = lectura.cabecera();
-            }
-            if (h.esquema != primera->esquema) {
-                otro_esquema = true;
-                return;
-            }
-            const QByteArray sumas = filas.value(0).valor(0).toByteArray();
-            for (qsizetype j = 0; j + qsizetype(sizeof(SumaDeBloque)) <= sumas.size();
-                 j += qsizetype(sizeof(SumaDeBloque))) {
-                SumaDeBloque b;
-                std::memcpy(&b, sumas.constData() + j, sizeof b);
-                partes[size_t(k)][b.bloque].sumar(SumaDeHuellas{b.huellas, b.filas});
-            }
-        };
-        if (!cuadrilla_)
-            cuadrilla_ = std::make_unique<Cuadrilla>(ruta_, hilos - 1);
-        const std::function<void(int, Conexion &)> de_la_cuadrilla = [&](int k, Conexion &cx) {
-            repasar_rango(k + 1, cx);
-        };
-        for (; ronda < rangos.size() && !fallo && !otro_esquema && !parar_;
-             ronda += size_t(hilos)) {
-            cuadrilla_->empezar(de_la_cuadrilla);
-            try {
-                repasar_rango(0, c);
-            } catch (...) {
-                fallo = true;
-            }
-            if (!cuadrilla_->esperar())
-                fallo = true;
-        }
-        if (fallo || parar_)
-            return;
-        if (otro_esquema) {
-            construir(c);
-            return;
-        }
-        QHash<qint64, SumaDeHuellas> vistas = std::move(partes[0]);
-        for (size_t k = 1; k < partes.size(); ++k)
-            for (auto it = partes[k].cbegin(); it != partes[k].cend(); ++it)
-                vistas[it.key()].sumar(it.value());
-
-        std::unique_lock<std::mutex> turno(actualizando_);
-        Lectura lectura(c);
-        const CabeceraDeArchivo hf = lectura.cabecera();
-        if (hf.esquema != primera->esquema)
-            continue;
-        std::optional<CambiosDeCatalogo> cambios = tablon_->entre(primera->contador, hf.contador);
-        if (!cambios)
-            continue;
-        // The blocks whose sum differs from the copy's, the new ones and the ones gone.
-        QSet<qint64> bloques;
-        {
-            std::shared_lock<std::shared_mutex> l(datos_);
-            const QHash<qint64, SumaDeHuellas> &propias = contenido_.sumas;
-            for (auto it = vistas.cbegin(); it != vistas.cend(); ++it)
-                if (propias.value(it.key()) != it.value())
-                    bloques.insert(it.key());
-            for (auto it = propias.cbegin(); it != propias.cend(); ++it)
-                if (!vistas.contains(it.key()))
-                    bloques.insert(it.key());
-        }
-        if (bloques.size() > BLOQUES_UNO_A_UNO) {
-            // Most of the catalogue changed (a restored file, a whole list of prices).
-            lectura.terminar();
-            turno.unlock();
-            construir(c);
-            return;
-        }
-        // In those blocks, the rows whose fingerprint differs, the new ones and the ones gone.
-        for (qint64 bloque : std::as_const(bloques)) {
-            const Renglones del_archivo = de_filas(c.consultar(
-                sql_completa() + QStringLiteral(" WHERE v.id >= ? AND v.id < ?"),
-                {bloque << BITS_DE_BLOQUE, (bloque + 1) << BITS_DE_BLOQUE}));
-            QSet<qint64> en_el_archivo;
-            std::shared_lock<std::shared_mutex> l(datos_);
-            for (const auto &r : del_archivo) {
-                en_el_archivo.insert(r->id);
-                const Renglon *propio = contenido_.por_id.value(r->id);
-                if (!propio || propio->huella != r->huella)
-                    cambios->variantes.insert(r->id);
-            }
-            for (qint64 id = bloque << BITS_DE_BLOQUE; id < (bloque + 1) << BITS_DE_BLOQUE; ++id)
-                if (contenido_.por_id.contains(id) && !en_el_archivo.contains(id))
-                    cambios->variantes.insert(id);
-        }
-        Renglones nuevos = leer(c, cambios->variantes, cambios->productos);
-        lectura.terminar();
-        {
-            std::unique_lock<std::shared_mutex> l(datos_);
-            aplicar(*cambios, std::move(nuevos));
-            cabecera_ = hf;
-        }
-        tablon_->descartar_hasta(hf.contador);
-        avisar();
-        return;
-    }
-}
 
 // ---- Searching ----------------------------------------------------------------------------
 

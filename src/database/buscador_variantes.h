@@ -1,7 +1,17 @@
 #pragma once
 // The copy of the searchable catalogue that keeps the counter's per-keystroke search well inside
 // one screen frame: a LIKE '%text%' over five columns of every variant cannot use an index, and
-// on a large catalogue the scan alone costs more than a frame.
+// on a large catalogue the scan alone costs more than a frame. Measured with bench_catalogo on
+// 50,000 variants (a word that matches 8,462 of them): the statement alone takes about 107 ms a
+// keystroke, the copy about 4.6 ms.
+//
+// Its answers are the statement's, row for row and in its order: the same columns
+// (`sql_base()`), the same matching (LIKE's folding of ASCII letters only, see `plegado`), the
+// same filters and the same ORDER BY (`orden()`, compared by `antes`). When the two ever differ,
+// run the statement (inside a transaction the copy is never used) and compare; the copy's tests
+// (tests/database/test_buscador_variantes.cpp) put both side by side after random changes from
+// this connection, another thread and another process. Rows that came in through another process are compared by fingerprints in
+// huellas_de_variantes.cpp.
 //
 // One copy per file and process, shared by every Database that searches (the counter's, the LAN
 // servers' threads, the one-use ones): searches read it side by side, changes are applied one at

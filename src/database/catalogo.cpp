@@ -704,6 +704,16 @@ QStringList Database::listar_categorias_propias()
     return categorias_de_texto(get_config(CLAVE_CONFIG_CATEGORIAS, VACIO));
 }
 
+QStringList Database::categorias_en_uso()
+{
+    QStringList en_uso;
+    for (const Fila &f : conn->consultar(QStringLiteral(
+             "SELECT DISTINCT categoria FROM productos WHERE activo = 1 AND categoria IS NOT NULL"
+             " AND TRIM(categoria) <> '' ORDER BY categoria COLLATE NOCASE")))
+        en_uso << f.texto(QStringLiteral("categoria"));
+    return en_uso;
+}
+
 QString Database::agregar_categoria_propia(const QString &nombre, const QStringList &existentes)
 {
     return _guardar_categoria_propia(nombre, existentes, false);

@@ -238,6 +238,8 @@ public:
 
     // Own categories, in creation order.
     QStringList listar_categorias_propias();
+    // The categories active products carry (non-blank), sorted without regard to case.
+    QStringList categorias_en_uso();
     QString agregar_categoria_propia(const QString &nombre,
                                      const QStringList &existentes = QStringList());
     // The same, but a category already there (in `existentes` or registered meanwhile by another
@@ -766,6 +768,11 @@ public:
     Filas sync_operaciones_procesadas(const QVariantList &uuids);
     Filas sync_operaciones_procesadas(const QStringList &uuids);
     std::optional<qint64> sync_deuda_de_la_captura(const QString &uuid);
+    // What a payment from the street is checked against: the balance (`saldo_pendiente`) and who
+    // owes it (`cliente` as the sale wrote it and `nombre_cliente` of the customer's record, on a
+    // sale; `nombre_cliente` on a notebook debt). Nothing when the sale or the debt is not there.
+    std::optional<Fila> sync_saldo_de_venta(qint64 venta_id);
+    std::optional<Fila> sync_saldo_de_deuda_inicial(qint64 deuda_id);
     // The sales of the last `dias` local days (1: today) by register mark: `donde` (the trimmed
     // mark, "Esta computadora" when blank), `cuantas`, `dinero`; most money first.
     Filas ventas_por_terminal(int dias = 1);
@@ -782,6 +789,12 @@ public:
     void optimizar_bd(const QString &empleado_usuario = QString());
     // Each history table (in the order of TABLAS_HISTORIAL) with its number of rows.
     Registro contar_historial();
+    // Rows still marked as sample data and active in `tabla` (one of the program's own table
+    // names, never a text from outside); nothing when the table has no such columns.
+    std::optional<qint64> contar_ejemplos_activos(const QString &tabla);
+    qint64 contar_facturas_timbradas();
+    // The file of the open database, as SQLite names it; empty when it cannot say.
+    QString archivo_abierto();
     // A complete, checked copy of the open database at `ruta` (created, or replaced): written to a
     // temporary file beside it and given its name only once the copy is whole and passes the
     // integrity check, so a failed copy never leaves a file that looks good.

@@ -188,6 +188,38 @@ Registro contar(Conexion &cur)
 }
 } // namespace
 
+std::optional<qint64> Database::contar_ejemplos_activos(const QString &tabla)
+{
+    const qint64 columnas =
+        conn->escalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) "
+                                     "WHERE name IN ('es_ejemplo', 'activo')"),
+                      {tabla})
+            .toLongLong();
+    if (columnas != 2)
+        return std::nullopt;
+    // The name was just found among the file's tables through a bound parameter; quoted all
+    // the same, so no text can ever change the statement.
+    QString nombre = tabla;
+    nombre.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return conn->escalar(QStringLiteral("SELECT COUNT(*) FROM \"") + nombre +
+                         QStringLiteral("\" WHERE es_ejemplo = 1 AND activo = 1"))
+        .toLongLong();
+}
+
+qint64 Database::contar_facturas_timbradas()
+{
+    return conn->escalar(QStringLiteral("SELECT COUNT(*) FROM cfdis WHERE estado = 'timbrada'"))
+        .toLongLong();
+}
+
+QString Database::archivo_abierto()
+{
+    for (const Fila &f : conn->consultar(QStringLiteral("PRAGMA database_list")))
+        if (f.texto(QStringLiteral("name")) == QLatin1String("main"))
+            return f.texto(QStringLiteral("file"));
+    return QString();
+}
+
 Registro Database::contar_historial()
 {
     return contar(*conn);

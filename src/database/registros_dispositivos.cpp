@@ -137,6 +137,22 @@ std::optional<qint64> Database::sync_deuda_de_la_captura(const QString &uuid)
     return id.toLongLong();
 }
 
+std::optional<Fila> Database::sync_saldo_de_venta(qint64 venta_id)
+{
+    return conn->uno(QStringLiteral("SELECT v.saldo_pendiente, v.cliente, c.nombre AS nombre_cliente"
+                                    " FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id"
+                                    " WHERE v.id = ?"),
+                     {qlonglong(venta_id)});
+}
+
+std::optional<Fila> Database::sync_saldo_de_deuda_inicial(qint64 deuda_id)
+{
+    return conn->uno(QStringLiteral("SELECT d.saldo_pendiente, c.nombre AS nombre_cliente"
+                                    " FROM deudas_iniciales d"
+                                    " LEFT JOIN clientes c ON c.id = d.cliente_id WHERE d.id = ?"),
+                     {qlonglong(deuda_id)});
+}
+
 Filas Database::ventas_por_terminal(int dias)
 {
     const QString desde =

@@ -62,18 +62,29 @@ QString texto_corto(double x, bool punto_en_enteros)
     return t;
 }
 
-QString formato_dinero(double monto)
+QString formato_dinero(double monto, EstiloDinero estilo)
 {
     QString t = texto_fijo(monto, 2);
-    const bool negativo = t.startsWith(QLatin1Char('-'));
+    bool negativo = t.startsWith(QLatin1Char('-'));
     if (negativo)
         t.remove(0, 1);
+    if (t == QLatin1String("0.00"))
+        negativo = false;
     const int punto = t.indexOf(QLatin1Char('.'));
     QString entero = punto >= 0 ? t.left(punto) : t;
     const QString resto = punto >= 0 ? t.mid(punto) : QString();
     for (int i = entero.size() - 3; i > 0; i -= 3)
         entero.insert(i, QLatin1Char(','));
-    return (negativo ? QStringLiteral("-$") : QStringLiteral("$")) + entero + resto;
+    const QString menos = negativo ? QStringLiteral("-") : QString();
+    switch (estilo) {
+    case EstiloDinero::MenosTrasPeso:
+        return QStringLiteral("$") + menos + entero + resto;
+    case EstiloDinero::SinPeso:
+        return menos + entero + resto;
+    case EstiloDinero::Pesos:
+        break;
+    }
+    return menos + QStringLiteral("$") + entero + resto;
 }
 
 std::optional<double> leer_numero(const QString &texto, bool coma_decimal)

@@ -21,8 +21,15 @@ QString texto_fijo(double x, int decimales);
 // `punto_en_enteros` a whole value keeps ".0" ("3.0").
 QString texto_corto(double x, bool punto_en_enteros = false);
 
-// Money as the shop shows it: "$1,234.50", "-$5.00".
-QString formato_dinero(double monto);
+// How money is written: where the minus goes, and whether the peso sign is there at all.
+enum class EstiloDinero {
+    Pesos,        // "$1,234.50", "-$5.00": screens, tickets, messages
+    MenosTrasPeso, // "$-5.00": report sheets, the balance, accounts receivable
+    SinPeso,      // "1,234.50", "-5.00": where a caption or the line already says "$"
+};
+// Money with thousands commas and two decimals (rounded as `texto_fijo`). An amount that
+// rounds to zero is never written with a minus.
+QString formato_dinero(double monto, EstiloDinero estilo = EstiloDinero::Pesos);
 
 // A number read from a QVariant (int, real or numeric text); nothing when it is not a number,
 // and nothing for NaN and the infinities, which are no amount.

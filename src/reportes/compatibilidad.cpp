@@ -4,8 +4,10 @@
 #include "reportes/reporte.h"
 
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QSysInfo>
+#include <algorithm>
 #include <sys/sysinfo.h>
 
 namespace compatibilidad {
@@ -19,37 +21,38 @@ const QString AMBAR = QStringLiteral("#f59e0b");
 const QString ROJO = QStringLiteral("#c62828");
 
 const QString INTRODUCCION = QStringLiteral(
-    "El programa lleva dentro todo lo que necesita para funcionar: no hay que instalar nada más a "
-    "su lado. Esto es lo que pide la computadora donde se usa.");
+    "El programa funciona con los paquetes de Debian que instala su preparación (Qt, SQLite, las "
+    "fuentes): no hay que instalar nada más a su lado. Esto es lo que pide la computadora donde "
+    "se usa.");
 
 const QStringList MINIMOS{
-    QStringLiteral("Sistema operativo: Windows 10 de 64 bits; las versiones anteriores de "
-                   "Windows no pueden abrir el programa."),
+    QStringLiteral("Sistema operativo: Debian 12 o posterior, de 64 bits, con escritorio."),
     QStringLiteral("Procesador: cualquier procesador x64 de los últimos diez años, más o menos."),
     QStringLiteral("Memoria RAM: 4 GB."),
-    QStringLiteral("Espacio en disco: 200 MB libres, para la instalación, la base de datos y los "
+    QStringLiteral("Espacio en disco: 200 MB libres, para el programa, la base de datos y los "
                    "primeros respaldos."),
     QStringLiteral("Pantalla: 1366 x 768."),
     QStringLiteral("Impresora: no es obligatoria; sin ella el sistema funciona, pero no imprime "
                    "tickets."),
     QStringLiteral("Conexión a internet: no hace falta para el trabajo diario; sí para lo que "
                    "usa servicios de fuera, como los cobros con terminal."),
-    QStringLiteral("Permisos: ninguno especial; no se necesitan permisos de administrador de "
-                   "Windows para instalarlo ni para usarlo."),
+    QStringLiteral("Permisos: para usarlo, ninguno especial; para instalar lo que falta, un "
+                   "usuario que pueda usar sudo."),
 };
 
 const QStringList RECOMENDADOS{
-    QStringLiteral("Sistema operativo: Windows 11 de 64 bits."),
+    QStringLiteral("Sistema operativo: Debian 12 o posterior, de 64 bits, al día con sus "
+                   "actualizaciones."),
     QStringLiteral("Procesador: cualquier x64 reciente, de escritorio básico o mejor."),
     QStringLiteral("Memoria RAM: 8 GB."),
     QStringLiteral("Espacio en disco: 1 GB libre, para que los respaldos y los reportes "
                    "exportados tengan lugar con el tiempo."),
-    QStringLiteral("Pantalla: 1920 x 1080 con la escala de Windows al 100 %; una escala mayor "
-                   "puede hacer que el texto se vea borroso."),
-    QStringLiteral("Impresora: una impresora térmica de tickets o una impresora normal instalada "
-                   "en Windows."),
-    QStringLiteral("Antivirus: agrega una excepción para el programa, porque a veces marcan como "
-                   "sospechosos los programas de un solo archivo la primera vez que se abren."),
+    QStringLiteral("Pantalla: 1920 x 1080 con la escala al 100 %; una escala mayor puede hacer "
+                   "que el texto se vea borroso."),
+    QStringLiteral("Impresora: una impresora térmica de tickets o una impresora normal dada de "
+                   "alta en el sistema (CUPS)."),
+    QStringLiteral("Respaldos: una memoria USB o una carpeta en otra computadora para guardar "
+                   "copias de la base de datos."),
 };
 
 const QString LIMITACION = QStringLiteral(
@@ -57,6 +60,14 @@ const QString LIMITACION = QStringLiteral(
     "carpeta esté compartida en la red. Las demás cajas se conectan como cajas remotas.");
 
 const QString SIN_DETECTAR = QStringLiteral("No se pudo detectar");
+
+// "Debian GNU/Linux 12 (bookworm), 64 bits" and later releases.
+bool es_debian_al_dia(const QString &sistema)
+{
+    static const QRegularExpression debian(QStringLiteral("^Debian GNU/Linux (\\d+)"));
+    const QRegularExpressionMatch m = debian.match(sistema);
+    return m.hasMatch() && m.captured(1).toInt() >= 12;
+}
 
 QString un_decimal(double x)
 {
@@ -114,10 +125,10 @@ QString veredicto_de(int puntaje)
 Diagnostico diagnosticar(const Sondas &sondas, int ancho, int alto, int escala)
 {
     Diagnostico d;
-    // A system the program runs on meets the minimum; a named one counts as current.
+    // A system the program runs on meets the minimum; Debian 12 or later is the one it asks for.
     const std::optional<QString> sistema = sondas.sistema ? sondas.sistema() : std::nullopt;
     d.partes << Parte{QStringLiteral("Sistema operativo"), sistema.value_or(SIN_DETECTAR),
-                      sistema ? 35 : 20, 35};
+                      sistema && es_debian_al_dia(*sistema) ? 35 : 20, 35};
 
     const std::optional<double> ram = sondas.ram_gb ? sondas.ram_gb() : std::nullopt;
     d.partes << Parte{QStringLiteral("Memoria RAM"),
@@ -134,15 +145,25 @@ Diagnostico diagnosticar(const Sondas &sondas, int ancho, int alto, int escala)
     if (escala == 100)
         pantalla += 5;
     d.partes << Parte{QStringLiteral("Pantalla"),
-                      QStringLiteral("%1 x %2 px, escala de Windows al %3%")
+                      QStringLiteral("%1 x %2 px, escala al %3%")
                           .arg(ancho)
                           .arg(alto)
                           .arg(escala),
                       pantalla, 25};
 
-    for (const Parte &p : d.partes)
+    // The verdict never says more than the rows below it: a part short of what is recommended
+    // keeps it from "cumple los recomendados", one short of the minimum from "cumple los mínimos".
+    const int sin_minimo[] = {20, 15, 8, 12};
+    int tope = 100;
+    for (int i = 0; i < d.partes.size(); ++i) {
+        const Parte &p = d.partes[i];
         d.puntaje += p.puntos;
-    d.veredicto = veredicto_de(d.puntaje);
+        if (p.puntos < p.maximo)
+            tope = std::min(tope, 74);
+        if (p.puntos < sin_minimo[i])
+            tope = std::min(tope, 49);
+    }
+    d.veredicto = veredicto_de(std::min(d.puntaje, tope));
     return d;
 }
 

@@ -103,18 +103,7 @@ QString _fecha_corta(const QVariant &fecha)
 
 QString _dinero(double monto)
 {
-    QString t = texto_fijo(monto, 2);
-    bool negativo = t.startsWith(QLatin1Char('-'));
-    if (negativo)
-        t.remove(0, 1);
-    if (t == QLatin1String("0.00"))
-        negativo = false; // no "$-0.00" for an amount that rounds to nothing
-    const int punto = t.indexOf(QLatin1Char('.'));
-    QString entero = t.left(punto);
-    for (int i = entero.size() - 3; i > 0; i -= 3)
-        entero.insert(i, QLatin1Char(','));
-    return QStringLiteral("$") + (negativo ? QStringLiteral("-") : QString()) + entero
-           + t.mid(punto);
+    return formato_dinero(monto, EstiloDinero::MenosTrasPeso);
 }
 
 QString _numero_simple(double valor)

@@ -153,11 +153,7 @@ QStringList categorias_disponibles(Database &db)
 
     QStringList en_uso;
     try {
-        const Filas filas = db.conn->consultar(QStringLiteral(
-            "SELECT DISTINCT categoria FROM productos WHERE activo = 1 AND categoria IS NOT NULL"
-            " AND TRIM(categoria) <> '' ORDER BY categoria COLLATE NOCASE"));
-        for (const Fila &f : filas)
-            en_uso << f.texto(QStringLiteral("categoria"));
+        en_uso = db.categorias_en_uso();
     } catch (...) {
         // The built-ins and the own categories are still offered.
         en_uso.clear();

@@ -25,18 +25,6 @@ Registro id_o_nulo(const Fila &f, const char *columna)
                                                   : Registro(f.entero(QString::fromLatin1(columna)));
 }
 
-QString con_miles(const QString &digitos)
-{
-    QString r;
-    const int n = int(digitos.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            r += QLatin1Char(',');
-        r += digitos[i];
-    }
-    return r;
-}
-
 bool es_deuda(const Registro &cuenta) { return texto_de(cuenta, "tipo") == QLatin1String("deuda"); }
 
 // Oldest first; a debt before a sale on the same date key; then by number.
@@ -56,12 +44,7 @@ QString como_liquida(double saldo_despues)
 
 QString _pesos(std::optional<double> valor)
 {
-    double v = redondear2(valor.value_or(0.0));
-    const bool negativo = v < 0 && texto_fijo(-v, 2) != QLatin1String("0.00");
-    const QString fijo = texto_fijo(std::fabs(v), 2);
-    const int punto = int(fijo.indexOf(QLatin1Char('.')));
-    return QStringLiteral("$") + (negativo ? QStringLiteral("-") : QString())
-           + con_miles(fijo.left(punto)) + fijo.mid(punto);
+    return formato_dinero(valor.value_or(0.0), EstiloDinero::MenosTrasPeso);
 }
 
 QList<Registro> cuentas_por_cobrar(Database &db)

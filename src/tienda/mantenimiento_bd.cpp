@@ -87,13 +87,9 @@ const QList<QPair<QString, QString>> &ETIQUETAS_HISTORIAL()
 QString ruta_de(Database &db)
 {
     try {
-        for (const Fila &f : db.conn->consultar(QStringLiteral("PRAGMA database_list"))) {
-            if (f.texto(QStringLiteral("name")) == QLatin1String("main")) {
-                const QString archivo = f.texto(QStringLiteral("file"));
-                if (!archivo.isEmpty())
-                    return archivo;
-            }
-        }
+        const QString archivo = db.archivo_abierto();
+        if (!archivo.isEmpty())
+            return archivo;
     } catch (...) {
         // A closed or broken connection: the default file below.
     }
@@ -280,28 +276,15 @@ QList<EjemplosDeTabla> contar_datos_de_ejemplo(Database &db)
 {
     QList<EjemplosDeTabla> conteo;
     for (const QString &tabla : TABLAS_CON_EJEMPLOS()) {
-        const qint64 columnas =
-            db.conn
-                ->escalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) "
-                                         "WHERE name IN ('es_ejemplo', 'activo')"),
-                          {tabla})
-                .toLongLong();
-        if (columnas != 2)
-            continue;
-        // `tabla` is one of our own names above, never a text read from the file.
-        const qint64 filas = db.conn
-                                 ->escalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabla +
-                                           QStringLiteral(" WHERE es_ejemplo = 1 AND activo = 1"))
-                                 .toLongLong();
-        conteo.append({tabla, filas});
+        if (const std::optional<qint64> filas = db.contar_ejemplos_activos(tabla))
+            conteo.append({tabla, *filas});
     }
     return conteo;
 }
 
 qint64 facturas_timbradas(Database &db)
 {
-    return db.conn->escalar(QStringLiteral("SELECT COUNT(*) FROM cfdis WHERE estado = 'timbrada'"))
-        .toLongLong();
+    return db.contar_facturas_timbradas();
 }
 
 QStringList CARPETAS_A_DEPURAR()

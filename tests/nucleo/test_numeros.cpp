@@ -82,6 +82,29 @@ TEST(Numeros, FormatoDinero)
         EXPECT_EQ(formato_dinero(c.monto), QString::fromLatin1(c.texto)) << c.monto;
 }
 
+// The other two ways the program writes money: the reports' "$-5.00" and the bare figure.
+TEST(Numeros, FormatoDineroEnSusEstilos)
+{
+    const struct
+    {
+        double monto;
+        const char *tras_peso, *sin_peso;
+    } casos[] = {
+        {1234.5, "$1,234.50", "1,234.50"},
+        {-5.0, "$-5.00", "-5.00"},
+        {-0.004, "$0.00", "0.00"},
+        {-1234567.891, "$-1,234,567.89", "-1,234,567.89"},
+        {0.125, "$0.12", "0.12"},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(formato_dinero(c.monto, EstiloDinero::MenosTrasPeso),
+                  QString::fromLatin1(c.tras_peso))
+            << c.monto;
+        EXPECT_EQ(formato_dinero(c.monto, EstiloDinero::SinPeso), QString::fromLatin1(c.sin_peso))
+            << c.monto;
+    }
+}
+
 TEST(Numeros, RedondearMonedaMitadesHaciaArriba)
 {
     const struct

@@ -39,14 +39,22 @@ TEST_F(Compatibilidad, PuntajesPorParte)
         QList<int> puntos;
         const char *veredicto;
     } casos[] = {
-        {"Debian GNU/Linux 12, 64 bits", 16, 50, 1920, 1080, 100, 100, {35, 25, 15, 25},
-         "Excelente: este equipo supera los requisitos recomendados."},
-        {"Debian GNU/Linux 12, 64 bits", 7.96, 50, 1920, 1080, 125, 85, {35, 15, 15, 20},
-         "Bueno: este equipo cumple los requisitos recomendados."},
+        {"Debian GNU/Linux 12 (bookworm), 64 bits", 16, 50, 1920, 1080, 100, 100,
+         {35, 25, 15, 25}, "Excelente: este equipo supera los requisitos recomendados."},
+        // Below the recommended memory or screen, whatever the score, it does not say it meets
+        // them.
+        {"Debian GNU/Linux 12 (bookworm), 64 bits", 7.96, 50, 1920, 1080, 125, 85,
+         {35, 15, 15, 20}, "Aceptable: cumple los mínimos, pero no todos los recomendados."},
+        {"Debian GNU/Linux 13 (trixie), 64 bits", 16, 50, 1366, 768, 100, 92, {35, 25, 15, 17},
+         "Aceptable: cumple los mínimos, pero no todos los recomendados."},
         {std::nullopt, std::nullopt, std::nullopt, 1366, 768, 100, 60, {20, 15, 8, 17},
          "Aceptable: cumple los mínimos, pero no todos los recomendados."},
-        {"X, 64 bits", 4.0, 1.0, 1024, 600, 125, 65, {35, 15, 15, 0},
-         "Aceptable: cumple los mínimos, pero no todos los recomendados."},
+        // An older system or another one runs, but is not the one asked for; a screen below the
+        // minimum keeps the verdict below "cumple los mínimos".
+        {"Debian GNU/Linux 11 (bullseye), 64 bits", 16, 50, 1920, 1080, 100, 85,
+         {20, 25, 15, 25}, "Aceptable: cumple los mínimos, pero no todos los recomendados."},
+        {"X, 64 bits", 16, 50, 1024, 600, 100, 65, {20, 25, 15, 5},
+         "Limitado: no cumple varios requisitos mínimos; el programa puede ir lento o verse mal."},
         {std::nullopt, 3.9, 0.1, 1024, 600, 150, 20, {20, 0, 0, 0},
          "Este equipo no cumple los requisitos mínimos."},
     };
@@ -64,7 +72,7 @@ TEST_F(Compatibilidad, PuntajesPorParte)
     EXPECT_EQ(d.partes[0].detectado, "No se pudo detectar");
     EXPECT_EQ(d.partes[1].detectado, "8.0 GB"); // reads 8.0, scores as under 8
     EXPECT_EQ(d.partes[2].detectado, "No se pudo detectar");
-    EXPECT_EQ(d.partes[3].detectado, "1920 x 1080 px, escala de Windows al 125%");
+    EXPECT_EQ(d.partes[3].detectado, "1920 x 1080 px, escala al 125%");
 }
 
 TEST_F(Compatibilidad, VeredictosYColores)

@@ -109,7 +109,7 @@ DialogoDePapel::DialogoDePapel(QWidget *padre, Database &db_, const QString &nom
 {
     elegir_archivo = [](QWidget *p, const QString &titulo, const QString &ruta,
                         const QString &filtros) {
-        return QFileDialog::getSaveFileName(p, titulo, ruta, filtros);
+        return pedir_archivo_para_guardar(p, titulo, ruta, filtros);
     };
 }
 

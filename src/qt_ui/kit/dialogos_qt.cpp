@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +137,13 @@ QString pedir_archivo(QWidget *padre, const QString &titulo, const QString &inic
         dialogo.setDefaultSuffix(sufijo);
     // Its own default size leaves the name, size and date columns a few letters wide.
     dialogo.resize(tamano_que_cabe(padre, 900, 560));
+    // Each header of the detail view as wide as its own text ("Última modificación").
+    if (auto *arbol = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *cabecera = arbol->header();
+        for (int i = 0; i < cabecera->count(); ++i)
+            cabecera->resizeSection(i, std::max(cabecera->sectionSize(i),
+                                                cabecera->sectionSizeHint(i)));
+    }
     encajar_en_la_pantalla(&dialogo);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return QString();

@@ -59,7 +59,7 @@ DialogoGenerarFactura::DialogoGenerarFactura(QWidget *padre, Database &db, qint6
 {
     elegir_archivo = [](QWidget *p, const QString &titulo, const QString &ruta,
                         const QString &filtro) {
-        return QFileDialog::getSaveFileName(p, titulo, ruta, filtro);
+        return pedir_archivo_para_guardar(p, titulo, ruta, filtro);
     };
     const VentaConDetalle leida = db_.obtener_venta(venta_id_);
     venta_ = leida.venta;

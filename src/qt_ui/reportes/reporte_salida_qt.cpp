@@ -172,9 +172,8 @@ std::optional<QString> guardar_pdf(const HojaReporte &hoja, QWidget *padre,
     const QString carpeta = rutas::REPORTES_DIR();
     QDir().mkpath(carpeta);
     const QString inicio = QDir(carpeta).filePath(nombre_de_archivo_seguro(nombre_sugerido));
-    const QString ruta = QFileDialog::getSaveFileName(padre, QStringLiteral("Guardar reporte"),
-                                                      inicio, QString(FILTRO_PDF), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString ruta = pedir_archivo_para_guardar(padre, QStringLiteral("Guardar reporte"),
+                                                   inicio, QString(FILTRO_PDF));
     if (ruta.isEmpty())
         return std::nullopt;
     const Resultado<QString> r = guardar_pdf_en(hoja, ruta);

@@ -1,5 +1,7 @@
 #include "qt_ui/shell/app_qt.h"
 
+#include "qt_ui/shell/traduccion_qt.h"
+
 #include "database/database.h"
 #include "tienda/instancia.h"
 #include "tienda/mantenimiento_bd.h"
@@ -163,13 +165,7 @@ int main(int argc, char **argv)
     // The shop's number and date forms: "1,234.50".
     const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
     QLocale::setDefault(mexico);
-    // Qt's own dialogs (files, colours) in Spanish when the translations are installed.
-    auto *traduccion = new QTranslator(app);
-    if (traduccion->load(mexico, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app->installTranslator(traduccion);
-    else
-        delete traduccion;
+    instalar_traducciones(*app, mexico);
     que_las_cantidades_se_reemplacen(app);
     que_enter_pulse_el_boton(app);
 

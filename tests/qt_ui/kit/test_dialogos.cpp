@@ -1,10 +1,17 @@
 #include "qt_ui/comun/esperas.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/shell/traduccion_qt.h"
 
 #include "nucleo/fuentes.h"
 
 #include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -215,4 +222,41 @@ TEST(Dialogos, LaCajaUsaLaLetraElegida)
             EXPECT_TRUE(v.startsWith(familia + " ")) << v.toStdString();
     }
     aplicar_apariencia();
+}
+
+// The file dialogs speak Mexico's Spanish over Qt's own (Spain's), with their headers whole.
+TEST(Dialogos, ElegirArchivoEnEspanolDeMexico)
+{
+    const QList<QTranslator *> puestas =
+        instalar_traducciones(*QCoreApplication::instance(), QLocale(QLocale::Spanish, QLocale::Mexico));
+    QTemporaryDir carpeta;
+    QFile(carpeta.filePath("corte.pdf")).open(QIODevice::WriteOnly);
+    QStringList etiquetas, cabeceras;
+    bool enteras = true;
+    al_abrirse_el_modal([&](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        for (const char *nombre : {"fileNameLabel", "fileTypeLabel", "lookInLabel"})
+            if (auto *l = d->findChild<QLabel *>(QString::fromLatin1(nombre)))
+                etiquetas << l->text();
+        d->setViewMode(QFileDialog::Detail);
+        if (auto *arbol = d->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            QHeaderView *h = arbol->header();
+            for (int i = 0; i < h->count(); ++i) {
+                cabeceras << h->model()->headerData(i, Qt::Horizontal).toString();
+                if (h->sectionSize(i) < h->sectionSizeHint(i))
+                    enteras = false;
+            }
+        }
+        d->reject();
+    });
+    pedir_archivo_para_guardar(nullptr, "Guardar reporte", carpeta.filePath("reporte.pdf"),
+                               "Archivos PDF (*.pdf)");
+    for (QTranslator *t : puestas) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(etiquetas, QStringList({"&Nombre del archivo:", "Tipo de archivo:", "Buscar en:"}));
+    EXPECT_EQ(cabeceras, QStringList({"Nombre", "Tamaño", "Tipo", "Última modificación"}));
+    EXPECT_TRUE(enteras);
 }

@@ -10,6 +10,7 @@
 
 #include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
 #include "qt_ui/reportes/tab_reportes_qt.h"
@@ -208,7 +209,7 @@ void VentaHastaLaCaja(benchmark::State &estado)
                 return;
             modal->setProperty("_visto", true);
             if (auto *pago = qobject_cast<DialogoFinalizarVenta *>(modal)) {
-                pago->monto->setValue(pago->total + 100);
+                pago->monto->poner_valor(pago->total + 100);
                 QTimer::singleShot(0, pago, [pago] { pago->confirmar(); });
             } else if (auto *caja_msg = qobject_cast<QMessageBox *>(modal)) {
                 for (QAbstractButton *b : caja_msg->buttons())

@@ -235,8 +235,9 @@ TEST(Sobre, UnBitCambiadoOLaFirmaDeOtraLlaveNoAbren)
     const json genuino = envolver_con_llave(QStringLiteral("caja_peticion"), carga_de_sobres_alterados(), llave);
     EXPECT_EQ(abrir_con_llave(genuino, llave), carga_de_sobres_alterados());
     const auto de_python = python(genuino);
-    if (de_python)
+    if (de_python) {
         EXPECT_EQ((*de_python)["claro"], R"({"a":1})");
+    }
     for (const SobreAlterado &caso : sobres_alterados(llave, "caja_peticion")) {
         for (const auto *textos : {&TEXTOS_SESION, &TEXTOS_MOVIL}) {
             try {

@@ -8,6 +8,7 @@
 #include "qt_ui/caja/servicio_qt.h"
 #include "qt_ui/caja/tienda_caja.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/teclado_qt.h"
 #include "qt_ui/shell/ventana_principal_qt.h"
 
@@ -128,12 +129,12 @@ TEST_F(CajaConTeclado, TrasCadaPasoElLectorEscribeEnLaBusqueda)
     };
     const Paso pagar = [](QWidget *w) {
         auto *d = qobject_cast<DialogoFinalizarVenta *>(w);
-        d->monto->setValue(500.0);
+        d->monto->poner_valor(500.0);
         d->boton_confirmar->click();
     };
     const Paso abrir_con_500 = [](QWidget *w) {
         auto *d = qobject_cast<DialogoAbrirTurno *>(w);
-        d->monto->setValue(500.0);
+        d->monto->poner_valor(500.0);
         d->boton_abrir->click();
     };
     const QList<Caso> casos = {
@@ -246,8 +247,8 @@ TEST_F(CajaConTeclado, EnterSobreUnBotonLoPulsa)
     s.show();
     s.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return con_foco() == s.campo_cantidad; }, 5000));
-    QTest::keyClick(s.campo_cantidad, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return con_foco() == static_cast<QWidget *>(s.campo_cantidad); }, 5000));
+    QTest::keyClick(static_cast<QWidget *>(s.campo_cantidad), Qt::Key_Return);
     EXPECT_EQ(s.result(), int(QDialog::Accepted));
     ASSERT_TRUE(s.resultado);
     EXPECT_EQ(s.cantidad, 1);

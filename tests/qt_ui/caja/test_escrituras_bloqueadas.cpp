@@ -8,6 +8,7 @@
 #include "qt_ui/caja/servicios_qt.h"
 #include "qt_ui/caja/tienda_caja.h"
 #include "qt_ui/caja/turno_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
@@ -138,7 +139,7 @@ protected:
                  auto *w = new FormularioServicio(nullptr, d, std::nullopt);
                  w->show();
                  w->nombre->setText(QStringLiteral("Engargolado"));
-                 w->costo->setValue(35.0);
+                 w->costo->poner_valor(35.0);
                  return w;
              },
              [](QWidget *w) { return static_cast<FormularioServicio *>(w)->boton_guardar; }, {},
@@ -153,7 +154,7 @@ protected:
                  auto *w = new DialogoFinalizarVenta(nullptr, d, c,
                                                      [] { return QStringLiteral("beto"); });
                  w->show();
-                 w->monto->setValue(50.0);
+                 w->monto->poner_valor(50.0);
                  return w;
              },
              [](QWidget *w) { return static_cast<DialogoFinalizarVenta *>(w)->boton_confirmar; },
@@ -161,13 +162,13 @@ protected:
              QStringLiteral("ventas"),
              [](QWidget *w) {
                  auto *d = static_cast<DialogoFinalizarVenta *>(w);
-                 return d->monto->value() == 50.0 && !d->venta_id;
+                 return d->monto->valor() == 50.0 && !d->venta_id;
              }},
             {"movimiento de caja",
              [&d] {
                  auto *w = new TabMovimientos(d, [] { return QStringLiteral("beto"); });
                  w->show();
-                 w->monto->setValue(120.0);
+                 w->monto->poner_valor(120.0);
                  w->concepto->setText(QStringLiteral("Cambio del banco"));
                  return w;
              },
@@ -182,7 +183,7 @@ protected:
              [&d] {
                  auto *w = new DialogoCerrarTurno(nullptr, d, *d.turno_abierto());
                  w->show();
-                 w->contado->setValue(w->esperado);
+                 w->contado->poner_valor(w->esperado);
                  w->notas->setText(QStringLiteral("Todo bien"));
                  return w;
              },
@@ -240,7 +241,7 @@ TEST_F(EscriturasBloqueadas, AbrirElTurnoVuelveAPedirloConElMontoEscrito)
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         if (ya_fallo && dialogo && QApplication::activeModalWidget() == dialogo.data()) {
             vigia.stop();
-            visto_la_segunda_vez = dialogo->monto->value();
+            visto_la_segunda_vez = dialogo->monto->valor().value_or(0.0);
             candado.soltar();
             dialogo->boton_abrir->click();
         }
@@ -248,7 +249,7 @@ TEST_F(EscriturasBloqueadas, AbrirElTurnoVuelveAPedirloConElMontoEscrito)
     vigia.start(5);
     GuionDeModales guion({[&](QWidget *w) {
                               dialogo = qobject_cast<DialogoAbrirTurno *>(w);
-                              dialogo->monto->setValue(300.0);
+                              dialogo->monto->poner_valor(300.0);
                               dialogo->boton_abrir->click();
                           },
                           GuionDeModales::si(),

@@ -78,14 +78,6 @@ qint64 id_de_venta(const Registro &venta)
     return qint64(d);
 }
 
-// Amounts with thousands commas and two decimals, no currency sign.
-QString monto(double x)
-{
-    QString t = formato_dinero(x);
-    t.remove(QLatin1Char('$'));
-    return t;
-}
-
 int largo(const QString &s) { return int(s.toUcs4().size()); }
 
 QString a_la_derecha(const QString &s, int n)
@@ -249,17 +241,17 @@ QList<RenglonPie> pie_del_ticket(const Registro &venta)
         r << RenglonPie{QStringLiteral("Pago: ") + metodo, QString()};
     const double devuelto = numero_opcional(venta, "devuelto");
     if (devuelto > 0.005)
-        r << RenglonPie{QStringLiteral("Devuelto:"), monto(devuelto)};
+        r << RenglonPie{QStringLiteral("Devuelto:"), formato_dinero(devuelto, EstiloDinero::SinPeso)};
     if (presente(venta, "recibido")) {
-        r << RenglonPie{QStringLiteral("Recibido:"), monto(numero_requerido(venta, "recibido"))};
+        r << RenglonPie{QStringLiteral("Recibido:"), formato_dinero(numero_requerido(venta, "recibido"), EstiloDinero::SinPeso)};
         const double reembolsado = numero_opcional(venta, "reembolsado");
         if (reembolsado > 0.005)
-            r << RenglonPie{QStringLiteral("Reembolsado:"), monto(reembolsado)};
+            r << RenglonPie{QStringLiteral("Reembolsado:"), formato_dinero(reembolsado, EstiloDinero::SinPeso)};
         const double saldo = numero_opcional(venta, "saldo_pendiente");
         if (saldo > 0.005)
-            r << RenglonPie{QStringLiteral("Saldo pendiente:"), monto(saldo)};
+            r << RenglonPie{QStringLiteral("Saldo pendiente:"), formato_dinero(saldo, EstiloDinero::SinPeso)};
         else
-            r << RenglonPie{QStringLiteral("Cambio:"), monto(numero_opcional(venta, "cambio"))};
+            r << RenglonPie{QStringLiteral("Cambio:"), formato_dinero(numero_opcional(venta, "cambio"), EstiloDinero::SinPeso)};
     }
     return r;
 }
@@ -638,9 +630,9 @@ QString generar_ticket_texto(const QString &nombre_negocio, const Registro &vent
     for (const Registro &d : detalle) {
         const QString nombre = _nombre_con_variante(d);
         const QString numeros = a_la_derecha(_cantidad(d), 7) + QLatin1Char(' ')
-                                + a_la_derecha(monto(numero_requerido(d, "precio_unitario")), 9)
+                                + a_la_derecha(formato_dinero(numero_requerido(d, "precio_unitario"), EstiloDinero::SinPeso), 9)
                                 + QLatin1Char(' ')
-                                + a_la_derecha(monto(numero_requerido(d, "subtotal")), 9);
+                                + a_la_derecha(formato_dinero(numero_requerido(d, "subtotal"), EstiloDinero::SinPeso), 9);
         if (largo(nombre) <= 18)
             l << a_la_izquierda(nombre, 18) + numeros;
         else
@@ -648,12 +640,12 @@ QString generar_ticket_texto(const QString &nombre_negocio, const Registro &vent
         if (const Devuelto dev = devuelto_de(d); dev.hay)
             l << a_la_izquierda(QStringLiteral("  Devuelto"), 18)
                      + a_la_derecha(cantidad_en_unidad(d, dev.cantidad), 7) + QString(11, QLatin1Char(' '))
-                     + a_la_derecha(QStringLiteral("-") + monto(dev.reembolso), 9);
+                     + a_la_derecha(QStringLiteral("-") + formato_dinero(dev.reembolso, EstiloDinero::SinPeso), 9);
     }
     l << separador;
     const Descuento desc = descuento_de(venta);
     const auto par = [](const QString &etiqueta, double valor) {
-        return a_la_derecha(etiqueta, 29) + QLatin1Char(' ') + a_la_derecha(monto(valor), 9);
+        return a_la_derecha(etiqueta, 29) + QLatin1Char(' ') + a_la_derecha(formato_dinero(valor, EstiloDinero::SinPeso), 9);
     };
     if (desc.hay) {
         l << a_la_derecha(desc.porcentaje != 0
@@ -758,23 +750,23 @@ DibujoTicket componer_ticket(const QString &nombre_negocio, const Registro &vent
                f.chica_gruesa);
     for (const Registro &l : detalle) {
         c.columnas(_nombre_con_variante(l), m.x_izq, f.chica,
-                   {_cantidad(l), monto(numero_requerido(l, "precio_unitario")),
-                    monto(numero_requerido(l, "subtotal"))},
+                   {_cantidad(l), formato_dinero(numero_requerido(l, "precio_unitario"), EstiloDinero::SinPeso),
+                    formato_dinero(numero_requerido(l, "subtotal"), EstiloDinero::SinPeso)},
                    bordes, f.chica);
         if (const Devuelto dev = devuelto_de(l); dev.hay)
             c.columnas(QStringLiteral("Devuelto"), m.x_izq + m.margen, f.chica,
                        {cantidad_en_unidad(l, dev.cantidad), QString(),
-                        QStringLiteral("-") + monto(dev.reembolso)},
+                        QStringLiteral("-") + formato_dinero(dev.reembolso, EstiloDinero::SinPeso)},
                        bordes, f.chica);
     }
     c.regla();
-    c.derecha(QStringLiteral("TOTAL: ") + monto(numero_requerido(venta, "total")), f.gruesa);
+    c.derecha(QStringLiteral("TOTAL: ") + formato_dinero(numero_requerido(venta, "total"), EstiloDinero::SinPeso), f.gruesa);
     const Descuento desc = descuento_de(venta);
     if (desc.hay)
         c.par(desc.porcentaje != 0
                   ? QStringLiteral("Ahorraste (%1%):").arg(texto_corto(desc.porcentaje))
                   : QStringLiteral("Ahorraste (promoción):"),
-              f.chica, monto(desc.monto), f.chica, m.x_izq);
+              f.chica, formato_dinero(desc.monto, EstiloDinero::SinPeso), f.chica, m.x_izq);
     for (const RenglonPie &r : pie_del_ticket(venta)) {
         if (r.valor.isEmpty())
             c.izquierda(r.etiqueta, f.chica, m.x_izq);
@@ -824,14 +816,14 @@ QList<RenglonComprobante> _renglones_del_comprobante(const Registro &c, const Re
             if (!nota.isEmpty())
                 etiqueta += QStringLiteral(" · ") + nota;
             fila("cuenta", etiqueta);
-            fila("par", QStringLiteral("Debía:"), monto(numero_opcional(parte, "saldo_antes")));
-            fila("par", QStringLiteral("Abono:"), monto(numero_opcional(parte, "aplicado")));
-            fila("par", QStringLiteral("Queda:"), monto(numero_opcional(parte, "saldo_despues")));
+            fila("par", QStringLiteral("Debía:"), formato_dinero(numero_opcional(parte, "saldo_antes"), EstiloDinero::SinPeso));
+            fila("par", QStringLiteral("Abono:"), formato_dinero(numero_opcional(parte, "aplicado"), EstiloDinero::SinPeso));
+            fila("par", QStringLiteral("Queda:"), formato_dinero(numero_opcional(parte, "saldo_despues"), EstiloDinero::SinPeso));
         }
     }
     fila("linea", QString());
-    fila("total", QStringLiteral("TOTAL ABONADO:"), monto(numero_opcional(c, "total_abonado")));
-    fila("resumen", QStringLiteral("Sigue debiendo:"), monto(numero_opcional(c, "queda")));
+    fila("total", QStringLiteral("TOTAL ABONADO:"), formato_dinero(numero_opcional(c, "total_abonado"), EstiloDinero::SinPeso));
+    fila("resumen", QStringLiteral("Sigue debiendo:"), formato_dinero(numero_opcional(c, "queda"), EstiloDinero::SinPeso));
     fila("linea", QString());
     fila("centro", QStringLiteral("¡Gracias por su pago!"));
     fila("centro", QStringLiteral("Conserve su comprobante"));

@@ -64,6 +64,9 @@ QString texto_corto(double x, bool punto_en_enteros)
 
 QString formato_dinero(double monto, EstiloDinero estilo)
 {
+    // Not a number is no amount: a dash, never a zero.
+    if (!std::isfinite(monto))
+        return QStringLiteral("—");
     QString t = texto_fijo(monto, 2);
     bool negativo = t.startsWith(QLatin1Char('-'));
     if (negativo)

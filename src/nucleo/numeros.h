@@ -28,7 +28,7 @@ enum class EstiloDinero {
     SinPeso,      // "1,234.50", "-5.00": where a caption or the line already says "$"
 };
 // Money with thousands commas and two decimals (rounded as `texto_fijo`). An amount that
-// rounds to zero is never written with a minus.
+// rounds to zero is never written with a minus; what is not a finite number is "—".
 QString formato_dinero(double monto, EstiloDinero estilo = EstiloDinero::Pesos);
 
 // A number read from a QVariant (int, real or numeric text); nothing when it is not a number,

@@ -207,11 +207,6 @@ QString _aviso_de_conflictos(const QStringList &conflictos)
         .arg(lista);
 }
 
-QString _pesos(double monto)
-{
-    return formato_dinero(monto);
-}
-
 QString _de_la_app(const QString &telefono)
 {
     return telefono.isEmpty() ? NOMBRE_APP : QStringLiteral("%1 (%2)").arg(NOMBRE_APP, telefono);

@@ -94,7 +94,6 @@ struct Fusion
 Fusion _fusionar(const json &actual, const json &nuevo, const json &antes,
                  const QStringList &campos);
 QString _aviso_de_conflictos(const QStringList &conflictos);
-QString _pesos(double monto);
 QString _de_la_app(const QString &telefono);
 QString _texto_articulo(const json &variante);
 // The first `n` characters (code points) of a text.

@@ -1,5 +1,7 @@
 #include "red/operaciones_movil.h"
 
+#include "nucleo/numeros.h"
+
 #include "database/database.h"
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
@@ -260,9 +262,9 @@ Hecho _producto_modificado(Database &db, const json &op, const QString &usuario,
 
     QStringList partes;
     if (!_igual(json(precio), json(precio_actual)))
-        partes << QStringLiteral("precio %1 → %2").arg(_pesos(precio_actual), _pesos(precio));
+        partes << QStringLiteral("precio %1 → %2").arg(formato_dinero(precio_actual), formato_dinero(precio));
     if (costo)
-        partes << QStringLiteral("costo %1").arg(_pesos(*costo));
+        partes << QStringLiteral("costo %1").arg(formato_dinero(*costo));
     const auto despues = db.obtener_variante(id);
     QString texto = QStringLiteral("corrigió el artículo %1")
                         .arg(inventario_remoto::_texto_variante(despues ? *despues : *v));

@@ -198,7 +198,7 @@ Hecho _venta(Database &db, const json &op, const QString &usuario, const QString
     const json cobrado = miembro(datos, "total");
     if (cobrado.is_number() && std::fabs(cobrado.get<double>() - total) > 0.005)
         avisos << QStringLiteral("El teléfono cobró %1 y los renglones suman %2: se guardó lo de los renglones.")
-                      .arg(_pesos(cobrado.get<double>()), _pesos(total));
+                      .arg(formato_dinero(cobrado.get<double>()), formato_dinero(total));
 
     double recibido = total;
     if (metodo == QLatin1String("Efectivo")) {
@@ -218,7 +218,7 @@ Hecho _venta(Database &db, const json &op, const QString &usuario, const QString
     db.marcar_venta_de_terminal(venta, telefono.isEmpty() ? QStringLiteral("Teléfono")
                                                           : QStringLiteral("Teléfono de %1").arg(telefono));
 
-    QString texto = QStringLiteral("cobró %1 (%2)").arg(_pesos(total), metodo.toLower());
+    QString texto = QStringLiteral("cobró %1 (%2)").arg(formato_dinero(total), metodo.toLower());
     if (!nombre.isEmpty())
         texto += QStringLiteral(" a %1").arg(nombre);
     texto += QStringLiteral("; venta #%1").arg(venta);

@@ -58,7 +58,7 @@ TEST_F(Cobrador, LaClaveSeRenuevaTrasUnFinSeguroYSeGuardaSiNoSeSabe)
     intento(c, 180.0, QString());                // 3: the same key as 2
     servicio.fallar(TerminalesDePrueba::CREAR, Falla::silencio);
     EXPECT_FALSE(c.iniciar(180.0, "x"));         // 4: no answer
-    EXPECT_EQ(c.ultimo_error, "No se pudo conectar con Mercado Pago: no contestó a tiempo");
+    EXPECT_EQ(c.ultimo_error, "No se pudo conectar con Mercado Pago: el servidor 127.0.0.1 no contestó a tiempo");
     servicio.fallar(TerminalesDePrueba::CREAR, Falla::corte);
     EXPECT_FALSE(c.iniciar(180.0, "x"));         // 5: the same key as 4
     servicio.fallar(TerminalesDePrueba::CREAR, Falla::cuerpo_error);

@@ -50,11 +50,6 @@ constexpr int ALTO_RENGLON = 24;
 // A table's header row with its frame, as the sheet draws it with the narrow padding.
 constexpr int ALTO_ENCABEZADO_TABLA = 32;
 
-QString dinero(double x)
-{
-    return formato_dinero(x);
-}
-
 QPushButton *boton(const QString &texto, const QString &fondo, QWidget *padre,
                    const QString &color_texto = QStringLiteral("white"))
 {
@@ -91,7 +86,7 @@ QList<Columna> columnas_resultados()
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Precio"),
                 .dibujar = [](const Fila &f) -> QVariant {
-                    return dinero(f.numero(QStringLiteral("precio_venta_efectivo")));
+                    return formato_dinero(f.numero(QStringLiteral("precio_venta_efectivo")));
                 },
                 .ancho = 140,
                 .ordenar = [](const Fila &f) -> QVariant {
@@ -133,7 +128,7 @@ QList<Columna> columnas_carrito()
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("P. Unit."),
                 .dibujar = [](const Fila &f) -> QVariant {
-                    return dinero(f.numero(QStringLiteral("precio_unitario")));
+                    return formato_dinero(f.numero(QStringLiteral("precio_unitario")));
                 },
                 .ancho = 160,
                 .ordenar = [](const Fila &f) -> QVariant {
@@ -144,7 +139,7 @@ QList<Columna> columnas_carrito()
                 .dibujar = [](const Fila &f) -> QVariant {
                     if (f.es_nulo(QStringLiteral("_subtotal")))
                         return QStringLiteral("—");
-                    return dinero(f.numero(QStringLiteral("_subtotal")));
+                    return formato_dinero(f.numero(QStringLiteral("_subtotal")));
                 },
                 .ancho = 180,
                 .ordenar = [](const Fila &f) -> QVariant {
@@ -627,7 +622,7 @@ void TabVentas::pintar_carrito()
     }
     modelo_carrito->poner(filas);
     if (preciado) {
-        total->setText(QStringLiteral("TOTAL: %1").arg(dinero(preciado->totales.total)));
+        total->setText(QStringLiteral("TOTAL: %1").arg(formato_dinero(preciado->totales.total)));
         falla_total->hide();
     } else {
         total->setText(QStringLiteral("TOTAL: —"));

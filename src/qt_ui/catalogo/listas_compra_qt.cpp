@@ -34,14 +34,6 @@ QPushButton *boton(QWidget *padre, const QString &texto, const QString &fondo,
     return boton_de_dialogo(texto, fondo, color, 34, padre);
 }
 
-// Money without the sign (the captions write their own "$").
-QString sin_signo(double x)
-{
-    QString t = formato_dinero(x);
-    t.remove(QLatin1Char('$'));
-    return t;
-}
-
 } // namespace
 
 // ---- The saved lists -------------------------------------------------------------------------
@@ -426,7 +418,7 @@ void DialogoEditarLista::pintar()
         filas.append(fila_de_registro(r));
     modelo_items->poner(filas);
     estimado->setText(
-        QStringLiteral("Estimado: $%1").arg(sin_signo(catalogo_comun::total_estimado(items))));
+        QStringLiteral("Estimado: $%1").arg(formato_dinero(catalogo_comun::total_estimado(items), EstiloDinero::SinPeso)));
 }
 
 void DialogoEditarLista::agregar()

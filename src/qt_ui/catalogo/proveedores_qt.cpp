@@ -19,14 +19,6 @@
 
 namespace {
 
-// Money without the sign: the summary line writes its own "$".
-QString monto_sin_signo(double x)
-{
-    QString t = formato_dinero(x);
-    t.remove(QLatin1Char('$'));
-    return t;
-}
-
 } // namespace
 
 TabProveedores::TabProveedores(Database &db, std::function<QString()> empleado_getter, bool oscuro,
@@ -263,7 +255,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
     }
     resumen = texto_con_rol(QStringLiteral("%1 compra(s) registradas · $%2 comprados en total")
                                 .arg(num)
-                                .arg(monto_sin_signo(total)),
+                                .arg(formato_dinero(total, EstiloDinero::SinPeso)),
                             QStringLiteral("etiqueta"), this);
     cuerpo->addWidget(resumen);
 

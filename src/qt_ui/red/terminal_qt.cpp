@@ -86,8 +86,6 @@ QString nombre_a_mostrar(const json &a)
     return descripcion.isEmpty() ? nombre : QStringLiteral("%1 (%2)").arg(nombre, descripcion);
 }
 
-QString _pesos(double valor) { return formato_dinero(std::isfinite(valor) ? valor : 0.0); }
-
 QPushButton *_boton(const QString &texto_boton, const QString &fondo,
                     std::function<void()> al_pulsar, QWidget *padre,
                     const QString &color_texto = QStringLiteral("white"))
@@ -206,7 +204,7 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
                 .ancho = 140},
         Columna{.etiqueta = QStringLiteral("Precio"),
                 .dibujar = [](const Fila &f) {
-                    return QVariant(_pesos(f.numero(QStringLiteral("precio"))));
+                    return QVariant(formato_dinero(f.numero(QStringLiteral("precio"))));
                 },
                 .ancho = 120,
                 .ordenar = [](const Fila &f) { return QVariant(f.numero(QStringLiteral("precio"))); },
@@ -255,13 +253,13 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Precio"),
                 .dibujar = [](const Fila &f) {
-                    return QVariant(_pesos(f.numero(QStringLiteral("precio"))));
+                    return QVariant(formato_dinero(f.numero(QStringLiteral("precio"))));
                 },
                 .ancho = 120,
                 .centrada = true},
         Columna{.etiqueta = QStringLiteral("Importe"),
                 .dibujar = [](const Fila &f) {
-                    return QVariant(_pesos(f.numero(QStringLiteral("importe"))));
+                    return QVariant(formato_dinero(f.numero(QStringLiteral("importe"))));
                 },
                 .ancho = 130,
                 .ordenar = [](const Fila &f) { return QVariant(f.numero(QStringLiteral("importe"))); },
@@ -514,7 +512,7 @@ void VentanaTerminal::_pintar_ticket()
         filas.append(f);
     }
     modelo_ticket_->poner(filas);
-    etiqueta_total->setText(QStringLiteral("TOTAL: %1").arg(_pesos(precios.total)));
+    etiqueta_total->setText(QStringLiteral("TOTAL: %1").arg(formato_dinero(precios.total)));
 }
 
 cliente_caja::Cobro VentanaTerminal::cobro() const
@@ -707,7 +705,7 @@ void VentanaTerminal::_cobrar()
         showinfo(QStringLiteral("Cobrado sin red"),
                  QStringLiteral("La venta quedó guardada aquí y se entrega sola cuando vuelva la "
                                 "conexión.\nCambio: %1")
-                     .arg(_pesos(std::max(0.0, redondear2(entregado - suma)))),
+                     .arg(formato_dinero(std::max(0.0, redondear2(entregado - suma)))),
                  this);
         return;
     }
@@ -722,7 +720,7 @@ void VentanaTerminal::_cobrar()
     if (std::abs(registrado - suma) < 0.005) {
         showinfo(QStringLiteral("Cobrado"),
                  QStringLiteral("Venta registrada en el servidor.\nFolio #%1\nCambio: %2")
-                     .arg(folio, _pesos(cambio)),
+                     .arg(folio, formato_dinero(cambio)),
                  this);
         return;
     }
@@ -731,7 +729,7 @@ void VentanaTerminal::_cobrar()
                                "registró por %2 y aquí decía %3: sus precios o promociones "
                                "cambiaron desde que llegó el catálogo. El cambio es con el total "
                                "del servidor.\nCambio: %4")
-                    .arg(folio, _pesos(registrado), _pesos(suma), _pesos(cambio)),
+                    .arg(folio, formato_dinero(registrado), formato_dinero(suma), formato_dinero(cambio)),
                 this);
 }
 
@@ -819,7 +817,7 @@ DialogoCobroTerminal::DialogoCobroTerminal(QWidget *padre, double total_)
     auto *col = new QVBoxLayout(this);
     col->setSpacing(10);
 
-    auto *etiqueta_total = new QLabel(QStringLiteral("TOTAL: %1").arg(_pesos(total)), this);
+    auto *etiqueta_total = new QLabel(QStringLiteral("TOTAL: %1").arg(formato_dinero(total)), this);
     etiqueta_total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold;"));
     col->addWidget(etiqueta_total);
     col->addWidget(texto_con_rol(QStringLiteral("Forma de pago"), QStringLiteral("etiqueta"), this, false));
@@ -887,10 +885,10 @@ void DialogoCobroTerminal::_pintar_cambio()
 {
     const double diferencia = recibido() - total;
     if (diferencia < 0) {
-        linea_cambio->setText(QStringLiteral("Falta %1").arg(_pesos(-diferencia)));
+        linea_cambio->setText(QStringLiteral("Falta %1").arg(formato_dinero(-diferencia)));
         linea_cambio->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(PELIGRO));
     } else {
-        linea_cambio->setText(QStringLiteral("Cambio: %1").arg(_pesos(diferencia)));
+        linea_cambio->setText(QStringLiteral("Cambio: %1").arg(formato_dinero(diferencia)));
         linea_cambio->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(EXITO));
     }
 }

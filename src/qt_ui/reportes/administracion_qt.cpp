@@ -24,17 +24,6 @@
 
 namespace administracion_qt {
 
-QString dinero(double monto)
-{
-    const double r = redondear2(monto);
-    if (r < 0) {
-        QString t = formato_dinero(-r);
-        t.remove(QLatin1Char('$'));
-        return QStringLiteral("$-") + t;
-    }
-    return formato_dinero(r == 0 ? 0.0 : r);
-}
-
 QString etiqueta_metodo(const QString &metodo)
 {
     return metodo.isEmpty() ? QStringLiteral("—") : metodo;
@@ -49,16 +38,16 @@ double _ganancia(const Fila &venta)
 
 QString _texto_ganancia(const Fila &venta)
 {
-    return dinero(_ganancia(venta));
+    return formato_dinero(_ganancia(venta), EstiloDinero::MenosTrasPeso);
 }
 
 QString _texto_total(const Fila &venta)
 {
     const double devuelto = venta.numero(QStringLiteral("devuelto"));
     if (!(devuelto > 0.005))
-        return dinero(venta.numero(QStringLiteral("total")));
+        return formato_dinero(venta.numero(QStringLiteral("total")), EstiloDinero::MenosTrasPeso);
     const double queda = venta.numero(QStringLiteral("total_neto"));
-    return dinero(queda) + (queda > 0.005 ? QStringLiteral(" (dev. parcial)")
+    return formato_dinero(queda, EstiloDinero::MenosTrasPeso) + (queda > 0.005 ? QStringLiteral(" (dev. parcial)")
                                           : QStringLiteral(" (devuelta)"));
 }
 
@@ -191,8 +180,7 @@ QString TabHistorial::texto_pie(const Filas &filas)
     double suma = 0.0;
     for (const Fila &f : filas)
         suma += f.numero(QStringLiteral("total_neto"), f.numero(QStringLiteral("total")));
-    QString monto = formato_dinero(redondear2(suma));
-    monto.remove(QLatin1Char('$'));
+    const QString monto = formato_dinero(suma, EstiloDinero::SinPeso);
     return QStringLiteral("%1 venta(s) · $%2").arg(filas.size()).arg(monto);
 }
 

@@ -28,7 +28,6 @@ inline constexpr QLatin1StringView COLOR_ENTRADA{"#2e7d32"};
 inline constexpr QLatin1StringView COLOR_SALIDA{"#c62828"};
 
 // "$" and the amount with thousands commas and two decimals, the minus after the dollar sign.
-QString dinero(double monto);
 // The payment method as stored; "—" when empty.
 QString etiqueta_metodo(const QString &metodo);
 // total − costo_total (an empty value counts as 0); 0 when the row lacks either column.

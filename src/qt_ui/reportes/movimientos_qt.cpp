@@ -101,13 +101,6 @@ Columna columna_empleado(int ancho)
             .centrada = true};
 }
 
-QString monto_con_comas(double x)
-{
-    QString t = formato_dinero(redondear2(x));
-    t.remove(QLatin1Char('$'));
-    return t;
-}
-
 // "ENTRADA" and "SALIDA", each drawn in its colour; the closed box shows its text bold in the
 // colour of what it says.
 QComboBox *selector_de_tipo(QWidget *padre)
@@ -222,7 +215,8 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
         {
             columna_fecha(170),
             columna_tipo(),
-            columna_cifra(QStringLiteral("Monto"), "monto", 130, dinero),
+            columna_cifra(QStringLiteral("Monto"), "monto", 130,
+                          [](double x) { return formato_dinero(x, EstiloDinero::MenosTrasPeso); }),
             columna_nota(QStringLiteral("Concepto"), "concepto", 260),
             columna_empleado(140),
         },
@@ -327,7 +321,7 @@ void TabMovimientos::refrescar()
     }
     if (neto)
         neto = redondear2(*neto);
-    saldo->setText(neto ? QStringLiteral("Saldo neto: ") + dinero(*neto)
+    saldo->setText(neto ? QStringLiteral("Saldo neto: ") + formato_dinero(*neto, EstiloDinero::MenosTrasPeso)
                         : QStringLiteral("Saldo neto: no se pudo leer"));
     saldo->setStyleSheet(
         QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
@@ -443,7 +437,7 @@ void TabMovimientos::registrar_caja()
     }
     if (!askyesno(QStringLiteral("Confirmar movimiento de caja"),
                   QStringLiteral("Tipo: %1\nMonto: $%2\nConcepto: %3\n\n¿Registrarlo?")
-                      .arg(tipo, monto_con_comas(m), c),
+                      .arg(tipo, formato_dinero(m, EstiloDinero::SinPeso), c),
                   this))
         return;
     if (!registrado(this, QStringLiteral("Error de validación"), [&] {

@@ -292,6 +292,8 @@ protected:
             {"Movimientos de inventario: cantidad",
              [&](qint64 v) {
                  auto *t = new TabMovimientos(*db, [] { return QStringLiteral("beto"); }, false, {});
+                 // The chooser asks the store as the name is typed.
+                 t->buscar_productos(db->obtener_variante(v)->texto(QStringLiteral("nombre_producto")));
                  t->producto->setCurrentIndex(t->producto->findData(v));
                  t->motivo->setText(QStringLiteral("Ajuste por conteo"));
                  return de(t, t->cantidad, [t] { t->registrar_inventario(); },

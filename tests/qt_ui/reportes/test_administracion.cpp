@@ -42,9 +42,9 @@ protected:
 
 TEST(DineroDeLaRevision, SignoDespuesDelPesoYComas)
 {
-    EXPECT_EQ(dinero(1234.5), "$1,234.50");
-    EXPECT_EQ(dinero(-12.5), "$-12.50");
-    EXPECT_EQ(dinero(0), "$0.00");
+    EXPECT_EQ(formato_dinero(1234.5, EstiloDinero::MenosTrasPeso), "$1,234.50");
+    EXPECT_EQ(formato_dinero(-12.5, EstiloDinero::MenosTrasPeso), "$-12.50");
+    EXPECT_EQ(formato_dinero(0, EstiloDinero::MenosTrasPeso), "$0.00");
     EXPECT_EQ(etiqueta_metodo(""), "—");
     EXPECT_EQ(etiqueta_metodo("Tarjeta"), "Tarjeta");
 }

@@ -48,26 +48,14 @@ QList<RenglonCorte> desglose(const Registro &corte)
 VentasDelTurno ventas_del_turno(Database &db, const Registro &corte)
 {
     VentasDelTurno r;
-    try {
-        const QString desde = texto_de(corte, "fecha_apertura");
-        const QString hasta = texto_de(corte, "fecha_hasta");
-        const auto fila = db.conn->uno(
-            QStringLiteral("SELECT COALESCE(SUM(total), 0) AS total, "
-                           "COALESCE(SUM(CASE WHEN metodo_pago IN ('Abonos', 'Apartado') "
-                           "THEN 1 ELSE 0 END), 0) AS a_credito "
-                           "FROM ventas WHERE fecha >= ? AND fecha <= ?"),
-            {desde, hasta});
-        if (!fila)
-            return r;
-        r.totales = fila->numero(QStringLiteral("total"), 0.0);
-        r.con_credito = fila->entero(QStringLiteral("a_credito")) > 0;
-        // Cash that credit sales left as their advance did enter the drawer (it has its own row
-        // in the breakdown): only the rest stayed outside.
-        r.no_efectivo = redondear2(r.totales - numero_de(corte, "ventas_efectivo") -
-                                   numero_de(corte, "anticipos_efectivo"));
-    } catch (...) {
-        return VentasDelTurno{};
-    }
+    const Fila fila = db.resumen_ventas_entre(texto_de(corte, "fecha_apertura"),
+                                              texto_de(corte, "fecha_hasta"));
+    r.totales = fila.numero(QStringLiteral("total"), 0.0);
+    r.con_credito = fila.entero(QStringLiteral("a_credito")) > 0;
+    // Cash that credit sales left as their advance did enter the drawer (it has its own row in
+    // the breakdown): only the rest stayed outside.
+    r.no_efectivo = redondear2(r.totales - numero_de(corte, "ventas_efectivo") -
+                               numero_de(corte, "anticipos_efectivo"));
     return r;
 }
 

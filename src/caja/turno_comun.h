@@ -36,6 +36,7 @@ struct VentasDelTurno
     double no_efectivo = 0.0;
     bool con_credito = false;
 };
+// A failed read throws: it is shown as a failure, never as a shift that sold nothing.
 VentasDelTurno ventas_del_turno(Database &db, const Registro &corte);
 
 // The note under "Vendido en el turno": what did not go into the drawer and how it was paid.

@@ -486,16 +486,23 @@ BuscadorDeVariantes::Resultado BuscadorDeVariantes::aplicar_anotados(Conexion &c
     const std::optional<CambiosDeCatalogo> cambios = tablon_->entre(actual.contador, h.contador);
     if (!cambios)
         return Resultado::Hueco;
-    Renglones nuevos = leer(cur, cambios->variantes, cambios->productos);
-    lectura.terminar();
+    tomar_cambios(cur, *cambios, h, [&lectura] { lectura.terminar(); });
+    return Resultado::AlDia;
+}
+
+void BuscadorDeVariantes::tomar_cambios(Conexion &cur, const CambiosDeCatalogo &cambios,
+                                        const CabeceraDeArchivo &h,
+                                        const std::function<void()> &terminar_lectura)
+{
+    Renglones nuevos = leer(cur, cambios.variantes, cambios.productos);
+    terminar_lectura();
     {
         std::unique_lock<std::shared_mutex> l(datos_);
-        aplicar(*cambios, std::move(nuevos));
+        aplicar(cambios, std::move(nuevos));
         cabecera_ = h;
     }
     tablon_->descartar_hasta(h.contador);
     avisar();
-    return Resultado::AlDia;
 }
 
 bool BuscadorDeVariantes::esperar_al_dia(Conexion &cur, int ms)

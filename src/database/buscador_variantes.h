@@ -38,6 +38,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -142,6 +143,10 @@ private:
     Renglones de_filas(const Filas &filas);
     // Replaces in the copy every row of these variants and products by `nuevos`.
     void aplicar(const CambiosDeCatalogo &cambios, Renglones nuevos);
+    // Reads the rows of `cambios` through `cur` inside the caller's read transaction, which
+    // `terminar_lectura` ends, and puts them in the copy as of `h`; the searches waiting go on.
+    void tomar_cambios(Conexion &cur, const CambiosDeCatalogo &cambios, const CabeceraDeArchivo &h,
+                       const std::function<void()> &terminar_lectura);
 
     // The background thread and its two ways of reading.
     void trabajar();

@@ -46,6 +46,15 @@ qint64 Database::abrir_turno(const QString &empleado_usuario, std::optional<doub
     return id;
 }
 
+Fila Database::resumen_ventas_entre(const QString &desde, const QString &hasta)
+{
+    return *conn->uno(QStringLiteral("SELECT COALESCE(SUM(total), 0) AS total, "
+                                     "COALESCE(SUM(CASE WHEN metodo_pago IN ('Abonos', 'Apartado') "
+                                     "THEN 1 ELSE 0 END), 0) AS a_credito "
+                                     "FROM ventas WHERE fecha >= ? AND fecha <= ?"),
+                      {desde, hasta});
+}
+
 Registro Database::calcular_corte_caja(qint64 turno_id)
 {
     Conexion &cur = *conn;

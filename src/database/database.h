@@ -578,6 +578,9 @@ public:
     qint64 abrir_turno(const QString &empleado_usuario, std::optional<double> monto_apertura);
     // The `corte` of a shift from its opening to now.
     Registro calcular_corte_caja(qint64 turno_id);
+    // The sales between two moments (inclusive): `total` of all of them and `a_credito`, how
+    // many went on credit ("Abonos", "Apartado").
+    Fila resumen_ventas_entre(const QString &desde, const QString &hasta);
     // The `corte` at closing, with `monto_contado` and `diferencia`.
     Registro cerrar_turno(qint64 turno_id, std::optional<double> monto_contado,
                           const QString &notas_cierre = QString());

@@ -251,15 +251,7 @@ void BuscadorDeVariantes::repasar(Conexion &c)
                 if (contenido_.por_id.contains(id) && !en_el_archivo.contains(id))
                     cambios->variantes.insert(id);
         }
-        Renglones nuevos = leer(c, cambios->variantes, cambios->productos);
-        lectura.terminar();
-        {
-            std::unique_lock<std::shared_mutex> l(datos_);
-            aplicar(*cambios, std::move(nuevos));
-            cabecera_ = hf;
-        }
-        tablon_->descartar_hasta(hf.contador);
-        avisar();
+        tomar_cambios(c, *cambios, hf, [&lectura] { lectura.terminar(); });
         return;
     }
 }

@@ -28,3 +28,23 @@ TEST_F(DesgloseDelCorte, ElDesgloseDelCorteMuestraLosPagosInicialesACredito)
                                       "+ Efectivo que dejaron las ventas a crédito 300.00",
                                       "Debería haber en caja 430.00"}));
 }
+
+// What the shift sold: the cash that credit sales left did enter the drawer; a sales table that
+// cannot be read is a failure, never a shift that sold nothing.
+TEST_F(DesgloseDelCorte, LoVendidoFueraDelCajonYUnaLecturaFallida)
+{
+    const qint64 cuaderno = producto("Cuaderno", 10.0);
+    const qint64 v = variante(cuaderno, 100);
+    const qint64 rosa = cliente("Rosa Méndez Ruiz");
+    const qint64 turno = db->abrir_turno("ana", 100.0);
+    db->registrar_venta({renglon(v, cuaderno, "Cuaderno", 3, 10)}, "Efectivo", "", 30.0, "ana");
+    db->registrar_venta({renglon(v, cuaderno, "Cuaderno", 30, 10)}, "Abonos", "", 120.5, "ana", 0,
+                        rosa);
+    const Registro corte = db->calcular_corte_caja(turno);
+    const turno_comun::VentasDelTurno ventas = turno_comun::ventas_del_turno(*db, corte);
+    EXPECT_DOUBLE_EQ(ventas.totales, 330.0);
+    EXPECT_TRUE(ventas.con_credito);
+    EXPECT_DOUBLE_EQ(ventas.no_efectivo, 179.5); // 330 − 30 in cash − 120.50 left as advance
+    db->conn->ejecutar_script("ALTER TABLE ventas RENAME TO ventas_apartadas");
+    EXPECT_THROW(turno_comun::ventas_del_turno(*db, corte), std::exception);
+}

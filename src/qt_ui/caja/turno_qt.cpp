@@ -120,7 +120,16 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila 
         poner(r.etiqueta, formato_dinero(r.monto),
               r.total ? QStringLiteral("font-size: 14pt; font-weight: 600;") : QString());
 
-    const turno_comun::VentasDelTurno ventas = turno_comun::ventas_del_turno(db_, corte);
+    turno_comun::VentasDelTurno ventas;
+    try {
+        ventas = turno_comun::ventas_del_turno(db_, corte);
+    } catch (...) {
+        rejilla->addWidget(
+            texto_con_rol(QStringLiteral("No se pudo leer lo vendido en el turno: %1")
+                              .arg(texto_de_la_falla(std::current_exception())),
+                          QStringLiteral("ayuda"), this),
+            fila++, 0, 1, 2);
+    }
     ventas_totales = ventas.totales;
     ventas_no_efectivo = ventas.no_efectivo;
     if (ventas_no_efectivo > 0.005) {

@@ -182,7 +182,7 @@ void DialogoCerrarTurno::cerrar()
     if (!cuadra() &&
         !askyesno(QStringLiteral("La caja no cuadra"),
                   turno_comun::pregunta_no_cuadra(contado->value(), esperado,
-                                                  turno.texto(QStringLiteral("empleado_usuario"))),
+                                                  turno_comun::quien_abrio(db_, turno)),
                   this))
         return;
     try {

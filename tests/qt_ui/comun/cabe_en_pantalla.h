@@ -51,6 +51,20 @@ private:
 inline const QSize NETBOOK(1024, 600);
 inline const QSize MOSTRADOR(1366, 768);
 
+// The program shows its main window maximized; offscreen that would take the 800×600 screen, so
+// it is put where the window manager would: the whole screen below the title bar. Called under a
+// ConPantalla.
+template <class Ventana> Ventana *maximizada(Ventana *v)
+{
+    const QRect area = *area_disponible(v);
+    v->setGeometry(area.adjusted(0, ALTO_DEL_MARCO, 0, 0));
+    return v;
+}
+
+// Every visible table's column headers inside `raiz` show their text whole (the sort arrow counted
+// only on the section that shows it).
+::testing::AssertionResult encabezados_enteros(QWidget *raiz);
+
 ::testing::AssertionResult cabe_en_pantalla(QWidget *ventana, QSize pantalla);
 ::testing::AssertionResult cabe_en_pantalla(QWidget *ventana, QSize pantalla,
                                             const QList<EtiquetaQueSeEncoge *> &enteras);

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 
@@ -86,15 +88,6 @@ protected:
     }
 };
 
-// The program shows its main window maximized; offscreen that would take the 800×600 screen, so
-// it is put where the window manager would: the whole screen below the title bar.
-VentanaPrincipal *maximizada(VentanaPrincipal *v)
-{
-    const QRect area = *area_disponible(v);
-    v->setGeometry(area.adjusted(0, ALTO_DEL_MARCO, 0, 0));
-    return v;
-}
-
 std::string nombre_del_caso(const ::testing::TestParamInfo<std::tuple<QSize, bool>> &info)
 {
     const QSize s = std::get<0>(info.param);
@@ -110,12 +103,22 @@ TEST_P(VentanasEnPantalla, LaVentanaPrincipalYSusDialogosCaben)
     con_todo();
     ConPantalla con(pantalla);
     VentanaPrincipal *principal = maximizada(ventana(admin, oscuro));
-    EXPECT_TRUE(cabe_en_pantalla(principal, pantalla));
-    // Whose session it is: the whole name on the counter's screen (the role may be cut), at
-    // least the first name on the netbook's, where the bar scrolls anyway.
-    const QString visto = principal->etiqueta_empleado->text();
-    EXPECT_TRUE(visto.startsWith(pantalla == MOSTRADOR ? "Rosa Elena Marín" : "Rosa"))
-        << visto.toStdString();
+    // Whose session it is reads whole on both screens, with every button of the top bar whole
+    // and no scroll bar under it.
+    EXPECT_TRUE(cabe_en_pantalla(principal, pantalla, {principal->etiqueta_empleado}));
+    const auto *marco_barra =
+        principal->findChild<QScrollArea *>(QStringLiteral("marco_barra_superior"));
+    ASSERT_TRUE(marco_barra);
+    EXPECT_EQ(marco_barra->horizontalScrollBar()->maximum(), 0)
+        << marco_barra->widget()->sizeHint().width() << " px in "
+        << marco_barra->viewport()->width();
+    // A button shortened to its icon keeps its whole text in its tooltip.
+    for (const QPushButton *b : {principal->btn_alertas, principal->btn_cuentas,
+                                 principal->btn_notas, principal->btn_promociones}) {
+        EXPECT_TRUE(b->toolTip().startsWith(b->text().section(QLatin1Char(' '), 0, 0)))
+            << b->text().toStdString() << " / " << b->toolTip().toStdString();
+        EXPECT_GT(b->toolTip().size(), 3) << b->text().toStdString();
+    }
 
     QMap<int, QStringList> alturas_de_encabezado;
     for (const VentanaDeLaTabla &v : ventanas_del_programa()) {

@@ -14,6 +14,7 @@
 
 class QDoubleSpinBox;
 class QLineEdit;
+class QScrollArea;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -60,6 +61,8 @@ private:
     RenglonDeVolumen *poner_rango(int desde, double precio);
     Database &db_;
     QVBoxLayout *capa_rangos_ = nullptr;
+    QScrollArea *area_ = nullptr;
+    bool seguir_al_boton_ = false;
 };
 
 class TabServicios : public PantallaAltas

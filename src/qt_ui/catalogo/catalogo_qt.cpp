@@ -185,8 +185,9 @@ void TabInventario::poner_botones(QHBoxLayout *)
         connect(boton_agregar, &QPushButton::clicked, this, &TabInventario::agregar);
         botones << boton_agregar;
     }
-    boton_cantidad = rotular(boton(QStringLiteral("+ Agregar cantidad al inventario"), QString(AZUL)),
-                             QStringLiteral("+ Agregar cantidad"));
+    boton_cantidad =
+        rotular(boton(QStringLiteral("+ Agregar cantidad al inventario"), QString(AZUL)),
+                QStringLiteral("+ Agregar cantidad"));
     connect(boton_cantidad, &QPushButton::clicked, this, &TabInventario::agregar_cantidad);
     botones << boton_cantidad;
     boton_editar = rotular(boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE),

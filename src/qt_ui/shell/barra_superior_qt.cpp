@@ -17,16 +17,6 @@ namespace {
 const char *const TEXTO_COMPLETO = "texto_completo_de_barra";
 const char *const TEXTO_CORTO = "texto_corto_de_barra";
 
-// The whole text the program last set on `b`: its text, unless it shows the short form the bar
-// gave it.
-QString completo_de(const QPushButton *b)
-{
-    const QVariant completo = b->property(TEXTO_COMPLETO);
-    if (completo.isValid() && b->text() == b->property(TEXTO_CORTO).toString())
-        return completo.toString();
-    return b->text();
-}
-
 // The width `b` wants with `texto` instead of the text it shows (the rest of its hint is its
 // padding and border, which do not change).
 int ancho_con_texto(const QPushButton *b, const QString &texto)
@@ -37,6 +27,14 @@ int ancho_con_texto(const QPushButton *b, const QString &texto)
 }
 
 } // namespace
+
+QString texto_entero_de_barra(const QPushButton *b)
+{
+    const QVariant completo = b->property(TEXTO_COMPLETO);
+    if (completo.isValid() && b->text() == b->property(TEXTO_CORTO).toString())
+        return completo.toString();
+    return b->text();
+}
 
 QString texto_corto_de_barra(const QString &completo)
 {
@@ -114,7 +112,7 @@ int RepartoDeLaBarra::resto_para_los_nombres(bool corto)
         auto *boton = qobject_cast<QPushButton *>(item->widget());
         if (boton && cortos_.contains(boton))
             otros += ancho_con_texto(boton, corto ? boton->property(TEXTO_CORTO).toString()
-                                                  : completo_de(boton));
+                                                  : texto_entero_de_barra(boton));
         else
             otros += item->sizeHint().width();
     }
@@ -125,7 +123,8 @@ int RepartoDeLaBarra::resto_para_los_nombres(bool corto)
 void RepartoDeLaBarra::poner_textos(bool corto)
 {
     for (QPushButton *b : cortos_) {
-        const QString texto = corto ? b->property(TEXTO_CORTO).toString() : completo_de(b);
+        const QString texto =
+            corto ? b->property(TEXTO_CORTO).toString() : texto_entero_de_barra(b);
         if (b->text() != texto)
             b->setText(texto);
     }
@@ -138,7 +137,7 @@ void RepartoDeLaBarra::repartir()
         return;
     // The whole texts the program set since the last time, with their short forms.
     for (QPushButton *b : cortos_) {
-        const QString completo = completo_de(b);
+        const QString completo = texto_entero_de_barra(b);
         if (!b->property(TEXTO_COMPLETO).isValid()
             || b->property(TEXTO_COMPLETO).toString() != completo) {
             b->setProperty(TEXTO_COMPLETO, completo);

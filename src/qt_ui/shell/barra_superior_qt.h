@@ -46,6 +46,10 @@ private:
     QList<QPushButton *> cortos_;
 };
 
+// The whole text the program last set on a button of the bar, whether it shows it or its short
+// form.
+QString texto_entero_de_barra(const QPushButton *boton);
+
 // The short text of a top-bar button: its icon and, when it has one, its count ("🔔 Alertas (3)"
 // gives "🔔 3", "📝 Notas" gives "📝"). A text that does not start with an icon stays whole.
 QString texto_corto_de_barra(const QString &completo);

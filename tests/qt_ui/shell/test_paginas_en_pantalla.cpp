@@ -1,6 +1,6 @@
 // The pages of the main window beside the open navigation menu, on the two screens of the shop's
 // counters: a page never scrolls sideways (its wide tables scroll inside themselves), its buttons
-// and labels are whole, and on the counter's screen every column header reads whole.
+// and labels are whole, and every column header reads whole.
 #include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/comun_ventana.h"
 
@@ -22,7 +22,7 @@ class PaginasEnPantalla : public ConVentanaPrincipal,
                          public ::testing::WithParamInterface<std::tuple<QSize, bool>>
 {
 protected:
-    // A shop with its sample catalogue, customers with debts, a long business name and an open
+    // A shop with its sample catalogue and customers, a long business name and an open
     // shift: each page has its longest texts to show.
     void con_todo()
     {
@@ -67,9 +67,8 @@ TEST_P(PaginasEnPantalla, CadaPaginaCabeJuntoAlMenu)
         EXPECT_FALSE(lateral->isVisible() && lateral->maximum() > lateral->minimum())
             << "the page is " << marco->widget()->minimumSizeHint().width() << " px wide in "
             << marco->viewport()->width();
-        if (pantalla == MOSTRADOR) {
-            EXPECT_TRUE(encabezados_enteros(marco->widget()));
-        }
+        // Whole on both screens: a table too narrow for its headers scrolls inside itself.
+        EXPECT_TRUE(encabezados_enteros(marco->widget()));
     }
 }
 
@@ -84,7 +83,8 @@ TEST_P(PaginasEnPantalla, ElInventarioMuestraFilasYCodigosEnteros)
     ConPantalla con(pantalla);
     VentanaPrincipal *principal = maximizada(ventana(admin, oscuro));
     principal->mostrar(QStringLiteral("inventario"));
-    auto *inventario = qobject_cast<TabInventario *>(principal->_pagina(QStringLiteral("inventario")));
+    auto *inventario =
+        qobject_cast<TabInventario *>(principal->_pagina(QStringLiteral("inventario")));
     ASSERT_TRUE(inventario);
     ASSERT_TRUE(cabe_en_pantalla(principal, pantalla));
     QTableView *tabla = inventario->tabla;

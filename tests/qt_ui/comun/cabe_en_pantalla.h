@@ -28,6 +28,8 @@
 #include <QSize>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <tuple>
 
 class QWidget;
 
@@ -50,6 +52,20 @@ private:
 // The two screens every window of the program is checked on.
 inline const QSize NETBOOK(1024, 600);
 inline const QSize MOSTRADOR(1366, 768);
+
+// The parameters of a window test on both screens in both themes, and their names
+// ("1024x600_claro", ...).
+using PantallaYTema = std::tuple<QSize, bool>;
+inline auto pantallas_y_temas()
+{
+    return ::testing::Combine(::testing::Values(NETBOOK, MOSTRADOR), ::testing::Bool());
+}
+inline std::string nombre_de_pantalla_y_tema(const ::testing::TestParamInfo<PantallaYTema> &info)
+{
+    const QSize s = std::get<0>(info.param);
+    return std::to_string(s.width()) + "x" + std::to_string(s.height())
+           + (std::get<1>(info.param) ? "_oscuro" : "_claro");
+}
 
 // The program shows its main window maximized; offscreen that would take the 800×600 screen, so
 // it is put where the window manager would: the whole screen below the title bar. Called under a

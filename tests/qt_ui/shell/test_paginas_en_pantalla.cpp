@@ -19,19 +19,9 @@ namespace {
 const char *const PAGINAS[] = {"inventario", "compras", "clientes", "reportes"};
 
 class PaginasEnPantalla : public ConVentanaPrincipal,
-                         public ::testing::WithParamInterface<std::tuple<QSize, bool>>
+                         public ::testing::WithParamInterface<PantallaYTema>
 {
 protected:
-    // A shop with its sample catalogue and customers, a long business name and an open
-    // shift: each page has its longest texts to show.
-    void con_todo()
-    {
-        db->cargar_bd_ejemplo();
-        db->set_config(QStringLiteral("nombre_quelmora"),
-                       QStringLiteral("Papelería y Mercería La Estrella del Centro"));
-        abrir_turno();
-    }
-
     // The fixture puts a stand-in on the customers' page; these tests look at the real one.
     ConFabrica clientes_reales{QStringLiteral("clientes"),
                                [](const ArgumentosPantalla &a) -> QWidget * {
@@ -39,13 +29,6 @@ protected:
                                        a.db, a.empleado_getter, a.oscuro, true);
                                }};
 };
-
-std::string nombre_del_caso(const ::testing::TestParamInfo<std::tuple<QSize, bool>> &info)
-{
-    const QSize s = std::get<0>(info.param);
-    return std::to_string(s.width()) + "x" + std::to_string(s.height())
-           + (std::get<1>(info.param) ? "_oscuro" : "_claro");
-}
 
 } // namespace
 
@@ -109,7 +92,4 @@ TEST_P(PaginasEnPantalla, ElInventarioMuestraFilasYCodigosEnteros)
     EXPECT_GT(codigos, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, PaginasEnPantalla,
-                         ::testing::Combine(::testing::Values(NETBOOK, MOSTRADOR),
-                                            ::testing::Bool()),
-                         nombre_del_caso);
+INSTANTIATE_TEST_SUITE_P(, PaginasEnPantalla, pantallas_y_temas(), nombre_de_pantalla_y_tema);

@@ -73,27 +73,9 @@ QList<VentanaDeLaTabla> ventanas_del_programa()
 }
 
 class VentanasEnPantalla : public ConVentanaPrincipal,
-                           public ::testing::WithParamInterface<std::tuple<QSize, bool>>
+                           public ::testing::WithParamInterface<PantallaYTema>
 {
-protected:
-protected:
-    // A shop with history, notes, a cashier and an open shift: every dialog has its longest
-    // texts to show.
-    void con_todo()
-    {
-        db->cargar_bd_ejemplo();
-        db->set_config(QStringLiteral("nombre_quelmora"),
-                       QStringLiteral("Papelería y Mercería La Estrella del Centro"));
-        abrir_turno();
-    }
 };
-
-std::string nombre_del_caso(const ::testing::TestParamInfo<std::tuple<QSize, bool>> &info)
-{
-    const QSize s = std::get<0>(info.param);
-    return std::to_string(s.width()) + "x" + std::to_string(s.height())
-           + (std::get<1>(info.param) ? "_oscuro" : "_claro");
-}
 
 } // namespace
 
@@ -206,7 +188,4 @@ TEST_P(VentanasEnPantalla, UnaPreguntaCabe)
     EXPECT_TRUE(cabe);
 }
 
-INSTANTIATE_TEST_SUITE_P(, VentanasEnPantalla,
-                         ::testing::Combine(::testing::Values(NETBOOK, MOSTRADOR),
-                                            ::testing::Bool()),
-                         nombre_del_caso);
+INSTANTIATE_TEST_SUITE_P(, VentanasEnPantalla, pantallas_y_temas(), nombre_de_pantalla_y_tema);

@@ -78,12 +78,21 @@ LineaDiferencia linea_diferencia(double contado, double esperado)
     return {QStringLiteral("Sobran %1").arg(formato_dinero(d)), QString(COLOR_PRIMARIO)};
 }
 
-QString pregunta_no_cuadra(double contado, double esperado, const QString &empleado_usuario)
+QString quien_abrio(Database &db, const Fila &turno)
+{
+    const QString usuario = turno.texto(QStringLiteral("empleado_usuario")).trimmed();
+    if (usuario.isEmpty())
+        return QString();
+    const std::optional<QString> nombre = db.nombre_completo_de(usuario);
+    return nombre && !nombre->trimmed().isEmpty() ? nombre->trimmed() : usuario;
+}
+
+QString pregunta_no_cuadra(double contado, double esperado, const QString &quien_abrio)
 {
     const double d = diferencia(contado, esperado);
     const bool faltan = d < 0;
     const QString quien =
-        empleado_usuario.trimmed().isEmpty() ? QStringLiteral("quien abrió") : empleado_usuario;
+        quien_abrio.trimmed().isEmpty() ? QStringLiteral("quien abrió") : quien_abrio;
     return QStringLiteral("%1 %2 respecto a lo que debería haber.\n\nSi cierras el turno así, la "
                           "diferencia queda registrada como %3 a nombre de %4 y aparece en el "
                           "balance. El turno no se puede reabrir para corregirla.\n\n¿Seguro que "

@@ -2,6 +2,7 @@
 // The cash shift as the counter shows it: the breakdown of the cash count, the sales of the
 // shift's time window, the difference line and the texts of the closing question.
 
+#include "database/fila.h"
 #include "nucleo/registro.h"
 
 #include <QList>
@@ -57,7 +58,11 @@ struct LineaDiferencia
 };
 LineaDiferencia linea_diferencia(double contado, double esperado);
 
-// The question asked before closing a shift that does not match.
-QString pregunta_no_cuadra(double contado, double esperado, const QString &empleado_usuario);
+// Who opened `turno`, as the closing question names them: the account's full name, else its
+// user name (an account since erased), else empty.
+QString quien_abrio(Database &db, const Fila &turno);
+
+// The question asked before closing a shift that does not match; `quien` is who opened it.
+QString pregunta_no_cuadra(double contado, double esperado, const QString &quien);
 
 } // namespace turno_comun

@@ -383,6 +383,8 @@ public:
     Filas listar_empleados();
     Filas listar_empleados_activos();
     std::optional<Fila> obtener_empleado(qint64 empleado_id);
+    // The full name of the account `usuario` (active or not), or nothing when there is none.
+    std::optional<QString> nombre_completo_de(const QString &usuario);
     std::optional<Fila> autenticar(const QString &usuario, const QString &password);
     Registro get_permisos_empleado(qint64 empleado_id);
     void set_permisos_empleado(qint64 empleado_id, const Registro &permisos,

@@ -223,6 +223,15 @@ std::optional<Fila> Database::obtener_empleado(qint64 empleado_id)
                      {empleado_id});
 }
 
+std::optional<QString> Database::nombre_completo_de(const QString &usuario)
+{
+    const auto fila = conn->uno(
+        QStringLiteral("SELECT nombre_completo FROM empleados WHERE usuario = ?"), {usuario});
+    if (!fila)
+        return std::nullopt;
+    return fila->texto("nombre_completo");
+}
+
 std::optional<Fila> Database::autenticar(const QString &usuario, const QString &password)
 {
     // A missing account, an inactive one and a wrong password all give the same answer.

@@ -48,3 +48,30 @@ TEST_F(DesgloseDelCorte, LoVendidoFueraDelCajonYUnaLecturaFallida)
     db->conn->ejecutar_script("ALTER TABLE ventas RENAME TO ventas_apartadas");
     EXPECT_THROW(turno_comun::ventas_del_turno(*db, corte), std::exception);
 }
+
+// The closing question names who opened the shift as the staff list shows them: the full name,
+// the user name once the account is gone, "quien abrió" when the shift has no user.
+TEST_F(DesgloseDelCorte, LaPreguntaDeLaCajaQueNoCuadraNombraAQuienAbrio)
+{
+    db->crear_empleado("maria", "secreta1", "  María Fernanda López  ");
+    struct Caso
+    {
+        const char *usuario;
+        const char *nombrado;
+    };
+    const Caso casos[] = {
+        {"maria", "a nombre de María Fernanda López y"},
+        {"ya_no_esta", "a nombre de ya_no_esta y"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.usuario);
+        const qint64 id = db->abrir_turno(QString::fromUtf8(c.usuario), 100.0);
+        const QString quien = turno_comun::quien_abrio(*db, *db->turno_abierto());
+        const QString pregunta = turno_comun::pregunta_no_cuadra(90.0, 100.0, quien);
+        EXPECT_TRUE(pregunta.startsWith("Faltan $10.00 respecto")) << pregunta.toStdString();
+        EXPECT_TRUE(pregunta.contains(QString::fromUtf8(c.nombrado))) << pregunta.toStdString();
+        db->cerrar_turno(id, 100.0);
+    }
+    EXPECT_TRUE(turno_comun::pregunta_no_cuadra(110.0, 100.0, QString())
+                    .contains("como sobrante a nombre de quien abrió y"));
+}

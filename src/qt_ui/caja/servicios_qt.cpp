@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 QString texto_de_volumen(const RangosDeVolumen &rangos)
@@ -76,8 +77,8 @@ FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
     auto *cuerpo = new QVBoxLayout(interior);
     cuerpo->setContentsMargins(0, 0, 0, 0);
     cuerpo->setSpacing(6);
-    auto *area = area_con_barras(interior, false);
-    marco->addWidget(area, 1);
+    area_ = area_con_barras(interior, false);
+    marco->addWidget(area_, 1);
     cuerpo->addWidget(
         texto_con_rol(QStringLiteral("Nombre del servicio *"), QStringLiteral("etiqueta"), this));
     nombre = new QLineEdit(servicio ? servicio->texto(QStringLiteral("nombre")) : QString(), this);
@@ -118,6 +119,14 @@ FormularioServicio::FormularioServicio(QWidget *padre, Database &db,
         for (const RangoDeVolumen &r : db_.precios_por_volumen(servicio->entero(QStringLiteral("id"))))
             poner_rango(int(r.first), r.second);
     connect(boton_rango, &QPushButton::clicked, this, [this] { agregar_rango(); });
+    // A new row pushes the button down, out of the scrolled view: once the rows are laid out
+    // (the list's height changed) the view follows it, so the next range is one click away.
+    connect(area_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (!seguir_al_boton_)
+            return;
+        seguir_al_boton_ = false;
+        area_->ensureWidgetVisible(boton_rango, 0, 8);
+    });
     nombre->setFocus();
 }
 
@@ -133,12 +142,14 @@ RenglonDeVolumen *FormularioServicio::poner_rango(int desde, double precio)
 RenglonDeVolumen *FormularioServicio::agregar_rango()
 {
     // A starting proposal: the next step doubles the last one at its price.
-    if (renglones.isEmpty())
-        return poner_rango(50, costo->valor().value_or(0.0));
-    const RenglonDeVolumen *ultimo = renglones.last();
-    return poner_rango(
-        int(std::min<qint64>(1000000, qint64(ultimo->desde->valor().value_or(25.0)) * 2)),
-        ultimo->precio->valor().value_or(0.0));
+    RenglonDeVolumen *nuevo =
+        renglones.isEmpty()
+            ? poner_rango(50, costo->valor().value_or(0.0))
+            : poner_rango(int(std::min<qint64>(
+                              1000000, qint64(renglones.last()->desde->valor().value_or(25.0)) * 2)),
+                          renglones.last()->precio->valor().value_or(0.0));
+    seguir_al_boton_ = true;
+    return nuevo;
 }
 
 void FormularioServicio::quitar_rango(RenglonDeVolumen *renglon)

@@ -15,6 +15,7 @@
 class CampoCantidad;
 class CampoDinero;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 // "50+ a $1.00 · 200+ a $0.70", or "—" without ranges.
@@ -61,6 +62,8 @@ private:
     RenglonDeVolumen *poner_rango(int desde, double precio);
     Database &db_;
     QVBoxLayout *capa_rangos_ = nullptr;
+    QScrollArea *area_ = nullptr;
+    bool seguir_al_boton_ = false;
 };
 
 class TabServicios : public PantallaAltas

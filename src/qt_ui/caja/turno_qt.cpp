@@ -203,7 +203,7 @@ void DialogoCerrarTurno::cerrar()
     if (!turno_comun::cuadra(cuenta, esperado) &&
         !askyesno(QStringLiteral("La caja no cuadra"),
                   turno_comun::pregunta_no_cuadra(cuenta, esperado,
-                                                  turno.texto(QStringLiteral("empleado_usuario"))),
+                                                  turno_comun::quien_abrio(db_, turno)),
                   this))
         return;
     if (!intentar(this, QStringLiteral("No se pudo cerrar"), [this, cuenta] {

@@ -66,10 +66,12 @@ QList<Columna> TabInventario::columnas()
         };
     };
     return {
+        // A whole EAN-13 barcode, the longest the shop's labels carry.
         Columna{.etiqueta = QStringLiteral("Código"),
                 .dibujar = texto("codigo"),
-                .ancho = 110,
-                .centrada = true},
+                .ancho = 130,
+                .centrada = true,
+                .muestra = QStringLiteral("0000000000000")},
         Columna{.etiqueta = QStringLiteral("Nombre"),
                 .dibujar = texto("nombre_producto"),
                 .ancho = 240,
@@ -157,25 +159,36 @@ QString TabInventario::texto_pie(const Filas &)
 
 void TabInventario::poner_botones(QHBoxLayout *)
 {
-    // Five long buttons do not fit beside the search box on a counter's screen: they go in two
-    // rows under it (placed in tras_preparar, once the bar sits in the screen's layout).
-    fila_botones_ = new QGridLayout();
-    fila_botones_->setHorizontalSpacing(8);
-    fila_botones_->setVerticalSpacing(6);
+    // Five long buttons do not fit beside the search box: they go in a grid under it (placed in
+    // tras_preparar, once the bar sits in the screen's layout), three to a row. On a narrow
+    // screen the long ones show a short label, their whole text in the tooltip, so two rows
+    // hold them and the list keeps its room.
+    const bool estrecha = pantalla_estrecha();
+    const auto rotular = [estrecha](QPushButton *b, const QString &corto) {
+        if (estrecha) {
+            b->setToolTip(b->text());
+            b->setText(corto);
+        }
+        return b;
+    };
     QList<QPushButton *> botones;
     if (puede_agregar_producto) {
         boton_agregar = boton(QStringLiteral("+ Agregar producto"), QString(EXITO));
         connect(boton_agregar, &QPushButton::clicked, this, &TabInventario::agregar);
         botones << boton_agregar;
     }
-    boton_cantidad = boton(QStringLiteral("+ Agregar cantidad al inventario"), QString(AZUL));
+    boton_cantidad =
+        rotular(boton(QStringLiteral("+ Agregar cantidad al inventario"), QString(AZUL)),
+                QStringLiteral("+ Agregar cantidad"));
     connect(boton_cantidad, &QPushButton::clicked, this, &TabInventario::agregar_cantidad);
     botones << boton_cantidad;
-    boton_editar =
-        boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
+    boton_editar = rotular(boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE),
+                                 PRIMARIO_OSCURO()),
+                           QStringLiteral("Editar producto"));
     connect(boton_editar, &QPushButton::clicked, this, &TabInventario::editar);
     botones << boton_editar;
-    boton_imprimir = boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO());
+    boton_imprimir = rotular(boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO()),
+                             QStringLiteral("🖨 Imprimir / PDF"));
     connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
     botones << boton_imprimir;
     if (puede_eliminar_producto) {
@@ -183,18 +196,12 @@ void TabInventario::poner_botones(QHBoxLayout *)
         connect(boton_eliminar, &QPushButton::clicked, this, &TabInventario::eliminar);
         botones << boton_eliminar;
     }
-    // Three to a row, two on a narrow screen (1024 px wide, the navigation rail beside it).
-    const auto area = area_disponible(this);
-    const int por_fila = area && area->width() < 1200 ? 2 : 3;
-    for (int i = 0; i < botones.size(); ++i)
-        fila_botones_->addWidget(botones[i], i / por_fila, i % por_fila);
-    fila_botones_->setColumnStretch(por_fila, 1);
+    fila_botones_ = rejilla_de_botones(botones, 3, 3);
 }
 
 void TabInventario::tras_preparar()
 {
-    if (auto *cuerpo = qobject_cast<QBoxLayout *>(barra->parent()))
-        cuerpo->insertLayout(cuerpo->indexOf(barra) + 1, fila_botones_);
+    poner_bajo_la_busqueda(fila_botones_);
     busqueda->setMinimumWidth(220);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TabInventario::al_cambiar_seleccion);

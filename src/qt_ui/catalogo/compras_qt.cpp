@@ -88,14 +88,18 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
 
     auto *fila1 = new QHBoxLayout();
     fila1->addWidget(rotulo(this, QStringLiteral("Proveedor *")));
+    // Beside the menu on a netbook the page has about 770 px: both fields share the row, the
+    // search never below 200 px.
     proveedor = new QComboBox(this);
-    proveedor->setMinimumWidth(240);
-    fila1->addWidget(proveedor);
+    proveedor->setMinimumWidth(200);
+    proveedor->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    proveedor->setMinimumContentsLength(16);
+    fila1->addWidget(proveedor, 1);
     fila1->addSpacing(12);
     fila1->addWidget(rotulo(this, QStringLiteral("Buscar producto")));
     busqueda = new QLineEdit(this);
-    busqueda->setMinimumWidth(280);
-    fila1->addWidget(busqueda, 1);
+    busqueda->setMinimumWidth(200);
+    fila1->addWidget(busqueda, 2);
     cuerpo->addLayout(fila1);
 
     resultados = new ModeloTabla(
@@ -213,16 +217,20 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
     tabla_carrito->setMinimumHeight(120);
     cuerpo->addWidget(tabla_carrito, 2);
 
+    // The notes on a row of their own: beside the total and the three buttons they would not fit
+    // a netbook's page.
+    auto *fila_notas = new QHBoxLayout();
+    fila_notas->addWidget(rotulo(this, QStringLiteral("Notas")));
+    notas = new QLineEdit(this);
+    notas->setPlaceholderText(QStringLiteral("Folio de la factura, remisión…"));
+    notas->setMinimumWidth(220);
+    fila_notas->addWidget(notas, 1);
+    cuerpo->addLayout(fila_notas);
     auto *pie = new QHBoxLayout();
     total = new QLabel(QStringLiteral("TOTAL: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold;"));
     pie->addWidget(total);
     pie->addStretch();
-    pie->addWidget(rotulo(this, QStringLiteral("Notas")));
-    notas = new QLineEdit(this);
-    notas->setPlaceholderText(QStringLiteral("Folio de la factura, remisión…"));
-    notas->setMinimumWidth(220);
-    pie->addWidget(notas);
     auto *quitar_b =
         boton_kit(this, QStringLiteral("Quitar"), QString(FONDO_ALT), QStringLiteral("#333333"));
     auto *vaciar_b =
@@ -238,7 +246,9 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
     auto *fila_h = new QHBoxLayout();
     fila_h->addWidget(rotulo(grupo, QStringLiteral("Proveedor:")));
     filtro = new QComboBox(grupo);
-    filtro->setMinimumWidth(240);
+    filtro->setMinimumWidth(200);
+    filtro->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    filtro->setMinimumContentsLength(16);
     fila_h->addWidget(filtro);
     auto *exportar_b = boton_kit(grupo, QStringLiteral("📄 Exportar"), PRIMARIO());
     fila_h->addWidget(exportar_b);

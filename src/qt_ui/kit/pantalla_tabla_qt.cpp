@@ -4,13 +4,17 @@
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 PantallaTabla::PantallaTabla(Database &db_, std::function<QString()> empleado_getter_, bool oscuro_,
                              QWidget *parent)
@@ -40,12 +44,14 @@ void PantallaTabla::preparar()
     auto *cuerpo = new QVBoxLayout();
     cuerpo->setContentsMargins(20, 16, 20, 16);
     raiz->addLayout(cuerpo, 1);
+    cuerpo_ = cuerpo;
 
     barra = new QHBoxLayout();
     auto *rotulo = new QLabel(QStringLiteral("Buscar:"), this);
     rotulo->setObjectName(QStringLiteral("etiqueta"));
     barra->addWidget(rotulo);
     busqueda = new QLineEdit(this);
+    busqueda->setMinimumWidth(200);
     busqueda->setMaximumWidth(320);
     barra->addWidget(busqueda);
     const QString pista = ayuda_busqueda();
@@ -71,6 +77,8 @@ void PantallaTabla::preparar()
 
     pie = new QLabel(QString(), this);
     pie->setObjectName(QStringLiteral("etiqueta"));
+    // A long footer takes two lines instead of widening the page past a narrow screen.
+    pie->setWordWrap(true);
     cuerpo->addWidget(pie);
 
     setStyleSheet(hoja(oscuro));
@@ -130,6 +138,33 @@ QPushButton *PantallaTabla::boton(const QString &texto, const QString &fondo,
                 a_salvo(this, QStringLiteral("No se pudo completar la acción"),
                         std::move(al_pulsar)));
     return b;
+}
+
+void PantallaTabla::poner_bajo_la_busqueda(QLayout *fila)
+{
+    if (!cuerpo_ || !fila)
+        return;
+    cuerpo_->insertLayout(cuerpo_->indexOf(barra) + 1 + filas_bajo_la_busqueda_, fila);
+    ++filas_bajo_la_busqueda_;
+}
+
+bool PantallaTabla::pantalla_estrecha() const
+{
+    const auto area = area_disponible(this);
+    return area && area->width() < 1200;
+}
+
+QGridLayout *PantallaTabla::rejilla_de_botones(const QList<QPushButton *> &botones,
+                                              int en_ancha, int en_estrecha) const
+{
+    auto *rejilla = new QGridLayout();
+    rejilla->setHorizontalSpacing(8);
+    rejilla->setVerticalSpacing(6);
+    const int por_fila = std::max(1, pantalla_estrecha() ? en_estrecha : en_ancha);
+    for (int i = 0; i < botones.size(); ++i)
+        rejilla->addWidget(botones[i], i / por_fila, i % por_fila);
+    rejilla->setColumnStretch(por_fila, 1);
+    return rejilla;
 }
 
 void PantallaTabla::poner_botones(QHBoxLayout *) {}

@@ -21,7 +21,10 @@
 #include <utility>
 
 class Database;
+class QBoxLayout;
+class QGridLayout;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,7 +86,18 @@ protected:
     virtual QString fondo_fila(const Fila &fila) const;
     // The subclass's wiring once the screen is whole and loaded.
     virtual void tras_preparar();
+    // Puts `fila` right below the search bar (after rows put there before): a screen whose
+    // buttons would not fit beside the search box on a narrow screen lays them out there.
+    void poner_bajo_la_busqueda(QLayout *fila);
+    // `botones` in a grid, `en_ancha` to a row on a wide screen, `en_estrecha` on a narrow one
+    // (1024 px wide, with the navigation menu beside the page).
+    QGridLayout *rejilla_de_botones(const QList<QPushButton *> &botones, int en_ancha,
+                                    int en_estrecha) const;
+    // Whether the screen is a narrow one.
+    bool pantalla_estrecha() const;
 
 private:
     bool preparada_ = false;
+    QBoxLayout *cuerpo_ = nullptr;
+    int filas_bajo_la_busqueda_ = 0;
 };

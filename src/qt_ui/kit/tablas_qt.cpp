@@ -271,8 +271,10 @@ void SinRojoAlSeleccionar::initStyleOption(QStyleOptionViewItem *opcion,
 TablaProporcional::TablaProporcional(const QList<Columna> &columnas, QWidget *parent)
     : QTableView(parent)
 {
-    for (const Columna &c : columnas)
+    for (const Columna &c : columnas) {
         pesos_.append(std::max(1, c.ancho));
+        muestras_.append(c.muestra);
+    }
     // The viewport narrows when the vertical bar appears, without a resize of the view.
     verticalScrollBar()->installEventFilter(this);
     // Hiding or showing a column through QTableView itself (not this class) resizes its header
@@ -285,23 +287,50 @@ TablaProporcional::TablaProporcional(const QList<Columna> &columnas, QWidget *pa
             });
 }
 
-QList<int> TablaProporcional::anchos_para(int disponible, const QList<int> &pesos)
+namespace {
+// Room a cell leaves on each side of its text (the delegate's margin, with some air).
+constexpr int MARGEN_DE_CELDA = 8;
+} // namespace
+
+QList<int> TablaProporcional::anchos_para(int disponible, const QList<int> &pesos,
+                                          const QList<int> &minimos)
 {
     QList<int> anchos;
+    if (disponible <= 0 || pesos.isEmpty())
+        return anchos;
+    const qsizetype n = pesos.size();
+    QList<int> minimo(n, ANCHO_MINIMO);
+    for (qsizetype i = 0; i < n && i < minimos.size(); ++i)
+        minimo[i] = std::max(ANCHO_MINIMO, minimos[i]);
+    // The columns held at their minimum, found until the shares of the others all reach theirs.
+    QList<bool> al_minimo(n, false);
+    double resto = disponible;
     long long total = 0;
     for (int p : pesos)
         total += p;
-    if (disponible <= 0 || total <= 0 || pesos.isEmpty())
+    if (total <= 0)
         return anchos;
+    for (bool otra = true; otra;) {
+        otra = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (al_minimo[i] || total <= 0 || resto * pesos[i] / total >= minimo[i])
+                continue;
+            al_minimo[i] = true;
+            resto -= minimo[i];
+            total -= pesos[i];
+            otra = true;
+        }
+    }
     int dados = 0;
-    for (qsizetype i = 0; i + 1 < pesos.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < n; ++i) {
         // nearbyint: the nearest integer, exact halves to the even one.
-        const int a =
-            std::max(ANCHO_MINIMO, int(std::nearbyint(double(disponible) * pesos[i] / total)));
+        const int a = al_minimo[i] ? minimo[i]
+                                   : std::max(minimo[i],
+                                              int(std::nearbyint(resto * pesos[i] / total)));
         anchos.append(a);
         dados += a;
     }
-    anchos.append(std::max(ANCHO_MINIMO, disponible - dados));
+    anchos.append(std::max(minimo[n - 1], disponible - dados));
     return anchos;
 }
 
@@ -313,15 +342,22 @@ void TablaProporcional::repartir_anchos()
     int disponible = width() - 2 * frameWidth();
     if (verticalScrollBar()->isVisible())
         disponible -= verticalScrollBar()->width();
-    QList<int> visibles, pesos;
+    QList<int> visibles, pesos, minimos;
     const int n = std::min<int>(int(pesos_.size()), model() ? model()->columnCount() : 0);
     for (int i = 0; i < n; ++i) {
         if (!isColumnHidden(i)) {
             visibles.append(i);
             pesos.append(pesos_[i]);
+            // The header's hint keeps room for the sort arrow, so sorting by any column never
+            // cuts its title.
+            int minimo = horizontalHeader()->sectionSizeHint(i);
+            if (!muestras_[i].isEmpty())
+                minimo = std::max(minimo, fontMetrics().horizontalAdvance(muestras_[i])
+                                              + 2 * MARGEN_DE_CELDA);
+            minimos.append(minimo);
         }
     }
-    const QList<int> anchos = anchos_para(disponible, pesos);
+    const QList<int> anchos = anchos_para(disponible, pesos, minimos);
     if (anchos.isEmpty())
         return;
     repartiendo_ = true;

@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSortFilterProxyModel>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -30,6 +31,8 @@ struct Columna
     DibujoCelda ordenar{}; // the sort key; empty: sorts by what `dibujar` gives
     bool centrada = false; // centre cells and header; else left and vertically centred
     ColorCelda color{};    // this cell's text colour; when set, the row colour is not consulted
+    QString muestra{};     // the widest text the column must show whole (a barcode); its width
+                           // is the column's least in a TablaProporcional
 };
 
 // Natural order of two sort keys: -1, 0 or 1. Never fails: keys that cannot be ordered by kind
@@ -88,10 +91,12 @@ protected:
 };
 
 // A table view that shares its width among the visible columns in proportion to their declared
-// widths (each at least ANCHO_MINIMO, the last visible one taking the remainder), again after every
-// resize, on show, when a column is hidden or shown and when the vertical scroll bar comes or goes.
-// A width the user drags lasts until the next of those. Hiding through this class shares at once;
-// hiding through QTableView's own (non-virtual) operation shares on the next event-loop turn.
+// widths (each at least ANCHO_MINIMO and as wide as its header's text with room for the sort
+// arrow, the last visible one taking the remainder), again after every resize, on show, when a
+// column is hidden or shown and when the vertical scroll bar comes or goes. A view too narrow for
+// every header scrolls sideways inside itself. A width the user drags lasts until the next of
+// those. Hiding through this class shares at once; hiding through QTableView's own (non-virtual)
+// operation shares on the next event-loop turn.
 class TablaProporcional : public QTableView
 {
     Q_OBJECT
@@ -104,8 +109,11 @@ public:
     void setColumnHidden(int columna, bool ocultar);
     void repartir_anchos();
 
-    // The widths of the visible columns for `disponible` pixels and their weights.
-    static QList<int> anchos_para(int disponible, const QList<int> &pesos);
+    // The widths of the visible columns for `disponible` pixels and their weights: a column whose
+    // share is below its minimum (`minimos`, ANCHO_MINIMO where missing or smaller) takes its
+    // minimum and the others share what is left.
+    static QList<int> anchos_para(int disponible, const QList<int> &pesos,
+                                  const QList<int> &minimos = {});
 
 protected:
     void resizeEvent(QResizeEvent *evento) override;
@@ -114,6 +122,7 @@ protected:
 
 private:
     QList<int> pesos_;
+    QStringList muestras_;
     bool repartiendo_ = false;
 };
 

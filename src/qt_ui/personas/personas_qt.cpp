@@ -143,7 +143,7 @@ QString TabClientes::texto_pie(const Filas &filas)
                     : QStringLiteral("%1  |  sin descuento").arg(nombre);
 }
 
-void TabClientes::poner_botones(QHBoxLayout *barra_)
+void TabClientes::poner_botones(QHBoxLayout *)
 {
     boton_agregar = boton(QStringLiteral("+ Agregar cliente"), QString(EXITO));
     boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
@@ -157,18 +157,21 @@ void TabClientes::poner_botones(QHBoxLayout *barra_)
     connect(boton_editar, &QPushButton::clicked, this, &TabClientes::editar);
     connect(boton_historial, &QPushButton::clicked, this, &TabClientes::historial);
     connect(boton_bajas, &QPushButton::clicked, this, &TabClientes::dados_de_baja);
-    barra_->addWidget(boton_agregar);
-    barra_->addWidget(boton_editar);
-    barra_->addWidget(boton_historial);
+    // Beside the search box the five buttons would not fit: they go in the rows below it
+    // (placed in tras_preparar, once the bar sits in the screen's layout), three to a row on a
+    // netbook.
+    QList<QPushButton *> botones{boton_agregar, boton_editar, boton_historial};
     if (boton_eliminar) {
         connect(boton_eliminar, &QPushButton::clicked, this, &TabClientes::eliminar);
-        barra_->addWidget(boton_eliminar);
+        botones << boton_eliminar;
     }
-    barra_->addWidget(boton_bajas);
+    botones << boton_bajas;
+    fila_botones_ = rejilla_de_botones(botones, 5, 3);
 }
 
 void TabClientes::tras_preparar()
 {
+    poner_bajo_la_busqueda(fila_botones_);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TabClientes::al_cambiar_seleccion);
     al_cambiar_seleccion();

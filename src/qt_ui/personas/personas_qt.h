@@ -72,6 +72,7 @@ protected:
 private:
     void al_cambiar_seleccion();
     void recargar();
+    QGridLayout *fila_botones_ = nullptr;
 };
 
 class FormularioCliente : public DialogoConMarco

@@ -173,11 +173,14 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
     fila->addWidget(new QLabel(QStringLiteral("Hasta:"), this));
     fila->addWidget(hasta_);
     fila->addWidget(ver_todo_);
-    fila->addSpacing(12);
-    fila->addWidget(exp_balance);
-    fila->addWidget(exp_ventas);
     fila->addStretch();
     cuerpo->addLayout(fila);
+    // The exports take a row of their own: beside the dates they would not fit a netbook's page.
+    auto *fila_exportar = new QHBoxLayout();
+    fila_exportar->addWidget(exp_balance);
+    fila_exportar->addWidget(exp_ventas);
+    fila_exportar->addStretch();
+    cuerpo->addLayout(fila_exportar);
 
     // Figures.
     auto *caja_cifras = new QGroupBox(QStringLiteral("Balance del periodo"), this);

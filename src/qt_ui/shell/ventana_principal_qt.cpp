@@ -251,7 +251,8 @@ QWidget *VentanaPrincipal::_barra_superior()
     marco->setFrameShape(QFrame::NoFrame);
     marco->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     marco->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    new RepartoDeLaBarra(marco, barra, etiqueta_negocio, etiqueta_empleado);
+    new RepartoDeLaBarra(marco, barra, etiqueta_negocio, etiqueta_empleado,
+                         {btn_alertas, btn_cuentas, btn_notas, btn_promociones});
     return marco;
 }
 

@@ -119,3 +119,23 @@ TEST_F(Servicios, ElSelectorMuestraElPrecioPorVolumen)
     EXPECT_EQ(d.cantidad, 150);
     comprobar_que_cabe(&d);
 }
+
+// A range added once the form is on the screen leaves "+ Agregar rango" whole in view below it,
+// so the next one can be added without hunting for the button.
+TEST_F(Servicios, ElBotonDeAgregarRangoSeQuedaALaVista)
+{
+    for (const QSize pantalla : {MOSTRADOR, NETBOOK}) {
+        SCOPED_TRACE(pantalla.width());
+        ConPantalla con(pantalla);
+        FormularioServicio f(nullptr, *db);
+        ASSERT_TRUE(cabe_en_pantalla(&f, pantalla));
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            f.boton_rango->click();
+            for (int k = 0; k < 5; ++k)
+                QApplication::processEvents();
+            EXPECT_EQ(f.boton_rango->visibleRegion().boundingRect(), f.boton_rango->rect());
+            EXPECT_TRUE(cabe_en_pantalla(&f, pantalla));
+        }
+    }
+}

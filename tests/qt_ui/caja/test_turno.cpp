@@ -178,7 +178,7 @@ TEST_F(Turno, LaCajaQueNoCuadraPreguntaYNoCierraSinPermiso)
             EXPECT_TRUE(texto.startsWith(QString::fromUtf8(c.inicio) +
                                          QStringLiteral(" respecto a lo que debería haber.")))
                 << texto.toStdString();
-            EXPECT_TRUE(texto.contains(QStringLiteral("registrada como %1 a nombre de beto")
+            EXPECT_TRUE(texto.contains(QStringLiteral("registrada como %1 a nombre de Beto Cajero")
                                            .arg(QString::fromUtf8(c.como))));
             EXPECT_FALSE(d.cerrado);
             EXPECT_TRUE(db->turno_abierto().has_value());

@@ -71,6 +71,13 @@ TEST_F(ListasUi, TodoSurtidoYLosDialogosCaben)
     EXPECT_TRUE(cabe_en_pantalla(&editor, NETBOOK));
     DialogoListasCompra listas(nullptr, *db);
     EXPECT_TRUE(cabe_en_pantalla(&listas, NETBOOK));
+    listas.close();
+    editor.close();
+    // On the counter's screen the lists' column headers read whole.
+    ConPantalla mostrador(MOSTRADOR);
+    DialogoEditarLista otro_editor(nullptr, *db);
+    EXPECT_TRUE(cabe_en_pantalla(&otro_editor, MOSTRADOR));
+    EXPECT_TRUE(encabezados_enteros(&otro_editor));
 }
 
 TEST_F(ListasUi, ProveedoresBuscaPieEHistorial)

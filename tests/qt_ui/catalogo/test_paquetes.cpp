@@ -81,6 +81,12 @@ TEST_F(Paquetes, ElFormularioArmaYGuarda)
     EXPECT_DOUBLE_EQ(p.numero(QStringLiteral("precio")), 90.0);
     EXPECT_EQ(p.entero(QStringLiteral("articulos")), 2);
     comprobar_que_cabe(&f);
+    f.close();
+    // On the counter's screen the articles' column headers read whole.
+    ConPantalla mostrador(MOSTRADOR);
+    FormularioPaquete otro(nullptr, *db, [] { return QStringLiteral("beto"); });
+    EXPECT_TRUE(cabe_en_pantalla(&otro, MOSTRADOR));
+    EXPECT_TRUE(encabezados_enteros(&otro));
 }
 
 TEST_F(Paquetes, AlEditarSeDejanFueraLosQueYaNoSeVenden)

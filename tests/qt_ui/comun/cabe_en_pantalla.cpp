@@ -1,11 +1,17 @@
 #include "qt_ui/comun/cabe_en_pantalla.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -115,6 +121,24 @@ void mirar_etiqueta(const QLabel *l, const QWidget *ventana, QStringList &faltas
     mirar_recortes(l, ventana, faltas);
 }
 
+// The width a header section needs to show its text whole.
+int ancho_del_encabezado(const QHeaderView *h, int seccion)
+{
+    QStyleOptionHeader opcion;
+    opcion.initFrom(h);
+    opcion.orientation = Qt::Horizontal;
+    opcion.section = seccion;
+    opcion.text = h->model()->headerData(seccion, Qt::Horizontal).toString();
+    opcion.textAlignment = h->defaultAlignment();
+    const QVariant letra = h->model()->headerData(seccion, Qt::Horizontal, Qt::FontRole);
+    if (letra.canConvert<QFont>())
+        opcion.fontMetrics = QFontMetrics(qvariant_cast<QFont>(letra));
+    QSize tam = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opcion, QSize(), h);
+    if (h->isSortIndicatorShown() && h->sortIndicatorSection() == seccion)
+        tam.rwidth() += tam.height() + h->style()->pixelMetric(QStyle::PM_HeaderMargin, &opcion, h);
+    return tam.width();
+}
+
 void asentar()
 {
     for (int i = 0; i < 5; ++i)
@@ -122,6 +146,36 @@ void asentar()
 }
 
 } // namespace
+
+::testing::AssertionResult encabezados_enteros(QWidget *raiz)
+{
+    QStringList faltas;
+    for (QAbstractItemView *vista : raiz->findChildren<QAbstractItemView *>()) {
+        if (!vista->isVisible() || !vista->model())
+            continue;
+        QHeaderView *h = nullptr;
+        if (auto *t = qobject_cast<QTableView *>(vista))
+            h = t->horizontalHeader();
+        else if (auto *t = qobject_cast<QTreeView *>(vista))
+            h = t->header();
+        if (!h || !h->isVisible())
+            continue;
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i))
+                continue;
+            const int necesita = ancho_del_encabezado(h, i);
+            if (h->sectionSize(i) < necesita)
+                faltas << QStringLiteral("«%1» is %2 px, its text needs %3")
+                              .arg(h->model()->headerData(i, Qt::Horizontal).toString())
+                              .arg(h->sectionSize(i))
+                              .arg(necesita);
+        }
+    }
+    if (faltas.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cut headers:\n  "
+                                         << faltas.join(QStringLiteral("\n  ")).toStdString();
+}
 
 ::testing::AssertionResult cabe_en_pantalla(QWidget *ventana, QSize pantalla)
 {

@@ -28,6 +28,8 @@
 #include <QSize>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <tuple>
 
 class QWidget;
 
@@ -50,6 +52,34 @@ private:
 // The two screens every window of the program is checked on.
 inline const QSize NETBOOK(1024, 600);
 inline const QSize MOSTRADOR(1366, 768);
+
+// The parameters of a window test on both screens in both themes, and their names
+// ("1024x600_claro", ...).
+using PantallaYTema = std::tuple<QSize, bool>;
+inline auto pantallas_y_temas()
+{
+    return ::testing::Combine(::testing::Values(NETBOOK, MOSTRADOR), ::testing::Bool());
+}
+inline std::string nombre_de_pantalla_y_tema(const ::testing::TestParamInfo<PantallaYTema> &info)
+{
+    const QSize s = std::get<0>(info.param);
+    return std::to_string(s.width()) + "x" + std::to_string(s.height())
+           + (std::get<1>(info.param) ? "_oscuro" : "_claro");
+}
+
+// The program shows its main window maximized; offscreen that would take the 800×600 screen, so
+// it is put where the window manager would: the whole screen below the title bar. Called under a
+// ConPantalla.
+template <class Ventana> Ventana *maximizada(Ventana *v)
+{
+    const QRect area = *area_disponible(v);
+    v->setGeometry(area.adjusted(0, ALTO_DEL_MARCO, 0, 0));
+    return v;
+}
+
+// Every visible table's column headers inside `raiz` show their text whole (the sort arrow counted
+// only on the section that shows it).
+::testing::AssertionResult encabezados_enteros(QWidget *raiz);
 
 ::testing::AssertionResult cabe_en_pantalla(QWidget *ventana, QSize pantalla);
 ::testing::AssertionResult cabe_en_pantalla(QWidget *ventana, QSize pantalla,

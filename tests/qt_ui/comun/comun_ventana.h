@@ -192,6 +192,15 @@ protected:
     }
 
     void abrir_turno() { db->abrir_turno(QStringLiteral("dueña"), 500.0); }
+    // A shop with its sample history, a long business name and an open shift: every window and
+    // page has its longest texts to show.
+    void con_todo()
+    {
+        db->cargar_bd_ejemplo();
+        db->set_config(QStringLiteral("nombre_quelmora"),
+                       QStringLiteral("Papelería y Mercería La Estrella del Centro"));
+        abrir_turno();
+    }
     void cerrar_turno_abierto()
     {
         if (const auto t = db->turno_abierto())

@@ -226,6 +226,7 @@ TEST(TablaProporcional, AnchosEnProporcion)
         int disponible;
         QList<int> pesos;
         QList<int> esperado;
+        QList<int> minimos = {};
     };
     const Caso casos[] = {
         {400, {100, 200, 100}, {100, 200, 100}},
@@ -236,10 +237,17 @@ TEST(TablaProporcional, AnchosEnProporcion)
         {240, {1, 3}, {60, 180}},
         {0, {1, 1}, {}},
         {300, {}, {}},
+        // A column held at its minimum leaves the rest to the others, so the view is filled.
+        {200, {1, 5, 4}, {60, 78, 62}},
+        // A header wider than its share takes its width; the others share what is left.
+        {400, {100, 100, 200}, {150, 83, 167}, {150, 40, 40}},
+        {400, {100, 100, 200}, {100, 100, 200}, {90, 90, 90}},
+        // Every header wider than the view: each keeps its own and the view scrolls.
+        {200, {1, 1}, {150, 120}, {150, 120}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.disponible);
-        EXPECT_EQ(TablaProporcional::anchos_para(c.disponible, c.pesos), c.esperado);
+        EXPECT_EQ(TablaProporcional::anchos_para(c.disponible, c.pesos, c.minimos), c.esperado);
     }
 }
 

@@ -135,6 +135,9 @@ TEST_F(HistorialDeAbonos, CabeEnLasPantallas)
         ConPantalla con(pantalla);
         DialogoHistorialAbonos h(nullptr, *db, {}, grupo());
         EXPECT_TRUE(cabe_en_pantalla(&h, pantalla));
+        if (pantalla == MOSTRADOR) {
+            EXPECT_TRUE(encabezados_enteros(&h));
+        }
         h.close();
         DialogoHistorialAbonos todos(nullptr, *db);
         EXPECT_TRUE(cabe_en_pantalla(&todos, pantalla));

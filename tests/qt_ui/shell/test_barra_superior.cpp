@@ -27,3 +27,22 @@ TEST(BarraSuperior, ElNombreDelNegocioCedeAntesQueElDelEmpleado)
         EXPECT_EQ(r.empleado, c.empleado);
     }
 }
+
+TEST(BarraSuperior, ElTextoCortoDejaElIconoYLaCuenta)
+{
+    const struct
+    {
+        const char *completo, *corto;
+    } casos[] = {
+        {"🔔 Alertas (3)", "🔔 3"},
+        {"🧾 Cuentas por cobrar (12)", "🧾 12"},
+        {"📝 Notas", "📝"},
+        {"📝 Notas (2)", "📝 2"},
+        {"🏷 Promociones (0)", "🏷 0"},
+        {"Cambiar de usuario", "Cambiar de usuario"}, // no icon: it stays whole
+        {"📝", "📝"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(texto_corto_de_barra(QString::fromUtf8(c.completo)), QString::fromUtf8(c.corto))
+            << c.completo;
+}

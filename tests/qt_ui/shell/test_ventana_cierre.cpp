@@ -1,6 +1,7 @@
 // Closing the main window, its backups and the user switch, with every message box answered as
 // a cashier would.
 #include "qt_ui/comun/comun_ventana.h"
+#include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/shell/avisos_qt.h"
 #include "qt_ui/shell/login_qt.h"
 #include "tienda/respaldos.h"
@@ -98,7 +99,7 @@ TEST_F(CierreTest, UnaNotaImpideCerrarYAbreLasNotas)
         d->btn_guardar->click();
     });
     EXPECT_FALSE(v->close());
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas"));
     EXPECT_TRUE(v->close());
     EXPECT_EQ(cajas.titulos().last(), QStringLiteral("Cerrando el sistema"));
 }
@@ -376,7 +377,7 @@ TEST_F(CambioDeUsuarioTest, SoloCambiarDejaElTurnoAlSiguiente)
     EXPECT_EQ(respaldos_hechos(), 0);
     EXPECT_TRUE(hay_turno());
     // The note stays for the next employee.
-    EXPECT_EQ(nueva->btn_notas->text(), QStringLiteral("📝 Notas (1)"));
+    EXPECT_EQ(texto_entero_de_barra(nueva->btn_notas), QStringLiteral("📝 Notas (1)"));
 
     // Released once the events run; the new window goes on.
     QPointer<VentanaPrincipal> vieja = v;

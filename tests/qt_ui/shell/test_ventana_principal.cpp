@@ -1,6 +1,7 @@
 // The main window on a real shop file: who sees which screen, the rail, the counters against
 // the database, the shortcuts, the device poll and the repaint.
 #include "qt_ui/comun/comun_ventana.h"
+#include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/shell/navegacion_qt.h"
 
@@ -339,13 +340,13 @@ TEST_F(ContadoresTest, LosContadoresCuadranConLaBase)
     v->actualizar_contadores();
 
     EXPECT_EQ(v->contar_alertas(), 2 + 1 + 1);
-    EXPECT_EQ(v->btn_alertas->text(), QStringLiteral("🔔 Alertas (4)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_alertas), QStringLiteral("🔔 Alertas (4)"));
     EXPECT_EQ(v->contar_cuentas(), 2);
-    EXPECT_EQ(v->btn_cuentas->text(), QStringLiteral("🧾 Cuentas por cobrar (2)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_cuentas), QStringLiteral("🧾 Cuentas por cobrar (2)"));
     EXPECT_EQ(v->contar_promociones(), 1);
-    EXPECT_EQ(v->btn_promociones->text(), QStringLiteral("🏷 Promociones (1)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_promociones), QStringLiteral("🏷 Promociones (1)"));
     EXPECT_EQ(v->contar_notas(), 1);
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas (1)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (1)"));
     EXPECT_EQ(v->btn_turno->text(), QStringLiteral("🔒 Cerrar turno"));
     EXPECT_TRUE(v->btn_turno->styleSheet().contains(QString(PELIGRO)));
 
@@ -355,8 +356,8 @@ TEST_F(ContadoresTest, LosContadoresCuadranConLaBase)
     db->set_notas_personalizadas({QString(), QString(), QString()});
     cerrar_turno_abierto();
     v->actualizar_contadores();
-    EXPECT_EQ(v->btn_alertas->text(), QStringLiteral("🔔 Alertas (2)"));
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_alertas), QStringLiteral("🔔 Alertas (2)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas"));
     EXPECT_EQ(v->btn_turno->text(), QStringLiteral("💰 Abrir turno"));
     EXPECT_TRUE(v->btn_turno->styleSheet().contains(QString(EXITO)));
 }
@@ -369,10 +370,10 @@ TEST_F(ContadoresTest, UnaBaseCerradaCuentaCeroYDejaElTurnoComoEstaba)
     EXPECT_EQ(v->btn_turno->text(), QStringLiteral("🔒 Cerrar turno"));
     db->close();
     v->actualizar_contadores();
-    EXPECT_EQ(v->btn_alertas->text(), QStringLiteral("🔔 Alertas (0)"));
-    EXPECT_EQ(v->btn_cuentas->text(), QStringLiteral("🧾 Cuentas por cobrar (0)"));
-    EXPECT_EQ(v->btn_promociones->text(), QStringLiteral("🏷 Promociones (0)"));
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_alertas), QStringLiteral("🔔 Alertas (0)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_cuentas), QStringLiteral("🧾 Cuentas por cobrar (0)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_promociones), QStringLiteral("🏷 Promociones (0)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas"));
     EXPECT_EQ(v->btn_turno->text(), QStringLiteral("🔒 Cerrar turno"));
 }
 
@@ -383,10 +384,10 @@ TEST_F(ContadoresTest, LaVentaYLaDevolucionRecuentan)
     ASSERT_TRUE(c->on_venta_realizada);
     db->set_notas_personalizadas({QStringLiteral("uno"), QString(), QString()});
     c->on_venta_realizada(42);
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas (1)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (1)"));
     db->set_notas_personalizadas({QStringLiteral("uno"), QStringLiteral("dos"), QString()});
     c->on_venta_realizada(std::nullopt);
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas (2)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (2)"));
 }
 
 TEST_F(ContadoresTest, ElCatalogoCambiadoRepiteLaBusquedaDeLaCaja)
@@ -395,7 +396,7 @@ TEST_F(ContadoresTest, ElCatalogoCambiadoRepiteLaBusquedaDeLaCaja)
     producto(QStringLiteral("Lápiz"), 1, 5);
     v->_al_cambiar_catalogo();
     EXPECT_EQ(caja_de(v)->busquedas, 1);
-    EXPECT_EQ(v->btn_alertas->text(), QStringLiteral("🔔 Alertas (1)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_alertas), QStringLiteral("🔔 Alertas (1)"));
 }
 
 TEST_F(ContadoresTest, ElBotonDeTurnoLlamaALaCajaYSeRepinta)
@@ -458,7 +459,7 @@ TEST_F(VentanaPrincipalTest, UnCambioDesdeElTelefonoRefrescaLaPantallaVisible)
     movil->cuenta = 1;
     v->_al_cambiar_desde_el_telefono();
     EXPECT_EQ(clientes->refrescos, antes + 1);
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas (1)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (1)"));
     v->_al_cambiar_desde_el_telefono();
     EXPECT_EQ(clientes->refrescos, antes + 1);
     telefonos->cuenta = 5;
@@ -473,7 +474,7 @@ TEST_F(VentanaPrincipalTest, UnCambioDesdeElTelefonoRefrescaLaPantallaVisible)
     movil->cuenta = 2;
     v->_al_cambiar_desde_el_telefono();
     EXPECT_EQ(c->refrescos, de_la_caja);
-    EXPECT_EQ(v->btn_notas->text(), QStringLiteral("📝 Notas (2)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (2)"));
 }
 
 TEST_F(VentanaPrincipalTest, SinServidoresElMovilNoEnciende)

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 
@@ -71,36 +73,9 @@ QList<VentanaDeLaTabla> ventanas_del_programa()
 }
 
 class VentanasEnPantalla : public ConVentanaPrincipal,
-                           public ::testing::WithParamInterface<std::tuple<QSize, bool>>
+                           public ::testing::WithParamInterface<PantallaYTema>
 {
-protected:
-protected:
-    // A shop with history, notes, a cashier and an open shift: every dialog has its longest
-    // texts to show.
-    void con_todo()
-    {
-        db->cargar_bd_ejemplo();
-        db->set_config(QStringLiteral("nombre_quelmora"),
-                       QStringLiteral("Papelería y Mercería La Estrella del Centro"));
-        abrir_turno();
-    }
 };
-
-// The program shows its main window maximized; offscreen that would take the 800×600 screen, so
-// it is put where the window manager would: the whole screen below the title bar.
-VentanaPrincipal *maximizada(VentanaPrincipal *v)
-{
-    const QRect area = *area_disponible(v);
-    v->setGeometry(area.adjusted(0, ALTO_DEL_MARCO, 0, 0));
-    return v;
-}
-
-std::string nombre_del_caso(const ::testing::TestParamInfo<std::tuple<QSize, bool>> &info)
-{
-    const QSize s = std::get<0>(info.param);
-    return std::to_string(s.width()) + "x" + std::to_string(s.height())
-           + (std::get<1>(info.param) ? "_oscuro" : "_claro");
-}
 
 } // namespace
 
@@ -110,12 +85,22 @@ TEST_P(VentanasEnPantalla, LaVentanaPrincipalYSusDialogosCaben)
     con_todo();
     ConPantalla con(pantalla);
     VentanaPrincipal *principal = maximizada(ventana(admin, oscuro));
-    EXPECT_TRUE(cabe_en_pantalla(principal, pantalla));
-    // Whose session it is: the whole name on the counter's screen (the role may be cut), at
-    // least the first name on the netbook's, where the bar scrolls anyway.
-    const QString visto = principal->etiqueta_empleado->text();
-    EXPECT_TRUE(visto.startsWith(pantalla == MOSTRADOR ? "Rosa Elena Marín" : "Rosa"))
-        << visto.toStdString();
+    // Whose session it is reads whole on both screens, with every button of the top bar whole
+    // and no scroll bar under it.
+    EXPECT_TRUE(cabe_en_pantalla(principal, pantalla, {principal->etiqueta_empleado}));
+    const auto *marco_barra =
+        principal->findChild<QScrollArea *>(QStringLiteral("marco_barra_superior"));
+    ASSERT_TRUE(marco_barra);
+    EXPECT_EQ(marco_barra->horizontalScrollBar()->maximum(), 0)
+        << marco_barra->widget()->sizeHint().width() << " px in "
+        << marco_barra->viewport()->width();
+    // A button shortened to its icon keeps its whole text in its tooltip.
+    for (const QPushButton *b : {principal->btn_alertas, principal->btn_cuentas,
+                                 principal->btn_notas, principal->btn_promociones}) {
+        EXPECT_TRUE(b->toolTip().startsWith(b->text().section(QLatin1Char(' '), 0, 0)))
+            << b->text().toStdString() << " / " << b->toolTip().toStdString();
+        EXPECT_GT(b->toolTip().size(), 3) << b->text().toStdString();
+    }
 
     QMap<int, QStringList> alturas_de_encabezado;
     for (const VentanaDeLaTabla &v : ventanas_del_programa()) {
@@ -203,7 +188,4 @@ TEST_P(VentanasEnPantalla, UnaPreguntaCabe)
     EXPECT_TRUE(cabe);
 }
 
-INSTANTIATE_TEST_SUITE_P(, VentanasEnPantalla,
-                         ::testing::Combine(::testing::Values(NETBOOK, MOSTRADOR),
-                                            ::testing::Bool()),
-                         nombre_del_caso);
+INSTANTIATE_TEST_SUITE_P(, VentanasEnPantalla, pantallas_y_temas(), nombre_de_pantalla_y_tema);

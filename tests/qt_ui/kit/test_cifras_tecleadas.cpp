@@ -23,6 +23,7 @@
 #include "qt_ui/personas/personas_qt.h"
 #include "qt_ui/red/terminal_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
+#include "tienda/cuentas_comun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,6 +216,25 @@ protected:
                  return de(d, d->monto, [d] { d->agregar(); },
                            [d] { return QString::number(d->cerrar_pierde_lo_capturado()); });
              }},
+            {"Corregir deuda: ¿cuánto debe?",
+             [&] {
+                 const qint64 rosa = db->agregar_cliente(QStringLiteral("Rosa Díaz"),
+                                                         QStringLiteral("5512345678"));
+                 db->registrar_deuda_inicial(rosa, 500.0, QStringLiteral("2026-05-10"),
+                                             QStringLiteral("Cuaderno"), QStringLiteral("beto"));
+                 Registro grupo;
+                 for (const Registro &g : cuentas::cuentas_por_cliente(*db))
+                     if (entero_de(g, "cliente_id") == rosa)
+                         grupo = g;
+                 auto *d = new DialogoModificarDeuda(nullptr, *db, grupo, grupo.at("cuentas")[0],
+                                                     [] { return QStringLiteral("beto"); });
+                 d->motivo->setText(QStringLiteral("se capturó mal"));
+                 return de(d, d->monto, [d] { d->guardar(); }, [this] {
+                     return db->conn
+                         ->escalar(QStringLiteral("SELECT monto_original FROM deudas_iniciales"))
+                         .toString();
+                 });
+             }},
             {"Cliente: límite de crédito",
              [&] {
                  auto *f = new FormularioCliente(nullptr, *db);
@@ -403,7 +423,7 @@ protected:
 TEST_F(CifrasTecleadas, ElDineroConComaDecimalSeRechazaYConMilesSeLee)
 {
     const auto casos = de_dinero();
-    ASSERT_EQ(casos.size(), 18);
+    ASSERT_EQ(casos.size(), 19);
     for (const auto &[pantalla, montar] : casos) {
         SCOPED_TRACE(pantalla.toStdString());
         tienda_nueva();

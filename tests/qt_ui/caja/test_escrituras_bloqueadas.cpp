@@ -2,6 +2,7 @@
 // action of the counter's windows says so in a sentence, keeps its window open with what was
 // typed, writes nothing, and works once the file is free again.
 #include "caja/carrito.h"
+#include "comun/candado_ajeno.h"
 #include "qt_ui/caja/cliente_rapido_qt.h"
 #include "qt_ui/caja/devolucion_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
@@ -28,25 +29,6 @@
 namespace {
 
 const QString OCUPADA = QStringLiteral("La base de datos está ocupada");
-
-// A second connection to the same file inside an immediate transaction: the write lock.
-class CandadoAjeno
-{
-public:
-    explicit CandadoAjeno(const QString &ruta) : otra_(ruta)
-    {
-        otra_.conn->ejecutar_script(QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    ~CandadoAjeno() { soltar(); }
-    void soltar()
-    {
-        if (otra_.conn->en_transaccion())
-            otra_.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
-    }
-
-private:
-    Database otra_;
-};
 
 void responder_si(QWidget *w)
 {

@@ -1,11 +1,11 @@
 // Shows the main window on the sample shop, for a screenshot under Xvfb:
 //   muestra_ventana admin|cajero claro|oscuro
 //                   [plegado|alertas|notas|promociones|turno|apariencia|borrar|negocio|atajos|
-//                    pregunta]
+//                    pregunta|<screen id>]
 // The shop has the sample catalogue, a customer who owes, two notes, promotions running today,
 // low stock, products about to expire and an open shift. The window fills the screen; with a
 // third argument the rail is folded or one of the top-bar or settings dialogs (or the import's
-// yes/no question) opens over the window.
+// yes/no question) opens over the window, or the page of that screen id shows.
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/shell/avisos_qt.h"
@@ -108,6 +108,8 @@ int main(int argc, char **argv)
                                     "del archivo elegido.\n\nLo que haya ahora se pierde. "
                                     "¿Continuar?"),
                      &ventana);
+        } else if (!extra.isEmpty()) {
+            ventana.mostrar(extra);
         }
     });
     return app.exec();

@@ -130,6 +130,8 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
     total = new QLabel(QStringLiteral("A REEMBOLSAR: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold; background: transparent;"));
     // The refund on its own line: with the reason and the buttons it would not fit 1024 pixels.
+    // What a credit sale splits between the debt and the cash takes a second line.
+    total->setWordWrap(true);
     cuerpo->addWidget(total);
     auto *pie = new QHBoxLayout();
     pie->addWidget(texto_con_rol(QStringLiteral("Motivo *"), QStringLiteral("etiqueta"), this, false));

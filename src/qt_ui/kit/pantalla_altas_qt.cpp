@@ -26,9 +26,8 @@ void PantallaAltas::poner_botones(QHBoxLayout *b)
                          [this] { editar(); });
     boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO), QStringLiteral("white"),
                            QString(), [this] { eliminar(); });
-    b->addWidget(boton_agregar);
-    b->addWidget(boton_editar);
-    b->addWidget(boton_eliminar);
+    poner_botones_en_la_barra(b, {boton_agregar, boton_editar, boton_eliminar},
+                              pantalla_estrecha());
 }
 
 void PantallaAltas::tras_preparar()

@@ -61,9 +61,10 @@ void PantallaTabla::preparar()
         barra->addWidget(ayuda);
     }
     barra->addSpacing(10);
+    // In the body already, so the buttons may go in rows below it.
+    cuerpo->addLayout(barra);
     poner_botones(barra);
     barra->addStretch(1);
-    cuerpo->addLayout(barra);
 
     modelo = new ModeloTabla(
         columnas(), {}, [this](const Fila &f) { return color_fila(f); },
@@ -152,6 +153,18 @@ bool PantallaTabla::pantalla_estrecha() const
 {
     const auto area = area_disponible(this);
     return area && area->width() < 1200;
+}
+
+void PantallaTabla::poner_botones_en_la_barra(QHBoxLayout *barra_, const QList<QPushButton *> &botones,
+                                              bool debajo)
+{
+    if (!debajo) {
+        for (QPushButton *b : botones)
+            barra_->addWidget(b);
+        return;
+    }
+    const int todos = int(botones.size());
+    poner_bajo_la_busqueda(rejilla_de_botones(botones, todos, todos));
 }
 
 QGridLayout *PantallaTabla::rejilla_de_botones(const QList<QPushButton *> &botones,

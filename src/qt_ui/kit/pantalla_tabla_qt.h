@@ -93,6 +93,10 @@ protected:
     // (1024 px wide, with the navigation menu beside the page).
     QGridLayout *rejilla_de_botones(const QList<QPushButton *> &botones, int en_ancha,
                                     int en_estrecha) const;
+    // `botones` beside the search box, or with `debajo` in one row right below it (a screen
+    // whose bar would not fit beside the menu).
+    void poner_botones_en_la_barra(QHBoxLayout *barra, const QList<QPushButton *> &botones,
+                                   bool debajo);
     // Whether the screen is a narrow one.
     bool pantalla_estrecha() const;
 

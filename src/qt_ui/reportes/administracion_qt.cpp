@@ -190,8 +190,7 @@ void TabHistorial::poner_botones(QHBoxLayout *barra_)
     boton_factura = boton(QStringLiteral("🧾 Generar factura"), PRIMARIO_OSCURO());
     connect(boton_ticket, &QPushButton::clicked, this, &TabHistorial::ver_ticket);
     connect(boton_factura, &QPushButton::clicked, this, &TabHistorial::facturar);
-    barra_->addWidget(boton_ticket);
-    barra_->addWidget(boton_factura);
+    poner_botones_en_la_barra(barra_, {boton_ticket, boton_factura}, pantalla_estrecha());
 }
 
 void TabHistorial::tras_preparar()
@@ -333,12 +332,11 @@ void TabAuditoria::poner_botones(QHBoxLayout *barra_)
     boton_exportar = boton(QStringLiteral("📄 Exportar"), PRIMARIO());
     connect(boton_exportar, &QPushButton::clicked, this, &TabAuditoria::exportar);
 
-    // The filter takes a row of its own under the search field, so the bar fits a small screen.
-    (void)barra_;
+    // The filter takes a row of its own under the search field and the export stays beside the
+    // search, so both rows fit a small screen.
+    barra_->addWidget(boton_exportar);
     fila_filtro_ = new QHBoxLayout;
     filtro_->poner_en(fila_filtro_);
-    fila_filtro_->addSpacing(10);
-    fila_filtro_->addWidget(boton_exportar);
     fila_filtro_->addStretch(1);
 }
 

@@ -9,6 +9,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
 #include "qt_ui/reportes/filtro_fechas_qt.h"
 #include "caja/caja_comun.h"
@@ -22,12 +23,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 using namespace administracion_qt;
 
 namespace {
+
+// The narrowest screen whose page shows both boxes side by side.
+constexpr int ANCHO_LADO_A_LADO = 1600;
 
 // Where each product of the list keeps its unit of sale, beside its id.
 constexpr int ROL_UNIDAD = Qt::UserRole + 1;
@@ -170,6 +175,7 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     rotulo->setObjectName(QStringLiteral("etiqueta"));
     fila_busqueda->addWidget(rotulo);
     busqueda = new QLineEdit(this);
+    busqueda->setMinimumWidth(200);
     busqueda->setMaximumWidth(320);
     fila_busqueda->addWidget(busqueda, 1);
     fila_busqueda->addWidget(texto_con_rol(
@@ -189,6 +195,15 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     cuerpo->setContentsMargins(20, 16, 20, 16);
     cuerpo->setSpacing(16);
     raiz->addLayout(cuerpo, 1);
+    // Side by side the two tables need about 1,600 pixels to show every column; on a smaller
+    // screen each box takes a tab of the whole width, its entry row and "Registrar" in view.
+    const auto area = area_disponible(this);
+    QTabWidget *pestanas = nullptr;
+    if (area && area->width() < ANCHO_LADO_A_LADO) {
+        pestanas = new QTabWidget(this);
+        pestanas->setDocumentMode(true);
+        cuerpo->addWidget(pestanas, 1);
+    }
 
     // Cash.
     auto *caja = new QGroupBox(QStringLiteral("Movimientos de caja"), this);
@@ -225,7 +240,12 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     pie_caja = new QLabel(caja);
     pie_caja->setObjectName(QStringLiteral("etiqueta"));
     vc->addWidget(pie_caja);
-    cuerpo->addWidget(caja, 1);
+    if (pestanas) {
+        pestanas->addTab(caja, caja->title());
+        caja->setTitle(QString());
+    } else {
+        cuerpo->addWidget(caja, 1);
+    }
 
     // Stock.
     auto *inv = new QGroupBox(QStringLiteral("Movimientos de inventario"), this);
@@ -279,7 +299,12 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
     pie_inventario = new QLabel(inv);
     pie_inventario->setObjectName(QStringLiteral("etiqueta"));
     vi->addWidget(pie_inventario);
-    cuerpo->addWidget(inv, 1);
+    if (pestanas) {
+        pestanas->addTab(inv, inv->title());
+        inv->setTitle(QString());
+    } else {
+        cuerpo->addWidget(inv, 1);
+    }
 
     hoja_oscura_ = oscuro;
     refrescar();

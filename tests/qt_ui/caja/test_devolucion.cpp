@@ -170,3 +170,21 @@ TEST_F(Devolucion, ElDialogoCabe)
     buscar(*d, QStringLiteral("1"));
     comprobar_que_cabe(d.get());
 }
+
+// A credit sale's refund says how much lowers the debt and how much leaves the drawer: the whole
+// line reads on both screens of the counter.
+TEST_F(Devolucion, ElReembolsoDeUnaVentaACreditoSeLeeEntero)
+{
+    const qint64 ana = db->agregar_cliente(QStringLiteral("Ana"), QStringLiteral("5512345678"));
+    vender(2, QStringLiteral("Abonos"), 0, 150.0, ana);
+    for (const QSize pantalla : {NETBOOK, MOSTRADOR}) {
+        SCOPED_TRACE(pantalla.width());
+        ConPantalla con(pantalla);
+        auto d = dialogo();
+        buscar(*d, QStringLiteral("1"));
+        agregar(*d, 2);
+        ASSERT_EQ(d->total->text(), QStringLiteral("A REEMBOLSAR: $200.00  ($50.00 bajan lo que "
+                                                   "debe; $150.00 en efectivo)"));
+        EXPECT_TRUE(cabe_en_pantalla(d.get(), pantalla));
+    }
+}

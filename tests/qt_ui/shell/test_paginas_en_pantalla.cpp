@@ -4,30 +4,47 @@
 #include "qt_ui/comun/cabe_en_pantalla.h"
 #include "qt_ui/comun/comun_ventana.h"
 
+#include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/catalogo/catalogo_qt.h"
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/personas/personas_qt.h"
+#include "qt_ui/reportes/administracion_qt.h"
 
+#include <QHeaderView>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
 
-// The pages laid out to fit beside the menu, by screen id.
-const char *const PAGINAS[] = {"inventario", "compras", "clientes", "reportes"};
+// Every page of the navigation menu, by screen id.
+const char *const PAGINAS[] = {"ventas",      "inventario",      "paquetes", "proveedores",
+                               "compras",     "clientes",        "empleados", "movimientos",
+                               "servicios",   "promociones",     "pagos_servicios", "recargas",
+                               "tickets",     "reportes",        "auditoria", "app_movil"};
 
 class PaginasEnPantalla : public ConVentanaPrincipal,
                          public ::testing::WithParamInterface<PantallaYTema>
 {
 protected:
-    // The fixture puts a stand-in on the customers' page; these tests look at the real one.
+    // The fixture puts stand-ins on these pages; these tests look at the real ones.
     ConFabrica clientes_reales{QStringLiteral("clientes"),
                                [](const ArgumentosPantalla &a) -> QWidget * {
                                    return PantallaTabla::crear<TabClientes>(
                                        a.db, a.empleado_getter, a.oscuro, true);
                                }};
+    ConFabrica caja_real{QStringLiteral("ventas"), [](const ArgumentosPantalla &a) -> QWidget * {
+                             return new TabVentas(a.db, a.empleado_getter, a.oscuro,
+                                                  a.on_venta_realizada);
+                         }};
+    ConFabrica auditoria_real{QStringLiteral("auditoria"),
+                              [](const ArgumentosPantalla &a) -> QWidget * {
+                                  return PantallaTabla::crear<TabAuditoria>(
+                                      a.db, a.empleado_getter, a.oscuro);
+                              }};
 };
 
 } // namespace
@@ -90,6 +107,62 @@ TEST_P(PaginasEnPantalla, ElInventarioMuestraFilasYCodigosEnteros)
             << codigo.toStdString();
     }
     EXPECT_GT(codigos, 0);
+}
+
+// Money and goods in and out, on both screens: the box being worked on has its "Registrar" in
+// view without scrolling the page, and on the counter's screen each table shows every column
+// whole, its way ("ENTRADA") never cut.
+TEST_P(PaginasEnPantalla, LosMovimientosSeLeenEnterosConSuBotonALaVista)
+{
+    const auto [pantalla, oscuro] = GetParam();
+    con_todo();
+    const qint64 variante = db->buscar_variantes().first().entero(QStringLiteral("id"));
+    db->registrar_movimiento_caja(QStringLiteral("ENTRADA"), 1250.5,
+                                  QStringLiteral("Pago del pedido escolar de la primaria Benito Juárez"),
+                                  QStringLiteral("dueña"));
+    db->registrar_movimiento_inventario(variante, QStringLiteral("ENTRADA"), 24,
+                                        QStringLiteral("Ajuste por conteo del fin de mes"),
+                                        QStringLiteral("dueña"));
+    ConPantalla con(pantalla);
+    VentanaPrincipal *principal = maximizada(ventana(admin, oscuro));
+    principal->mostrar(QStringLiteral("movimientos"));
+    auto *pagina = qobject_cast<TabMovimientos *>(principal->_pagina(QStringLiteral("movimientos")));
+    ASSERT_TRUE(pagina);
+    auto *marco = qobject_cast<QScrollArea *>(principal->paginas->currentWidget());
+    ASSERT_TRUE(marco);
+    auto *pestanas = pagina->findChild<QTabWidget *>();
+    const std::pair<QPushButton *, ModeloTabla *> cajas[] = {
+        {pagina->boton_caja, pagina->modelo_caja},
+        {pagina->boton_inventario, pagina->modelo_inventario}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "caja" : "inventario");
+        if (pestanas)
+            pestanas->setCurrentIndex(i);
+        ASSERT_TRUE(cabe_en_pantalla(principal, pantalla));
+        QPushButton *registrar = cajas[i].first;
+        ASSERT_TRUE(registrar->isVisible());
+        const QRect en_vista(registrar->mapTo(marco->viewport(), QPoint(0, 0)), registrar->size());
+        EXPECT_TRUE(marco->viewport()->rect().contains(en_vista))
+            << en_vista.y() << " in " << marco->viewport()->height();
+
+        QTableView *tabla = nullptr;
+        for (QTableView *t : pagina->findChildren<QTableView *>())
+            if (t->isVisible() && t->model()->rowCount() > 0)
+                tabla = t;
+        ASSERT_TRUE(tabla);
+        if (pantalla == MOSTRADOR) {
+            EXPECT_LE(tabla->horizontalHeader()->length(), tabla->viewport()->width())
+                << "the table scrolls sideways";
+        }
+        int tipo = -1;
+        for (int c = 0; c < tabla->model()->columnCount(); ++c)
+            if (tabla->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Tipo"))
+                tipo = c;
+        ASSERT_GE(tipo, 0);
+        const QString texto = tabla->model()->index(0, tipo).data().toString();
+        ASSERT_EQ(texto, QStringLiteral("ENTRADA"));
+        EXPECT_GE(tabla->columnWidth(tipo), tabla->fontMetrics().horizontalAdvance(texto) + 8);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, PaginasEnPantalla, pantallas_y_temas(), nombre_de_pantalla_y_tema);

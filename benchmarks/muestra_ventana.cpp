@@ -1,7 +1,7 @@
 // Shows the main window on the sample shop, for a screenshot under Xvfb:
 //   muestra_ventana admin|cajero claro|oscuro
 //                   [plegado|alertas|notas|promociones|turno|apariencia|borrar|negocio|atajos|
-//                    pregunta|<screen id>]
+//                    pregunta|pagina:<screen id>]
 // The shop has the sample catalogue, a customer who owes, two notes, promotions running today,
 // low stock, products about to expire and an open shift. The window fills the screen; with a
 // third argument the rail is folded or one of the top-bar or settings dialogs (or the import's
@@ -108,8 +108,8 @@ int main(int argc, char **argv)
                                     "del archivo elegido.\n\nLo que haya ahora se pierde. "
                                     "¿Continuar?"),
                      &ventana);
-        } else if (!extra.isEmpty()) {
-            ventana.mostrar(extra);
+        } else if (extra.startsWith(QLatin1String("pagina:"))) {
+            ventana.mostrar(extra.mid(7));
         }
     });
     return app.exec();

@@ -394,7 +394,9 @@ QList<Columna> TabPaquetes::columnas()
             },
             .ancho = 150,
             .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("codigo")); },
-            .centrada = true},
+            .centrada = true,
+            // A whole EAN-13, as the labels print it.
+            .muestra = QStringLiteral("0000000000000")},
         Columna{.etiqueta = QStringLiteral("Artículos"),
                 .dibujar = [](const Fila &f) -> QVariant {
                     return f.entero(QStringLiteral("articulos"));

@@ -183,7 +183,9 @@ TabPromociones::TabPromociones(Database &db, EmpleadoGetter empleado_getter, boo
              .dibujar = [](const Fila &f) -> QVariant { return texto_de_tipo(f); },
              .ancho = 200,
              .ordenar = [](const Fila &f) -> QVariant { return f.texto(QStringLiteral("tipo")); },
-             .centrada = true},
+             .centrada = true,
+             // The longest percentage.
+             .muestra = QStringLiteral("100% de descuento")},
          Columna{.etiqueta = QStringLiteral("Aplica a"),
                  .dibujar = [](const Fila &f) -> QVariant { return texto_de_alcance(f); },
                  .ancho = 520},
@@ -199,7 +201,8 @@ TabPromociones::TabPromociones(Database &db, EmpleadoGetter empleado_getter, boo
                      return v.isEmpty() ? SIN_VENCIMIENTO : v;
                  },
                  .ancho = 180,
-                 .centrada = true}},
+                 .centrada = true,
+                 .muestra = SIN_VENCIMIENTO}},
         {}, {}, {}, this);
     const TablaArmada t = armar_tabla(
         modelo, {},

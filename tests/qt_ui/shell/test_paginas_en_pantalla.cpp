@@ -165,4 +165,48 @@ TEST_P(PaginasEnPantalla, LosMovimientosSeLeenEnterosConSuBotonALaVista)
     }
 }
 
+// The short texts a column exists to show (a bundle's barcode, a promotion's kind and end) read
+// whole on both screens, even where the long names beside them are cut.
+TEST_P(PaginasEnPantalla, LosTextosCortosSeLeenEnteros)
+{
+    const auto [pantalla, oscuro] = GetParam();
+    con_todo();
+    db->agregar_promocion_dia(15, std::nullopt, QStringLiteral("TODOS"), QString(), QString(),
+                              QList<int>{0, 3});
+    db->agregar_promocion_dia(std::nullopt, std::nullopt, QStringLiteral("CATEGORIA"),
+                              QStringLiteral("Escritura"), QString(), std::nullopt, std::nullopt,
+                              std::nullopt, QStringLiteral("2X1"));
+    ConPantalla con(pantalla);
+    VentanaPrincipal *principal = maximizada(ventana(admin, oscuro));
+    const struct
+    {
+        const char *pagina;
+        QString encabezado;
+    } casos[] = {{"paquetes", QStringLiteral("Código")},
+                 {"promociones", QStringLiteral("Tipo")},
+                 {"promociones", QStringLiteral("Vence")}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(std::string(caso.pagina) + " " + caso.encabezado.toStdString());
+        principal->mostrar(QString::fromLatin1(caso.pagina));
+        ASSERT_TRUE(cabe_en_pantalla(principal, pantalla));
+        int textos = 0;
+        for (QTableView *tabla : principal->paginas->currentWidget()->findChildren<QTableView *>()) {
+            if (!tabla->isVisible())
+                continue;
+            const QAbstractItemModel *m = tabla->model();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (m->headerData(c, Qt::Horizontal).toString() != caso.encabezado)
+                    continue;
+                for (int r = 0; r < m->rowCount(); ++r, ++textos) {
+                    const QString texto = m->index(r, c).data().toString();
+                    EXPECT_GE(tabla->columnWidth(c),
+                              tabla->fontMetrics().horizontalAdvance(texto) + 8)
+                        << texto.toStdString();
+                }
+            }
+        }
+        EXPECT_GT(textos, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, PaginasEnPantalla, pantallas_y_temas(), nombre_de_pantalla_y_tema);

@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -319,6 +320,12 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     };
 
     setStyleSheet(hoja(oscuro));
+    // The box's hint reads whole on a netbook too: its width in the sheet's font, with the
+    // field's padding, border and inner margins.
+    busqueda->ensurePolished();
+    busqueda->setMinimumWidth(std::max(
+        busqueda->minimumWidth(),
+        busqueda->fontMetrics().horizontalAdvance(busqueda->placeholderText()) + 24));
     refrescar_sucursal();
     pintar_carrito();
     _buscar();

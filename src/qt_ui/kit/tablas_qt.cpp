@@ -321,16 +321,22 @@ QList<int> TablaProporcional::anchos_para(int disponible, const QList<int> &peso
             otra = true;
         }
     }
+    // The last column takes what the rounding left; held at its minimum, the last one that is
+    // not does, so the columns never add up to more than the view (a needless scroll bar).
+    qsizetype resta = n - 1;
+    while (resta > 0 && al_minimo[resta])
+        --resta;
     int dados = 0;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         // nearbyint: the nearest integer, exact halves to the even one.
         const int a = al_minimo[i] ? minimo[i]
                                    : std::max(minimo[i],
                                               int(std::nearbyint(resto * pesos[i] / total)));
         anchos.append(a);
-        dados += a;
+        if (i != resta)
+            dados += a;
     }
-    anchos.append(std::max(minimo[n - 1], disponible - dados));
+    anchos[resta] = std::max(minimo[resta], disponible - dados);
     return anchos;
 }
 

@@ -242,6 +242,10 @@ TEST(TablaProporcional, AnchosEnProporcion)
         // A header wider than its share takes its width; the others share what is left.
         {400, {100, 100, 200}, {150, 83, 167}, {150, 40, 40}},
         {400, {100, 100, 200}, {100, 100, 200}, {90, 90, 90}},
+        // The last held at its minimum: the last one that is not takes what the rounding left,
+        // so the columns fill the view without passing it (63.5 twice would be one too many).
+        {277, {1, 1, 1}, {64, 63, 150}, {60, 60, 150}},
+        {276, {1, 1, 1}, {63, 63, 150}, {60, 60, 150}},
         // Every header wider than the view: each keeps its own and the view scrolls.
         {200, {1, 1}, {150, 120}, {150, 120}},
     };

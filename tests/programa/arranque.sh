@@ -92,6 +92,17 @@ exigir_ventana() {
     printf -v "$__var" '%s' "$w"
 }
 
+# cerrada PID REGEX [SEGUNDOS]: waits until no visible window of that process matches; fails
+# when one is still there after the ceiling.
+cerrada() {
+    local pid="$1" patron="$2" limite="${3:-60}"
+    for _ in $(seq $((limite * 10))); do
+        [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "$patron" 2>/dev/null | head -1)" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 enfocar() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.1; }
 teclear() {
     enfocar "$1"
@@ -141,7 +152,9 @@ exigir_ventana D "$A" 'Elegir el logo de tu negocio'
 captura dialogo_logo
 teclear "$D" "$LOGO"
 tecla "$D" Return
-sleep 0.6
+# On a busy machine the dialog may take a while to go: the keys for the wizard wait for it.
+cerrada "$A" 'Elegir el logo de tu negocio' || fallar "el diálogo del logo no se cerró"
+sleep 0.4
 captura bienvenida
 tecla "$W" shift+Tab Return
 

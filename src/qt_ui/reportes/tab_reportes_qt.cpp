@@ -105,6 +105,9 @@ QGroupBox *grupo(const QString &titulo, QWidget *contenido, QWidget *padre)
 {
     auto *g = new QGroupBox(titulo, padre);
     auto *capa = new QVBoxLayout(g);
+    // Narrow sides: three boxes side by side then show every column of their tables on a
+    // counter's screen.
+    capa->setContentsMargins(4, 6, 4, 6);
     capa->addWidget(contenido);
     return g;
 }

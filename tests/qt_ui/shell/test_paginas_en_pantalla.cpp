@@ -69,6 +69,21 @@ TEST_P(PaginasEnPantalla, CadaPaginaCabeJuntoAlMenu)
             << marco->viewport()->width();
         // Whole on both screens: a table too narrow for its headers scrolls inside itself.
         EXPECT_TRUE(encabezados_enteros(marco->widget()));
+        // On the counter's screen every column of every table is in view; a table whose columns
+        // are all at their least (the reports' three boxes) may lose the width of its vertical
+        // scroll bar when it shows one.
+        if (pantalla == MOSTRADOR) {
+            for (QTableView *t : marco->widget()->findChildren<QTableView *>()) {
+                if (t->isVisible()) {
+                    const QScrollBar *abajo = t->verticalScrollBar();
+                    const int ancho = t->viewport()->width() + (abajo->isVisible() ? abajo->width() : 0);
+                    EXPECT_LE(t->horizontalHeader()->length(), ancho)
+                        << "the table of «"
+                        << t->model()->headerData(0, Qt::Horizontal).toString().toStdString()
+                        << "» scrolls sideways";
+                }
+            }
+        }
     }
 }
 

@@ -21,10 +21,10 @@
 namespace {
 
 // Every page of the navigation menu, by screen id.
-const char *const PAGINAS[] = {"ventas",      "inventario",      "paquetes", "proveedores",
-                               "compras",     "clientes",        "empleados", "movimientos",
-                               "servicios",   "promociones",     "pagos_servicios", "recargas",
-                               "tickets",     "reportes",        "auditoria", "app_movil"};
+const char *const PAGINAS[] = {"ventas",    "inventario",  "paquetes",        "proveedores",
+                               "compras",   "clientes",    "empleados",       "movimientos",
+                               "servicios", "promociones", "pagos_servicios", "recargas",
+                               "tickets",   "reportes",    "auditoria",       "app_movil"};
 
 class PaginasEnPantalla : public ConVentanaPrincipal,
                          public ::testing::WithParamInterface<PantallaYTema>

@@ -323,9 +323,9 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     // The box's hint reads whole on a netbook too: its width in the sheet's font, with the
     // field's padding, border and inner margins.
     busqueda->ensurePolished();
-    busqueda->setMinimumWidth(std::max(
-        busqueda->minimumWidth(),
-        busqueda->fontMetrics().horizontalAdvance(busqueda->placeholderText()) + 24));
+    busqueda->setMinimumWidth(
+        std::max(busqueda->minimumWidth(),
+                 busqueda->fontMetrics().horizontalAdvance(busqueda->placeholderText()) + 24));
     refrescar_sucursal();
     pintar_carrito();
     _buscar();

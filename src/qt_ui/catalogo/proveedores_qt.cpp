@@ -92,8 +92,8 @@ void TabProveedores::poner_botones(QHBoxLayout *barra_)
     connect(boton_eliminar, &QPushButton::clicked, this, &TabProveedores::eliminar);
     // Beside the search box and its hint the four would not fit the page even on a counter's
     // screen: they take the row below it.
-    poner_botones_en_la_barra(barra_, {boton_agregar, boton_editar, boton_historial, boton_eliminar},
-                              true);
+    poner_botones_en_la_barra(barra_,
+                              {boton_agregar, boton_editar, boton_historial, boton_eliminar}, true);
 }
 
 void TabProveedores::tras_preparar()

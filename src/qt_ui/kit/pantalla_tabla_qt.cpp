@@ -155,8 +155,8 @@ bool PantallaTabla::pantalla_estrecha() const
     return area && area->width() < 1200;
 }
 
-void PantallaTabla::poner_botones_en_la_barra(QHBoxLayout *barra_, const QList<QPushButton *> &botones,
-                                              bool debajo)
+void PantallaTabla::poner_botones_en_la_barra(QHBoxLayout *barra_,
+                                              const QList<QPushButton *> &botones, bool debajo)
 {
     if (!debajo) {
         for (QPushButton *b : botones)

@@ -118,7 +118,8 @@ void TabEmpleados::poner_botones(QHBoxLayout *barra_)
     connect(boton_editar, &QPushButton::clicked, this, &TabEmpleados::editar);
     connect(boton_eliminar, &QPushButton::clicked, this, &TabEmpleados::eliminar);
     connect(boton_inactivos, &QPushButton::clicked, this, &TabEmpleados::inactivos);
-    poner_botones_en_la_barra(barra_, {boton_agregar, boton_editar, boton_eliminar, boton_inactivos},
+    poner_botones_en_la_barra(barra_,
+                              {boton_agregar, boton_editar, boton_eliminar, boton_inactivos},
                               pantalla_estrecha());
 }
 

@@ -40,11 +40,10 @@ protected:
                              return new TabVentas(a.db, a.empleado_getter, a.oscuro,
                                                   a.on_venta_realizada);
                          }};
-    ConFabrica auditoria_real{QStringLiteral("auditoria"),
-                              [](const ArgumentosPantalla &a) -> QWidget * {
-                                  return PantallaTabla::crear<TabAuditoria>(
-                                      a.db, a.empleado_getter, a.oscuro);
-                              }};
+    ConFabrica auditoria_real{
+        QStringLiteral("auditoria"), [](const ArgumentosPantalla &a) -> QWidget * {
+            return PantallaTabla::crear<TabAuditoria>(a.db, a.empleado_getter, a.oscuro);
+        }};
 };
 
 } // namespace
@@ -76,7 +75,8 @@ TEST_P(PaginasEnPantalla, CadaPaginaCabeJuntoAlMenu)
             for (QTableView *t : marco->widget()->findChildren<QTableView *>()) {
                 if (t->isVisible()) {
                     const QScrollBar *abajo = t->verticalScrollBar();
-                    const int ancho = t->viewport()->width() + (abajo->isVisible() ? abajo->width() : 0);
+                    const int ancho =
+                        t->viewport()->width() + (abajo->isVisible() ? abajo->width() : 0);
                     EXPECT_LE(t->horizontalHeader()->length(), ancho)
                         << "the table of «"
                         << t->model()->headerData(0, Qt::Horizontal).toString().toStdString()
@@ -132,16 +132,18 @@ TEST_P(PaginasEnPantalla, LosMovimientosSeLeenEnterosConSuBotonALaVista)
     const auto [pantalla, oscuro] = GetParam();
     con_todo();
     const qint64 variante = db->buscar_variantes().first().entero(QStringLiteral("id"));
-    db->registrar_movimiento_caja(QStringLiteral("ENTRADA"), 1250.5,
-                                  QStringLiteral("Pago del pedido escolar de la primaria Benito Juárez"),
-                                  QStringLiteral("dueña"));
+    db->registrar_movimiento_caja(
+        QStringLiteral("ENTRADA"), 1250.5,
+        QStringLiteral("Pago del pedido escolar de la primaria Benito Juárez"),
+        QStringLiteral("dueña"));
     db->registrar_movimiento_inventario(variante, QStringLiteral("ENTRADA"), 24,
                                         QStringLiteral("Ajuste por conteo del fin de mes"),
                                         QStringLiteral("dueña"));
     ConPantalla con(pantalla);
     VentanaPrincipal *principal = maximizada(ventana(admin, oscuro));
     principal->mostrar(QStringLiteral("movimientos"));
-    auto *pagina = qobject_cast<TabMovimientos *>(principal->_pagina(QStringLiteral("movimientos")));
+    auto *pagina =
+        qobject_cast<TabMovimientos *>(principal->_pagina(QStringLiteral("movimientos")));
     ASSERT_TRUE(pagina);
     auto *marco = qobject_cast<QScrollArea *>(principal->paginas->currentWidget());
     ASSERT_TRUE(marco);
@@ -205,7 +207,8 @@ TEST_P(PaginasEnPantalla, LosTextosCortosSeLeenEnteros)
         principal->mostrar(QString::fromLatin1(caso.pagina));
         ASSERT_TRUE(cabe_en_pantalla(principal, pantalla));
         int textos = 0;
-        for (QTableView *tabla : principal->paginas->currentWidget()->findChildren<QTableView *>()) {
+        for (QTableView *tabla :
+             principal->paginas->currentWidget()->findChildren<QTableView *>()) {
             if (!tabla->isVisible())
                 continue;
             const QAbstractItemModel *m = tabla->model();

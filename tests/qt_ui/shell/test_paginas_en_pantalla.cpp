@@ -26,6 +26,15 @@ const char *const PAGINAS[] = {"ventas",    "inventario",  "paquetes",        "p
                                "servicios", "promociones", "pagos_servicios", "recargas",
                                "tickets",   "reportes",    "auditoria",       "app_movil"};
 
+// The column of `tabla` under `encabezado`, or -1.
+int columna_de(const QTableView *tabla, const QString &encabezado)
+{
+    for (int c = 0; c < tabla->model()->columnCount(); ++c)
+        if (tabla->model()->headerData(c, Qt::Horizontal).toString() == encabezado)
+            return c;
+    return -1;
+}
+
 class PaginasEnPantalla : public ConVentanaPrincipal,
                          public ::testing::WithParamInterface<PantallaYTema>
 {
@@ -107,10 +116,7 @@ TEST_P(PaginasEnPantalla, ElInventarioMuestraFilasYCodigosEnteros)
     const int filas_a_la_vista = tabla->viewport()->height() / tabla->rowHeight(0);
     EXPECT_GT(filas_a_la_vista, 5) << tabla->viewport()->height() << " px";
 
-    int columna = -1;
-    for (int c = 0; c < tabla->model()->columnCount(); ++c)
-        if (tabla->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Código"))
-            columna = c;
+    const int columna = columna_de(tabla, QStringLiteral("Código"));
     ASSERT_GE(columna, 0);
     int codigos = 0;
     for (int r = 0; r < tabla->model()->rowCount(); ++r) {
@@ -171,10 +177,7 @@ TEST_P(PaginasEnPantalla, LosMovimientosSeLeenEnterosConSuBotonALaVista)
             EXPECT_LE(tabla->horizontalHeader()->length(), tabla->viewport()->width())
                 << "the table scrolls sideways";
         }
-        int tipo = -1;
-        for (int c = 0; c < tabla->model()->columnCount(); ++c)
-            if (tabla->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Tipo"))
-                tipo = c;
+        const int tipo = columna_de(tabla, QStringLiteral("Tipo"));
         ASSERT_GE(tipo, 0);
         const QString texto = tabla->model()->index(0, tipo).data().toString();
         ASSERT_EQ(texto, QStringLiteral("ENTRADA"));
@@ -211,16 +214,13 @@ TEST_P(PaginasEnPantalla, LosTextosCortosSeLeenEnteros)
              principal->paginas->currentWidget()->findChildren<QTableView *>()) {
             if (!tabla->isVisible())
                 continue;
-            const QAbstractItemModel *m = tabla->model();
-            for (int c = 0; c < m->columnCount(); ++c) {
-                if (m->headerData(c, Qt::Horizontal).toString() != caso.encabezado)
-                    continue;
-                for (int r = 0; r < m->rowCount(); ++r, ++textos) {
-                    const QString texto = m->index(r, c).data().toString();
-                    EXPECT_GE(tabla->columnWidth(c),
-                              tabla->fontMetrics().horizontalAdvance(texto) + 8)
-                        << texto.toStdString();
-                }
+            const int c = columna_de(tabla, caso.encabezado);
+            if (c < 0)
+                continue;
+            for (int r = 0; r < tabla->model()->rowCount(); ++r, ++textos) {
+                const QString texto = tabla->model()->index(r, c).data().toString();
+                EXPECT_GE(tabla->columnWidth(c), tabla->fontMetrics().horizontalAdvance(texto) + 8)
+                    << texto.toStdString();
             }
         }
         EXPECT_GT(textos, 0);

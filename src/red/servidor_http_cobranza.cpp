@@ -151,9 +151,10 @@ struct ServidorCobranza::Estado
         return *turno_guardado;
     }
 
+    // The thread is asked first: only the server thread touches `vigia`.
     bool en_el_hilo(const Database &db) const
     {
-        return vigia && &db == db_hilo && std::this_thread::get_id() == id_hilo.load();
+        return std::this_thread::get_id() == id_hilo.load() && &db == db_hilo && vigia;
     }
 
     // Forgets the kept values when the file may hold others; they are read again after the mark.

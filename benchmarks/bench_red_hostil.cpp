@@ -111,7 +111,7 @@ void EstadoMientrasElMostradorVende(benchmark::State &estado)
 }
 // The counter's pause between two sales, in ms: none (a sale recorded the moment the last one
 // committed), and 20 ms (fifty sales a second, far beyond any cashier).
-BENCHMARK(EstadoMientrasElMostradorVende)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
+BENCHMARK(EstadoMientrasElMostradorVende)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(20000)->UseRealTime();
 
 void FotoSinCambios(benchmark::State &estado)
 {

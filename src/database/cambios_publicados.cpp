@@ -104,6 +104,38 @@ void TablonDeCambios::descartar_hasta(quint32 hasta)
     }
 }
 
+VigiaDeTurnosYAjustes::VigiaDeTurnosYAjustes(sqlite3 *db, const QString &ruta_canonica)
+    : db_(db)
+    , tablon_(ruta_canonica.isEmpty() ? nullptr : TablonDeCambios::de_archivo(ruta_canonica))
+{}
+
+bool VigiaDeTurnosYAjustes::sigue_igual()
+{
+    if (!marca_ || !tablon_)
+        return false;
+    const CabeceraDeArchivo ahora = leer_cabecera(db_);
+    // A file in WAL mode does not turn its counter with each commit.
+    if (ahora.wal || ahora.esquema != marca_->esquema)
+        return false;
+    if (ahora.contador == marca_->contador)
+        return true;
+    const std::optional<CambiosDeCatalogo> cambios = tablon_->entre(marca_->contador, ahora.contador);
+    if (!cambios || cambios->turnos_o_ajustes)
+        return false;
+    // The values stand at this counter too: the next look starts from here.
+    marca_ = ahora;
+    return true;
+}
+
+void VigiaDeTurnosYAjustes::marcar()
+{
+    const CabeceraDeArchivo h = leer_cabecera(db_);
+    if (h.wal || h.contador == 0)
+        marca_.reset();
+    else
+        marca_ = h;
+}
+
 GanchosDeConexion::GanchosDeConexion(sqlite3 *db, const QString &ruta)
     : db_(db)
     , ruta_(ruta)
@@ -154,6 +186,8 @@ void GanchosDeConexion::al_cambiar(void *yo, int, const char *base, const char *
         g->cambios_.variantes.insert(fila);
     else if (std::strcmp(tabla, "productos") == 0)
         g->cambios_.productos.insert(fila);
+    else if (std::strcmp(tabla, "turnos_caja") == 0 || std::strcmp(tabla, "config") == 0)
+        g->cambios_.turnos_o_ajustes = true;
 }
 
 int GanchosDeConexion::al_confirmar(void *yo)

@@ -35,10 +35,13 @@ CabeceraDeArchivo leer_cabecera(sqlite3 *db);
 struct CambiosDeCatalogo
 {
     QSet<qint64> variantes, productos;
+    // Rows of the cash shifts or of the settings (the pairing keys among them).
+    bool turnos_o_ajustes = false;
     void unir(const CambiosDeCatalogo &otros)
     {
         variantes.unite(otros.variantes);
         productos.unite(otros.productos);
+        turnos_o_ajustes = turnos_o_ajustes || otros.turnos_o_ajustes;
     }
 };
 
@@ -62,6 +65,26 @@ public:
 private:
     mutable std::mutex candado_;
     QHash<quint32, CambiosDeCatalogo> notas_;
+};
+
+// Tells a reader that keeps the open shift or a setting in memory whether the file may hold
+// another value now, without taking the file's lock: only when every commit since the last
+// `marcar` was one of ours and none touched the shifts or the settings does the kept value stand.
+// One thread, one connection.
+class VigiaDeTurnosYAjustes
+{
+public:
+    explicit VigiaDeTurnosYAjustes(sqlite3 *db, const QString &ruta_canonica);
+    // True when what was read after the last `marcar` is still what the file holds.
+    bool sigue_igual();
+    // Call before reading the values to keep: a commit that lands during the read is then
+    // looked at by the next `sigue_igual`.
+    void marcar();
+
+private:
+    sqlite3 *db_;
+    std::shared_ptr<TablonDeCambios> tablon_;
+    std::optional<CabeceraDeArchivo> marca_;
 };
 
 // The hooks of one connection: installed when it opens, removed before it closes.

@@ -3,6 +3,7 @@
 
 #include "database/buscador_variantes.h"
 #include "database/conexion_sin_confirmar.h"
+#include "database/espera_breve.h"
 
 #include <QDateTime>
 #include <exception>
@@ -28,7 +29,7 @@ void Database::abrir()
 {
     conn = std::make_shared<Conexion>(db_name);
     conn->ejecutar_script(QStringLiteral("PRAGMA foreign_keys = ON"));
-    conn->ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    espera_breve::esperar_el_candado(conn->handle());
     _crear_tablas();
     _migrar();
 }

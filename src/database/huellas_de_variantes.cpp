@@ -3,6 +3,8 @@
 // blocks that differ are read again.
 #include "database/huellas_de_variantes.h"
 
+#include "database/espera_breve.h"
+
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -114,7 +116,7 @@ namespace copia_de_busqueda {
 
 void preparar_lectora(Conexion &c)
 {
-    c.ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    espera_breve::esperar_el_candado(c.handle(), 2000);
     sqlite3_create_function_v2(c.handle(), "huella_de_busqueda", -1,
                                SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, huella_en_sqlite,
                                nullptr, nullptr, nullptr);

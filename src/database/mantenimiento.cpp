@@ -1,6 +1,7 @@
 // Backups and maintenance: the checked copy of the open database, compaction, the count of the
 // operating history and its erasing.
 #include "database/database.h"
+#include "database/espera_breve.h"
 
 #include "nucleo/unidades.h"
 
@@ -87,7 +88,7 @@ void copiar_y_verificar(sqlite3 *origen, const QString &temporal)
     if (rc != SQLITE_OK)
         throw ErrorBaseDatos(QStringLiteral("No se pudo crear la copia: %1").arg(destino.error()),
                              rc);
-    sqlite3_busy_timeout(destino.db, 5000);
+    espera_breve::esperar_el_candado(destino.db);
 
     sqlite3_backup *copia = sqlite3_backup_init(destino.db, "main", origen, "main");
     if (!copia)

@@ -151,7 +151,11 @@ json buscar(Database &db, const QString &texto)
 
 json estado(Database &db)
 {
-    const auto turno = db.turno_abierto();
+    return estado(db.turno_abierto());
+}
+
+json estado(const std::optional<Fila> &turno)
+{
     json r = json::object();
     r["fecha"] = a_std(_fecha());
     r["turno_abierto"] = bool(turno);

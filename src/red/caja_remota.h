@@ -22,6 +22,8 @@ json datos_de_la_tienda(Database &db);
 json catalogo(Database &db);
 json buscar(Database &db, const QString &texto);
 json estado(Database &db);
+// The same from the open shift as already read (none: no shift open).
+json estado(const std::optional<Fila> &turno);
 // {ok, venta_id, repetida, total}; a broken rule throws ErrorValidacion with its sentence.
 json vender(Database &db, const json &datos, const QString &terminal,
             const QString &empleado_usuario);

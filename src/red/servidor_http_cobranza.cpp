@@ -1,5 +1,6 @@
 #include "red/servidor_http_cobranza.h"
 
+#include "database/cambios_publicados.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/registro.h"
@@ -18,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -102,6 +104,12 @@ struct ServidorCobranza::Estado
     std::atomic<std::thread::id> id_hilo;
     Database *db_hilo = nullptr;
     QString clave_en_curso;
+    // The stored pairing key and the open shift, which every register request reads and the shop
+    // changes a few times a day: kept while no commit could have changed them, so a request does
+    // not wait for the file's lock while the counter commits sale after sale.
+    std::unique_ptr<VigiaDeTurnosYAjustes> vigia;
+    std::optional<QString> clave_guardada;
+    std::optional<std::optional<Fila>> turno_guardado;
     std::map<std::string, qint64> tokens_vistos;
 
     std::shared_ptr<http_lan::ServidorHttpLan> http;
@@ -125,7 +133,38 @@ struct ServidorCobranza::Estado
                 return {};
             }
         }
-        return clave_de_vinculacion(db);
+        if (!en_el_hilo(db))
+            return clave_de_vinculacion(db);
+        al_dia();
+        if (!clave_guardada)
+            clave_guardada = clave_de_vinculacion(db);
+        return *clave_guardada;
+    }
+
+    std::optional<Fila> turno_abierto(Database &db)
+    {
+        if (!en_el_hilo(db))
+            return db.turno_abierto();
+        al_dia();
+        if (!turno_guardado)
+            turno_guardado = db.turno_abierto();
+        return *turno_guardado;
+    }
+
+    // The thread is asked first: only the server thread touches `vigia`.
+    bool en_el_hilo(const Database &db) const
+    {
+        return std::this_thread::get_id() == id_hilo.load() && &db == db_hilo && vigia;
+    }
+
+    // Forgets the kept values when the file may hold others; they are read again after the mark.
+    void al_dia()
+    {
+        if (vigia->sigue_igual())
+            return;
+        clave_guardada.reset();
+        turno_guardado.reset();
+        vigia->marcar();
     }
 
     QString empleado() const
@@ -305,15 +344,19 @@ void ServidorCobranza::encender()
         pthread_setname_np(pthread_self(), "cobranza-mostr");
         try {
             Database db(propio->ruta_db);
+            propio->vigia = std::make_unique<VigiaDeTurnosYAjustes>(
+                db.conn->handle(), QFileInfo(propio->ruta_db).canonicalFilePath());
             propio->id_hilo = std::this_thread::get_id();
             propio->db_hilo = &db;
             // Always entered, even when a stop came first: it closes the bound socket.
             http->servir("cobranza-red");
             propio->db_hilo = nullptr;
             propio->id_hilo = std::thread::id();
+            propio->vigia.reset();
         } catch (const std::exception &ex) {
             propio->db_hilo = nullptr;
             propio->id_hilo = std::thread::id();
+            propio->vigia.reset();
             propio->anotar(QStringLiteral("El servidor se detuvo: %1").arg(QString::fromUtf8(ex.what())));
         }
         terminado->store(true);
@@ -698,7 +741,7 @@ json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const jso
         respuesta = caja_remota::buscar(
             db, peticion.contains("texto") ? movil::_texto(peticion["texto"]) : QString());
     } else if (ruta == QLatin1String("/caja/estado")) {
-        respuesta = caja_remota::estado(db);
+        respuesta = caja_remota::estado(estado_->turno_abierto(db));
     } else if (ruta == QLatin1String("/caja/vender")) {
         // The server's own name for its device wins; else the name the register was paired with.
         QString terminal = estado_->opciones.dueno.trimmed();

@@ -6,6 +6,7 @@
 // asked for the lock from the count, never from a guessed moment that a busy machine outruns.
 
 #include "database/database.h"
+#include "database/espera_breve.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,8 +22,8 @@ public:
     {
         sqlite3_busy_handler(db_, &EsperaDelCandado::al_esperar, this);
     }
-    // The connection's own busy time-out comes back.
-    ~EsperaDelCandado() { sqlite3_busy_timeout(db_, 5000); }
+    // The connection's own wait comes back.
+    ~EsperaDelCandado() { espera_breve::esperar_el_candado(db_); }
     EsperaDelCandado(const EsperaDelCandado &) = delete;
     EsperaDelCandado &operator=(const EsperaDelCandado &) = delete;
 

@@ -1,5 +1,6 @@
 #include "comun/comun.h"
 #include "comun/conexion_diferida.h"
+#include "database/espera_breve.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -77,6 +78,31 @@ TEST_F(ConBaseDatos, UnaFallaDeshaceElCambioYSuAuditoria)
     EXPECT_FALSE(db->conn->en_transaccion());
     EXPECT_EQ(db->get_config("cambio", "ninguno"), "ninguno");
     EXPECT_EQ(db->contar_auditoria(), 0);
+}
+
+// The wait for another connection's lock looks again soon after a short wait, sparingly after a
+// long one, and gives up exactly when its budget is spent.
+TEST(EsperaDelCandado, PausasCortasAlPrincipioYNuncaMasAllaDelPresupuesto)
+{
+    using espera_breve::pausa;
+    const struct
+    {
+        microseconds esperado;
+        microseconds pausa;
+    } casos[] = {
+        {microseconds(0), microseconds(50)},        // the lock met for the first time
+        {milliseconds(1), microseconds(50)},
+        {milliseconds(10), microseconds(500)},      // a commit under way: well under a millisecond
+        {milliseconds(100), milliseconds(5)},
+        {milliseconds(400), milliseconds(20)},      // a long transaction: at most 20 ms
+        {milliseconds(3000), milliseconds(20)},
+        {milliseconds(4990), milliseconds(10)},     // what is left of the budget, no more
+        {milliseconds(5000), microseconds(0)},      // spent: give up
+        {milliseconds(7000), microseconds(0)},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(pausa(c.esperado, milliseconds(5000)), c.pausa) << c.esperado.count() << " µs";
+    EXPECT_EQ(pausa(microseconds(19990), milliseconds(20)), microseconds(10));
 }
 
 TEST_F(ConBaseDatos, EscrituraInmediataEsperaElBloqueoYFalla)

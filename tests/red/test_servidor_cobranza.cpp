@@ -9,6 +9,7 @@
 #include "tienda/seguridad.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace servidor_cobranza;
@@ -335,4 +336,55 @@ TEST_F(ServidorDeTienda, DosCajasYElMostradorVendenLoUltimo)
         EXPECT_EQ(stock(v_cuaderno), 0);
         EXPECT_EQ(ventas() - antes_ventas, 3);
     }
+}
+
+// The open shift and the pairing key are kept between requests; whoever changes them, through a
+// connection of ours or behind our back, the next request answers what the file holds.
+TEST_F(ServidorDeTienda, ElTurnoYLaClaveSiguenAlArchivo)
+{
+    Dispositivo d = encender();
+    const auto estado = [&](Dispositivo &quien) { return quien.enviar("/caja/estado", json::object()); };
+    EXPECT_EQ(estado(d).cuerpo["turno_abierto"], false);
+
+    // The counter's own connection opens the shift, sells, and closes it.
+    const qint64 turno = db->abrir_turno(QStringLiteral("ana"), 500.0);
+    json r = estado(d).cuerpo;
+    EXPECT_EQ(r["turno_abierto"], true);
+    EXPECT_EQ(r["turno_id"], turno);
+    EXPECT_EQ(r["turno_de"], "ana");
+    db->registrar_venta({Registro{{"variante_id", v_cuaderno}, {"nombre", "Cuaderno"}, {"cantidad", 1},
+                                  {"precio_unitario", 25.0}, {"costo_unitario", 12.0}}},
+                        "Efectivo", "Público general", 25.0, "ana");
+    EXPECT_EQ(estado(d).cuerpo["turno_id"], turno);
+    db->cerrar_turno(turno, 525.0);
+    EXPECT_EQ(estado(d).cuerpo["turno_abierto"], false);
+
+    // Another program on the file (no hooks of ours see it) opens one and renews the key.
+    sqlite3 *ajena = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ruta).constData(), &ajena), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ajena,
+                           "INSERT INTO turnos_caja (empleado_usuario, fecha_apertura, monto_apertura) "
+                           "VALUES ('beto', '2026-12-27 08:00:00', 100)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    r = estado(d).cuerpo;
+    EXPECT_EQ(r["turno_abierto"], true);
+    EXPECT_EQ(r["turno_de"], "beto");
+    const std::string nueva_guardada = seguridad::cifrar_texto(QStringLiteral("clave nueva de la tienda")).toStdString();
+    sqlite3_stmt *s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(ajena, "UPDATE config SET valor = ? WHERE clave = ?", -1, &s, nullptr), SQLITE_OK);
+    sqlite3_bind_text(s, 1, nueva_guardada.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, CONFIG_CLAVE_VINCULACION.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(ajena);
+    EXPECT_EQ(estado(d).estado, 403);
+    Dispositivo con_la_nueva(servidor->puerto(), QStringLiteral("clave nueva de la tienda"));
+    EXPECT_EQ(estado(con_la_nueva).cuerpo["turno_de"], "beto");
+
+    // A key renewed through a connection of ours: the old one is refused at once.
+    const QString otra = renovar_clave_de_vinculacion(*db);
+    EXPECT_EQ(estado(con_la_nueva).estado, 403);
+    Dispositivo con_otra(servidor->puerto(), otra);
+    EXPECT_EQ(estado(con_otra).cuerpo["turno_abierto"], true);
 }

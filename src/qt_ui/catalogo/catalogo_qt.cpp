@@ -132,8 +132,9 @@ QList<Columna> TabInventario::columnas()
 
 Filas TabInventario::buscar(const QString &texto)
 {
-    cargadas_ = bajo_de_stock_primero(db.buscar_variantes(texto));
-    return cargadas_;
+    const Database::PaginaDeVariantes pagina = db.pagina_de_inventario(texto);
+    hay_mas_ = pagina.hay_mas;
+    return bajo_de_stock_primero(pagina.filas);
 }
 
 QString TabInventario::fondo_fila(const Fila &fila) const
@@ -146,14 +147,20 @@ QString TabInventario::fondo_fila(const Fila &fila) const
 QString TabInventario::texto_pie(const Filas &)
 {
     const auto f = fila_elegida();
-    if (!f)
-        return QStringLiteral("Elige un producto de la lista (doble clic para editarlo).");
-    QString t =
-        QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*f), stock_con_unidad(*f));
-    const QVariant fecha = (*f)[QStringLiteral("caducidad")];
-    if (caducidades && !f->texto(QStringLiteral("caducidad")).isEmpty())
-        t += QStringLiteral("  |  Caducidad: %1, %2")
-                 .arg(texto_de_fecha(fecha), texto_de_plazo(dias_para_caducar(fecha)));
+    QString t;
+    if (!f) {
+        t = QStringLiteral("Elige un producto de la lista (doble clic para editarlo).");
+    } else {
+        t = QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*f), stock_con_unidad(*f));
+        const QVariant fecha = (*f)[QStringLiteral("caducidad")];
+        if (caducidades && !f->texto(QStringLiteral("caducidad")).isEmpty())
+            t += QStringLiteral("  |  Caducidad: %1, %2")
+                     .arg(texto_de_fecha(fecha), texto_de_plazo(dias_para_caducar(fecha)));
+    }
+    if (hay_mas_)
+        t += QStringLiteral("  |  Se muestran los primeros %1 productos. Usa la búsqueda para "
+                            "acotar.")
+                 .arg(Database::FILAS_POR_PAGINA);
     return t;
 }
 
@@ -336,5 +343,13 @@ void TabInventario::imprimir()
     const QString texto = busqueda->text().trimmed();
     const QString subtitulo = texto.isEmpty() ? QStringLiteral("Todo el inventario")
                                               : QStringLiteral("Búsqueda: \"%1\"").arg(texto);
-    imprimir_inventario(this, db, subtitulo, cargadas_, caducidades);
+    // The printout is the whole search, not the page on screen.
+    Filas filas;
+    try {
+        filas = bajo_de_stock_primero(db.buscar_variantes(busqueda->text()));
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo armar el reporte"), texto_del_error(e), this);
+        return;
+    }
+    imprimir_inventario(this, db, subtitulo, filas, caducidades);
 }

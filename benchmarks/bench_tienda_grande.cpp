@@ -175,13 +175,9 @@ void BalanceDelAnioEnLaPagina(benchmark::State &estado)
 // One keystroke in the tickets search: a customer's name typed letter by letter, payment
 // methods, a text no sale has (the store looks through the whole history for it) and an
 // accented capital.
-void TecleoEnTickets(benchmark::State &estado)
+// Each run types the next of `textos` (`i` goes on from run to run) into a list page's search.
+void teclear(benchmark::State &estado, PantallaTabla *pagina, const QStringList &textos, int &i)
 {
-    Abierta &a = abierta();
-    auto *pagina = qobject_cast<TabHistorial *>(a.ventana->_pagina(QStringLiteral("tickets")));
-    const QStringList textos = {"c",   "cl",  "cli",  "clie",  "cliente 1", "cliente 17",
-                                "cliente 172", "efe", "tarj", "zzz", "zzzz", "ÁNGEL", ""};
-    static int i = 0;
     for (auto _ : estado) {
         QElapsedTimer reloj;
         reloj.start();
@@ -189,6 +185,16 @@ void TecleoEnTickets(benchmark::State &estado)
         dejar_pintar();
         estado.SetIterationTime(double(reloj.nsecsElapsed()) / 1e9);
     }
+}
+
+void TecleoEnTickets(benchmark::State &estado)
+{
+    Abierta &a = abierta();
+    auto *pagina = qobject_cast<TabHistorial *>(a.ventana->_pagina(QStringLiteral("tickets")));
+    const QStringList textos = {"c",   "cl",  "cli",  "clie",  "cliente 1", "cliente 17",
+                                "cliente 172", "efe", "tarj", "zzz", "zzzz", "ÁNGEL", ""};
+    static int i = 0;
+    teclear(estado, pagina, textos, i);
 }
 
 // A sale of one line: from the cashier's "Sí" to "Confirmar venta" until the counter is ready
@@ -263,13 +269,7 @@ void TecleoEnInventario(benchmark::State &estado)
     const QStringList textos = {"c", "cu", "cua", "cuaderno", "cuaderno profesional modelo 1",
                                 "7501000", "azul", "zzz", ""};
     static int i = 0;
-    for (auto _ : estado) {
-        QElapsedTimer reloj;
-        reloj.start();
-        pagina->busqueda->setText(textos[i++ % textos.size()]);
-        dejar_pintar();
-        estado.SetIterationTime(double(reloj.nsecsElapsed()) / 1e9);
-    }
+    teclear(estado, pagina, textos, i);
 }
 
 qint64 memoria_residente_kb()

@@ -616,27 +616,26 @@ QString donde_buscar(const QString &texto, bool solo_activos, std::optional<qint
 const QString BAJO_EN_EL_INVENTARIO = QStringLiteral(
     "(v.controla_stock <> 0 AND v.alerta_stock <> 0 AND v.stock <= v.stock_minimo)");
 
-// Rows of one read share their columns: the four positions are found once, not per row.
+// Rows of one read share their columns: the four positions are found again only when a row
+// comes from another read, not for every row.
 class BajoDeStock
 {
 public:
-    explicit BajoDeStock(const Fila &primera) : columnas_(&primera.columnas())
+    bool operator()(const Fila &f)
     {
-        int i = 0;
-        for (const char *nombre : {"controla_stock", "alerta_stock", "stock", "stock_minimo"})
-            pos_[i++] = int(columnas_->indexOf(QLatin1String(nombre)));
-    }
-    bool operator()(const Fila &f) const
-    {
-        if (&f.columnas() != columnas_)
-            return BajoDeStock(f)(f);
+        if (&f.columnas() != columnas_) {
+            columnas_ = &f.columnas();
+            int i = 0;
+            for (const char *nombre : {"controla_stock", "alerta_stock", "stock", "stock_minimo"})
+                pos_[i++] = int(columnas_->indexOf(QLatin1String(nombre)));
+        }
         return f.valor(pos_[0]).toDouble() != 0 && f.valor(pos_[1]).toDouble() != 0 &&
                f.valor(pos_[2]).toDouble() <= f.valor(pos_[3]).toDouble();
     }
 
 private:
-    const QStringList *columnas_;
-    int pos_[4];
+    const QStringList *columnas_ = nullptr;
+    int pos_[4] = {-1, -1, -1, -1};
 };
 
 } // namespace
@@ -667,9 +666,7 @@ Database::PaginaDeVariantes Database::pagina_de_inventario(const QString &texto,
     if (_buscador_variantes)
         if (auto filas = _buscador_variantes->buscar(*conn, texto, true, std::nullopt, false)) {
             // The copy hands over every row found (shared, not copied): a walk picks the page.
-            if (filas->isEmpty())
-                return pagina;
-            const BajoDeStock bajo(filas->first());
+            BajoDeStock bajo;
             Filas resto;
             for (const Fila &f : *filas) {
                 if (bajo(f)) {

@@ -613,8 +613,8 @@ QString donde_buscar(const QString &texto, bool solo_activos, std::optional<qint
 // The inventory's low-stock test (catalogo_comun::esta_bajo_de_stock) over the stored columns,
 // which the schema keeps NOT NULL: in SQL for the statement, in C++ for the copy's rows. The
 // tests hold both equal to the screens' rule.
-const QString BAJO_EN_EL_INVENTARIO = QStringLiteral(
-    "(v.controla_stock <> 0 AND v.alerta_stock <> 0 AND v.stock <= v.stock_minimo)");
+const QString BAJO_EN_EL_INVENTARIO =
+    QStringLiteral("(v.controla_stock <> 0 AND v.alerta_stock <> 0 AND v.stock <= v.stock_minimo)");
 
 // Rows of one read share their columns: the four positions are found again only when a row
 // comes from another read, not for every row.
@@ -684,11 +684,10 @@ Database::PaginaDeVariantes Database::pagina_de_inventario(const QString &texto,
     // One more row than the page tells whether there are more.
     QVariantMap p;
     const QString orden = BuscadorDeVariantes::orden();
-    const QString sql = BuscadorDeVariantes::sql_base() +
-                        donde_buscar(texto, true, std::nullopt, false, p) +
-                        QStringLiteral(" ORDER BY %1 DESC, ").arg(BAJO_EN_EL_INVENTARIO) +
-                        orden.mid(orden.indexOf(QStringLiteral("BY ")) + 3) +
-                        QStringLiteral(" LIMIT :limite");
+    const QString sql =
+        BuscadorDeVariantes::sql_base() + donde_buscar(texto, true, std::nullopt, false, p) +
+        QStringLiteral(" ORDER BY %1 DESC, ").arg(BAJO_EN_EL_INVENTARIO) +
+        orden.mid(orden.indexOf(QStringLiteral("BY ")) + 3) + QStringLiteral(" LIMIT :limite");
     p.insert(QStringLiteral("limite"), limite + 1);
     pagina.filas = conn->consultar(sql, p);
     pagina.hay_mas = pagina.filas.size() > limite;

@@ -151,7 +151,8 @@ QString TabInventario::texto_pie(const Filas &)
     if (!f) {
         t = QStringLiteral("Elige un producto de la lista (doble clic para editarlo).");
     } else {
-        t = QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*f), stock_con_unidad(*f));
+        t = QStringLiteral("%1  |  Stock actual: %2")
+                .arg(nombre_mostrado(*f), stock_con_unidad(*f));
         const QVariant fecha = (*f)[QStringLiteral("caducidad")];
         if (caducidades && !f->texto(QStringLiteral("caducidad")).isEmpty())
             t += QStringLiteral("  |  Caducidad: %1, %2")

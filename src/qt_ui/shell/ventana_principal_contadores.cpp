@@ -29,12 +29,13 @@ void VentanaPrincipal::pintar_turno()
     const std::optional<bool> abierto = hay_turno_abierto();
     if (!abierto)
         return;
-    const QString texto = *abierto ? QStringLiteral("🔒 Cerrar turno") : QStringLiteral("💰 Abrir turno");
-    const QString hoja = estilo_boton(QString(*abierto ? PELIGRO : EXITO));
+    const QString texto =
+        *abierto ? QStringLiteral("🔒 Cerrar turno") : QStringLiteral("💰 Abrir turno");
+    const QString estilo = estilo_boton(QString(*abierto ? PELIGRO : EXITO));
     btn_turno->setText(texto);
     // A sheet set again restyles the button even when it is the same one (after every sale).
-    if (btn_turno->styleSheet() != hoja)
-        btn_turno->setStyleSheet(hoja);
+    if (btn_turno->styleSheet() != estilo)
+        btn_turno->setStyleSheet(estilo);
 }
 
 int VentanaPrincipal::contar_alertas()

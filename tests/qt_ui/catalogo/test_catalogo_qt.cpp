@@ -259,10 +259,10 @@ TEST_F(Inventario, MuestraLaPrimeraPaginaYLaBusquedaAlcanzaLoQueQuedaFuera)
 
     // A search reaches what the page leaves out; the rows found fit, so no more notice.
     t->busqueda->setText("cuaderno 51");
-    EXPECT_EQ(nombres_en_vista(t), (QStringList{"Cuaderno 510", "Cuaderno 511", "Cuaderno 512",
-                                                "Cuaderno 513", "Cuaderno 514", "Cuaderno 515",
-                                                "Cuaderno 516", "Cuaderno 517", "Cuaderno 518",
-                                                "Cuaderno 519"}));
+    EXPECT_EQ(nombres_en_vista(t),
+              (QStringList{"Cuaderno 510", "Cuaderno 511", "Cuaderno 512", "Cuaderno 513",
+                           "Cuaderno 514", "Cuaderno 515", "Cuaderno 516", "Cuaderno 517",
+                           "Cuaderno 518", "Cuaderno 519"}));
     EXPECT_EQ(t->pie->text(), "Elige un producto de la lista (doble clic para editarlo).");
 
     // The actions on a selected row work on a row from beyond the first page.

@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -14,6 +15,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,8 +132,24 @@ QList<Columna> TabInventario::columnas()
     };
 }
 
+bool TabInventario::por_caducidad() const
+{
+    if (!caducidades || !proxy)
+        return false;
+    const int columna = proxy->sortColumn();
+    return columna >= 0 && columna < modelo->columnas.size() &&
+           modelo->columnas[columna].etiqueta == COLUMNA_CADUCA;
+}
+
 Filas TabInventario::buscar(const QString &texto)
 {
+    // Sorted by expiry, every dated row comes first (the alerts send the owner here to see them
+    // all); the search copy hands the whole search over from memory.
+    if (por_caducidad()) {
+        const Filas todas = db.buscar_variantes(texto);
+        hay_mas_ = todas.size() > Database::FILAS_POR_PAGINA;
+        return con_caducidad_primero(todas, Database::FILAS_POR_PAGINA);
+    }
     const Database::PaginaDeVariantes pagina = db.pagina_de_inventario(texto);
     hay_mas_ = pagina.hay_mas;
     return bajo_de_stock_primero(pagina.filas);
@@ -213,6 +231,16 @@ void TabInventario::tras_preparar()
     busqueda->setMinimumWidth(220);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TabInventario::al_cambiar_seleccion);
+    // Sorting by expiry, or leaving it, chooses another page when the search has more rows.
+    connect(tabla->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this, antes = por_caducidad()]() mutable {
+                const bool ahora = por_caducidad();
+                if (ahora == antes)
+                    return;
+                antes = ahora;
+                if (hay_mas_)
+                    intentar(this, QStringLiteral("No se pudo buscar"), [this] { refrescar(); });
+            });
     al_cambiar_seleccion();
 }
 

@@ -61,6 +61,28 @@ protected:
             [this] { ++cambios; }));
         return tab.get();
     }
+    // `n` products "Cuaderno 000"… of one variant each, well stocked, written in one transaction
+    // (the tests only need their number).
+    void cuadernos(int n)
+    {
+        Conexion &c = *db->conn;
+        for (int i = 0; i < n; ++i) {
+            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta)"
+                       " VALUES (?, 'Escritura', 5, 9.5)",
+                       {QStringLiteral("Cuaderno %1").arg(i, 3, 10, QLatin1Char('0'))});
+            c.ejecutar("INSERT INTO variantes (producto_id, stock, stock_minimo)"
+                       " VALUES (?, 20, 3)",
+                       {c.ultimo_id()});
+        }
+        c.commit();
+    }
+    int columna_de(TabInventario *t, const QString &etiqueta)
+    {
+        for (int c = 0; c < t->modelo->columnCount(); ++c)
+            if (t->modelo->headerData(c, Qt::Horizontal).toString() == etiqueta)
+                return c;
+        return -1;
+    }
     std::unique_ptr<TabInventario> tab;
     int cambios = 0;
 };
@@ -236,15 +258,7 @@ TEST_F(Inventario, ElReporteDeDiezMilVariantesSaleEnPaginas)
 
 TEST_F(Inventario, MuestraLaPrimeraPaginaYLaBusquedaAlcanzaLoQueQuedaFuera)
 {
-    Conexion &c = *db->conn;
-    for (int i = 0; i < 520; ++i) {
-        c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta)"
-                   " VALUES (?, 'Escritura', 5, 9.5)",
-                   {QStringLiteral("Cuaderno %1").arg(i, 3, 10, QLatin1Char('0'))});
-        c.ejecutar("INSERT INTO variantes (producto_id, stock, stock_minimo) VALUES (?, 20, 3)",
-                   {c.ultimo_id()});
-    }
-    c.commit();
+    cuadernos(520);
     // Last by name, first on the page: it is low.
     articulo("Zeta", 1, 2);
     TabInventario *t = pantalla();
@@ -279,4 +293,28 @@ TEST_F(Inventario, MuestraLaPrimeraPaginaYLaBusquedaAlcanzaLoQueQuedaFuera)
     t->busqueda->clear();
     elegir(t, "Zeta");
     EXPECT_EQ(t->pie->text(), "Zeta  |  Stock actual: 1 pz  |  " + aviso);
+}
+
+TEST_F(Inventario, OrdenadoPorCaducidadLaPaginaTraeTodasLasFechadas)
+{
+    cuadernos(520);
+    // Last by name and not low: beyond the first page.
+    db->poner_caducidad(articulo("Zeta pegamento", 9, 1),
+                        QDate::currentDate().addDays(3).toString(Qt::ISODate));
+    db->poner_caducidad(articulo("Zeta leche", 9, 1),
+                        QDate::currentDate().addDays(-2).toString(Qt::ISODate));
+    db->configurar_caducidades(true, 7);
+    TabInventario *t = pantalla();
+    EXPECT_FALSE(nombres_en_vista(t).contains("Zeta leche"));
+
+    t->tabla->sortByColumn(columna_de(t, TabInventario::COLUMNA_CADUCA), Qt::AscendingOrder);
+    const QStringList nombres = nombres_en_vista(t);
+    EXPECT_EQ(nombres.size(), 500);
+    EXPECT_EQ(nombres.mid(0, 2), (QStringList{"Zeta leche", "Zeta pegamento"}));
+    EXPECT_TRUE(t->pie->text().endsWith("Usa la búsqueda para acotar."));
+
+    // Another column gives the first page back.
+    t->tabla->sortByColumn(columna_de(t, "Nombre"), Qt::AscendingOrder);
+    EXPECT_FALSE(nombres_en_vista(t).contains("Zeta leche"));
+    EXPECT_EQ(nombres_en_vista(t).first(), "Cuaderno 000");
 }

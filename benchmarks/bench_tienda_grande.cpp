@@ -2,12 +2,15 @@
 // (tienda_grande.h, written once at the start of the run): login to the main window shown, the
 // first opening of every page, the balance over the year (the store's reads and the whole page),
 // a keystroke in the tickets search, a sale from its confirmation to the counter ready for the
-// next scan, and the resident memory of a program that has just logged in (measured in a child
+// next scan and the store's own part of it, a keystroke in the inventory's search, and the
+// resident memory of a program that has just logged in (measured in a child
 // process of its own, so that writing the shop does not count). Each case reports its median and
 // its worst run. Run with QT_QPA_PLATFORM=offscreen:
 //   ./bench_tienda_grande --benchmark_counters_tabular=true
 #include "tienda_grande.h"
 
+#include "caja/carrito.h"
+#include "database/buscador_variantes.h"
 #include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
 #include "qt_ui/kit/campos_qt.h"
@@ -172,13 +175,9 @@ void BalanceDelAnioEnLaPagina(benchmark::State &estado)
 // One keystroke in the tickets search: a customer's name typed letter by letter, payment
 // methods, a text no sale has (the store looks through the whole history for it) and an
 // accented capital.
-void TecleoEnTickets(benchmark::State &estado)
+// Each run types the next of `textos` (`i` goes on from run to run) into a list page's search.
+void teclear(benchmark::State &estado, PantallaTabla *pagina, const QStringList &textos, int &i)
 {
-    Abierta &a = abierta();
-    auto *pagina = qobject_cast<TabHistorial *>(a.ventana->_pagina(QStringLiteral("tickets")));
-    const QStringList textos = {"c",   "cl",  "cli",  "clie",  "cliente 1", "cliente 17",
-                                "cliente 172", "efe", "tarj", "zzz", "zzzz", "ÁNGEL", ""};
-    static int i = 0;
     for (auto _ : estado) {
         QElapsedTimer reloj;
         reloj.start();
@@ -186,6 +185,16 @@ void TecleoEnTickets(benchmark::State &estado)
         dejar_pintar();
         estado.SetIterationTime(double(reloj.nsecsElapsed()) / 1e9);
     }
+}
+
+void TecleoEnTickets(benchmark::State &estado)
+{
+    Abierta &a = abierta();
+    auto *pagina = qobject_cast<TabHistorial *>(a.ventana->_pagina(QStringLiteral("tickets")));
+    const QStringList textos = {"c",   "cl",  "cli",  "clie",  "cliente 1", "cliente 17",
+                                "cliente 172", "efe", "tarj", "zzz", "zzzz", "ÁNGEL", ""};
+    static int i = 0;
+    teclear(estado, pagina, textos, i);
 }
 
 // A sale of one line: from the cashier's "Sí" to "Confirmar venta" until the counter is ready
@@ -226,6 +235,41 @@ void VentaHastaLaCaja(benchmark::State &estado)
         vigia.stop();
         estado.SetIterationTime(double(ns) / 1e9);
     }
+}
+
+// The store's own part of that sale: registrar_venta alone, its commit waiting on the disk
+// included. What VentaHastaLaCaja takes beyond it is the windows' work.
+void VentaGuardadaEnLaTienda(benchmark::State &estado)
+{
+    Abierta &a = abierta();
+    const qint64 id = a.db.variante_por_codigo(QStringLiteral("75") +
+                                               QString::number(1000000000LL + 7 * 4319))
+                          ->entero(QStringLiteral("id"));
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        const Registro renglon = renglon_del_carrito(*a.db.obtener_variante(id), 1);
+        estado.ResumeTiming();
+        QElapsedTimer reloj;
+        reloj.start();
+        a.db.registrar_venta({renglon}, QStringLiteral("Efectivo"), QString(), 100.0,
+                             QStringLiteral("dueña"));
+        estado.SetIterationTime(double(reloj.nsecsElapsed()) / 1e9);
+    }
+}
+
+// One keystroke in the inventory's search, the search copy read: a name typed letter by letter,
+// a code, a word most variants have, a text none has, and back to the whole catalogue.
+void TecleoEnInventario(benchmark::State &estado)
+{
+    Abierta &a = abierta();
+    a.db.preparar_busqueda();
+    a.db._buscador_variantes->esperar_al_dia(*a.db.conn, 60000);
+    a.ventana->mostrar(QStringLiteral("inventario"));
+    auto *pagina = qobject_cast<PantallaTabla *>(a.ventana->_pagina(QStringLiteral("inventario")));
+    const QStringList textos = {"c", "cu", "cua", "cuaderno", "cuaderno profesional modelo 1",
+                                "7501000", "azul", "zzz", ""};
+    static int i = 0;
+    teclear(estado, pagina, textos, i);
 }
 
 qint64 memoria_residente_kb()
@@ -308,6 +352,8 @@ int main(int argc, char **argv)
     registrar("BalanceDelAnioEnLaPagina", BalanceDelAnioEnLaPagina, 7);
     registrar("TecleoEnTickets", TecleoEnTickets, 39);
     registrar("VentaHastaLaCaja", VentaHastaLaCaja, 21);
+    registrar("VentaGuardadaEnLaTienda", VentaGuardadaEnLaTienda, 21);
+    registrar("TecleoEnInventario", TecleoEnInventario, 27);
     registrar("MemoriaTrasElLogin", MemoriaTrasElLogin, 3);
 
     benchmark::Initialize(&argc, argv);

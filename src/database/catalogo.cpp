@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -582,20 +583,13 @@ void Database::preparar_busqueda()
         _buscador_variantes = BuscadorDeVariantes::compartido(db_name);
 }
 
-Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
-                                 std::optional<qint64> proveedor_id, const QString &campo)
-{
-    const bool solo_nombre = campo == QLatin1String("nombre");
-    preparar_busqueda();
-    if (_buscador_variantes)
-        if (auto filas =
-                _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
-            return *filas;
+namespace {
 
-    // Inside a transaction, and while the copy is not ready, the statement itself answers with
-    // what this connection sees.
-    QString sql = BuscadorDeVariantes::sql_base() + QStringLiteral(" WHERE 1 = 1");
-    QVariantMap p;
+// The WHERE of the search statement, its values put in `p`.
+QString donde_buscar(const QString &texto, bool solo_activos, std::optional<qint64> proveedor_id,
+                     bool solo_nombre, QVariantMap &p)
+{
+    QString sql = QStringLiteral(" WHERE 1 = 1");
     const QString patron = patron_de(texto);
     if (!patron.isNull()) {
         if (solo_nombre)
@@ -613,7 +607,93 @@ Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
         sql += QStringLiteral(" AND p.proveedor_id = :prov");
         p.insert(QStringLiteral("prov"), qlonglong(*proveedor_id));
     }
+    return sql;
+}
+
+// The inventory's low-stock test (catalogo_comun::esta_bajo_de_stock) over the stored columns,
+// which the schema keeps NOT NULL: in SQL for the statement, in C++ for the copy's rows. The
+// tests hold both equal to the screens' rule.
+const QString BAJO_EN_EL_INVENTARIO =
+    QStringLiteral("(v.controla_stock <> 0 AND v.alerta_stock <> 0 AND v.stock <= v.stock_minimo)");
+
+// Rows of one read share their columns: the four positions are found again only when a row
+// comes from another read, not for every row.
+class BajoDeStock
+{
+public:
+    bool operator()(const Fila &f)
+    {
+        if (&f.columnas() != columnas_) {
+            columnas_ = &f.columnas();
+            int i = 0;
+            for (const char *nombre : {"controla_stock", "alerta_stock", "stock", "stock_minimo"})
+                pos_[i++] = int(columnas_->indexOf(QLatin1String(nombre)));
+        }
+        return f.valor(pos_[0]).toDouble() != 0 && f.valor(pos_[1]).toDouble() != 0 &&
+               f.valor(pos_[2]).toDouble() <= f.valor(pos_[3]).toDouble();
+    }
+
+private:
+    const QStringList *columnas_ = nullptr;
+    int pos_[4] = {-1, -1, -1, -1};
+};
+
+} // namespace
+
+Filas Database::buscar_variantes(const QString &texto, bool solo_activos,
+                                 std::optional<qint64> proveedor_id, const QString &campo)
+{
+    const bool solo_nombre = campo == QLatin1String("nombre");
+    preparar_busqueda();
+    if (_buscador_variantes)
+        if (auto filas =
+                _buscador_variantes->buscar(*conn, texto, solo_activos, proveedor_id, solo_nombre))
+            return *filas;
+
+    // Inside a transaction, and while the copy is not ready, the statement itself answers with
+    // what this connection sees.
+    QVariantMap p;
+    const QString sql = BuscadorDeVariantes::sql_base() +
+                        donde_buscar(texto, solo_activos, proveedor_id, solo_nombre, p);
     return conn->consultar(sql + BuscadorDeVariantes::orden(), p);
+}
+
+Database::PaginaDeVariantes Database::pagina_de_inventario(const QString &texto, int limite)
+{
+    PaginaDeVariantes pagina;
+    limite = std::max(limite, 1);
+    preparar_busqueda();
+    if (_buscador_variantes)
+        if (auto filas = _buscador_variantes->buscar(*conn, texto, true, std::nullopt, false)) {
+            // The copy hands over every row found (shared, not copied): a walk picks the page.
+            BajoDeStock bajo;
+            Filas resto;
+            for (const Fila &f : *filas) {
+                if (bajo(f)) {
+                    if (pagina.filas.size() < limite)
+                        pagina.filas.append(f);
+                } else if (resto.size() < limite) {
+                    resto.append(f);
+                }
+            }
+            pagina.filas += resto.mid(0, limite - pagina.filas.size());
+            pagina.hay_mas = filas->size() > limite;
+            return pagina;
+        }
+
+    // One more row than the page tells whether there are more.
+    QVariantMap p;
+    const QString orden = BuscadorDeVariantes::orden();
+    const QString sql =
+        BuscadorDeVariantes::sql_base() + donde_buscar(texto, true, std::nullopt, false, p) +
+        QStringLiteral(" ORDER BY %1 DESC, ").arg(BAJO_EN_EL_INVENTARIO) +
+        orden.mid(orden.indexOf(QStringLiteral("BY ")) + 3) + QStringLiteral(" LIMIT :limite");
+    p.insert(QStringLiteral("limite"), limite + 1);
+    pagina.filas = conn->consultar(sql, p);
+    pagina.hay_mas = pagina.filas.size() > limite;
+    if (pagina.hay_mas)
+        pagina.filas.resize(limite);
+    return pagina;
 }
 
 std::optional<Fila> Database::variante_por_codigo(const QString &codigo)
@@ -650,12 +730,15 @@ const QString DESDE_STOCK_BAJO =
 
 } // namespace
 
-Filas Database::productos_stock_bajo()
+Filas Database::productos_stock_bajo(int limite)
 {
-    return conn->consultar(
+    const QString sql =
         QStringLiteral("SELECT v.*, p.nombre AS nombre_producto, p.categoria AS categoria,"
                        " p.unidad_venta AS unidad_venta, p.por_empaque AS por_empaque") +
-        DESDE_STOCK_BAJO + QStringLiteral(" ORDER BY v.stock, v.id"));
+        DESDE_STOCK_BAJO + QStringLiteral(" ORDER BY v.stock, v.id");
+    if (limite > 0)
+        return conn->consultar(sql + QStringLiteral(" LIMIT ?"), {limite});
+    return conn->consultar(sql);
 }
 
 qint64 Database::contar_stock_bajo()

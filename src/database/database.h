@@ -222,6 +222,17 @@ public:
     Filas buscar_variantes(const QString &texto = QString(), bool solo_activos = true,
                            std::optional<qint64> proveedor_id = std::nullopt,
                            const QString &campo = QStringLiteral("todo"));
+    // The inventory's first page of a search: at most `limite` of the rows buscar_variantes(texto)
+    // gives, those low on stock (counted, with the alert on, at or under their minimum) first and
+    // each group in the search's order; `hay_mas` when the search found more. The search copy
+    // answers when it can, otherwise one statement with the limit: a page never reads the whole
+    // catalogue.
+    struct PaginaDeVariantes
+    {
+        Filas filas;
+        bool hay_mas = false;
+    };
+    PaginaDeVariantes pagina_de_inventario(const QString &texto, int limite = FILAS_POR_PAGINA);
     // The search copy of this file, shared with every Database of the process; the first call
     // starts reading it in the background (the program does so when it opens the shop).
     void preparar_busqueda();
@@ -230,7 +241,8 @@ public:
     std::optional<Fila> variante_por_codigo_cualquiera(const QString &codigo);
     // The codes of every variant, active or not, that begin with `prefijo` in any letter case.
     QStringList codigos_con_prefijo(const QString &prefijo);
-    Filas productos_stock_bajo();
+    // The lowest first; at most `limite` rows when it is above 0.
+    Filas productos_stock_bajo(int limite = 0);
     // How many rows productos_stock_bajo() gives, counted by the store.
     qint64 contar_stock_bajo();
     // talla and color joined by " / ", or a null QString when both are empty.

@@ -53,7 +53,11 @@ LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString
     l.turno_abierto = db.turno_abierto().has_value();
     l.mas_vendidos = db.productos_mas_vendidos(desde, hasta, 10);
     l.menos_vendidos = db.productos_menos_vendidos(desde, hasta, 10);
-    l.stock_bajo = db.productos_stock_bajo();
+    // One more row than the page tells whether there is more; the export reads it all.
+    l.stock_bajo = db.productos_stock_bajo(Database::FILAS_POR_PAGINA + 1);
+    l.mas_stock_bajo = l.stock_bajo.size() > Database::FILAS_POR_PAGINA;
+    if (l.mas_stock_bajo)
+        l.stock_bajo.resize(Database::FILAS_POR_PAGINA);
     // The screen shows the newest page of the period's sales; the export reads them all.
     l.ventas = db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA);
     l.turnos = db.listar_turnos_caja(20);

@@ -18,6 +18,8 @@ struct LecturaDelBalance
     Registro inventario;     // valor_inventario
     bool turno_abierto = false;
     Filas mas_vendidos, menos_vendidos, stock_bajo, ventas, turnos, abonos;
+    // The screen lists the lowest page of the low stock; true when there is more of it.
+    bool mas_stock_bajo = false;
     Registro resumen_abonos; // resumen_abonos_periodo
 };
 

@@ -80,6 +80,10 @@ double leer_precio(const QString &texto, const QString &campo);
 // The inventory's loaded order: low-stock rows first, then the others, each group by the
 // product name in lower case; equal rows keep their order.
 Filas bajo_de_stock_primero(Filas filas);
+// The inventory's page while it is sorted by expiry: the rows with an expiry date first, then
+// the others, each group in the order given, at most `limite` rows; so that every dated row of a
+// search is on screen however long the search is.
+Filas con_caducidad_primero(const Filas &filas, int limite);
 
 // ---- Expiry dates ------------------------------------------------------------------------
 

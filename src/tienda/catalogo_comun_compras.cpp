@@ -70,6 +70,20 @@ Filas bajo_de_stock_primero(Filas filas)
     return salida;
 }
 
+Filas con_caducidad_primero(const Filas &filas, int limite)
+{
+    Filas fechadas, resto;
+    for (const Fila &f : filas) {
+        if (!f.texto(QStringLiteral("caducidad")).isEmpty()) {
+            if (fechadas.size() < limite)
+                fechadas.append(f);
+        } else if (resto.size() < limite) {
+            resto.append(f);
+        }
+    }
+    return fechadas + resto.mid(0, std::max<qsizetype>(0, limite - fechadas.size()));
+}
+
 // ---- Expiry ----------------------------------------------------------------------------------
 
 namespace {

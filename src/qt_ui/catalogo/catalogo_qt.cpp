@@ -6,6 +6,7 @@
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -14,6 +15,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,10 +132,27 @@ QList<Columna> TabInventario::columnas()
     };
 }
 
+bool TabInventario::por_caducidad() const
+{
+    if (!caducidades || !proxy)
+        return false;
+    const int columna = proxy->sortColumn();
+    return columna >= 0 && columna < modelo->columnas.size() &&
+           modelo->columnas[columna].etiqueta == COLUMNA_CADUCA;
+}
+
 Filas TabInventario::buscar(const QString &texto)
 {
-    cargadas_ = bajo_de_stock_primero(db.buscar_variantes(texto));
-    return cargadas_;
+    // Sorted by expiry, every dated row comes first (the alerts send the owner here to see them
+    // all); the search copy hands the whole search over from memory.
+    if (por_caducidad()) {
+        const Filas todas = db.buscar_variantes(texto);
+        hay_mas_ = todas.size() > Database::FILAS_POR_PAGINA;
+        return con_caducidad_primero(todas, Database::FILAS_POR_PAGINA);
+    }
+    const Database::PaginaDeVariantes pagina = db.pagina_de_inventario(texto);
+    hay_mas_ = pagina.hay_mas;
+    return bajo_de_stock_primero(pagina.filas);
 }
 
 QString TabInventario::fondo_fila(const Fila &fila) const
@@ -146,14 +165,21 @@ QString TabInventario::fondo_fila(const Fila &fila) const
 QString TabInventario::texto_pie(const Filas &)
 {
     const auto f = fila_elegida();
-    if (!f)
-        return QStringLiteral("Elige un producto de la lista (doble clic para editarlo).");
-    QString t =
-        QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*f), stock_con_unidad(*f));
-    const QVariant fecha = (*f)[QStringLiteral("caducidad")];
-    if (caducidades && !f->texto(QStringLiteral("caducidad")).isEmpty())
-        t += QStringLiteral("  |  Caducidad: %1, %2")
-                 .arg(texto_de_fecha(fecha), texto_de_plazo(dias_para_caducar(fecha)));
+    QString t;
+    if (!f) {
+        t = QStringLiteral("Elige un producto de la lista (doble clic para editarlo).");
+    } else {
+        t = QStringLiteral("%1  |  Stock actual: %2")
+                .arg(nombre_mostrado(*f), stock_con_unidad(*f));
+        const QVariant fecha = (*f)[QStringLiteral("caducidad")];
+        if (caducidades && !f->texto(QStringLiteral("caducidad")).isEmpty())
+            t += QStringLiteral("  |  Caducidad: %1, %2")
+                     .arg(texto_de_fecha(fecha), texto_de_plazo(dias_para_caducar(fecha)));
+    }
+    if (hay_mas_)
+        t += QStringLiteral("  |  Se muestran los primeros %1 productos. Usa la búsqueda para "
+                            "acotar.")
+                 .arg(Database::FILAS_POR_PAGINA);
     return t;
 }
 
@@ -205,6 +231,16 @@ void TabInventario::tras_preparar()
     busqueda->setMinimumWidth(220);
     connect(tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TabInventario::al_cambiar_seleccion);
+    // Sorting by expiry, or leaving it, chooses another page when the search has more rows.
+    connect(tabla->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this, antes = por_caducidad()]() mutable {
+                const bool ahora = por_caducidad();
+                if (ahora == antes)
+                    return;
+                antes = ahora;
+                if (hay_mas_)
+                    intentar(this, QStringLiteral("No se pudo buscar"), [this] { refrescar(); });
+            });
     al_cambiar_seleccion();
 }
 
@@ -336,5 +372,13 @@ void TabInventario::imprimir()
     const QString texto = busqueda->text().trimmed();
     const QString subtitulo = texto.isEmpty() ? QStringLiteral("Todo el inventario")
                                               : QStringLiteral("Búsqueda: \"%1\"").arg(texto);
-    imprimir_inventario(this, db, subtitulo, cargadas_, caducidades);
+    // The printout is the whole search, not the page on screen.
+    Filas filas;
+    try {
+        filas = bajo_de_stock_primero(db.buscar_variantes(busqueda->text()));
+    } catch (const std::exception &e) {
+        showerror(QStringLiteral("No se pudo armar el reporte"), texto_del_error(e), this);
+        return;
+    }
+    imprimir_inventario(this, db, subtitulo, filas, caducidades);
 }

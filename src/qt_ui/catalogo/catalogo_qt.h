@@ -1,6 +1,9 @@
 #pragma once
-// The inventory screen: the whole catalogue as one list of sellable rows, searched per
-// keystroke, with low stock first and painted, and an expiry column while expiry is on.
+// The inventory screen: the catalogue as one list of sellable rows, searched per keystroke in the
+// store, with low stock first and painted, and an expiry column while expiry is on. It shows the
+// first page of a search (Database::FILAS_POR_PAGINA rows) and says so in its footer when the
+// search found more; sorted by expiry, the page holds the dated rows first; the printout carries
+// every row found.
 
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
@@ -58,6 +61,8 @@ protected:
 private:
     void al_cambiar_seleccion();
     void tras_cambio();
-    Filas cargadas_;
+    // Whether the list is sorted by the expiry column while the shop uses expiry dates.
+    bool por_caducidad() const;
+    bool hay_mas_ = false;
     QGridLayout *fila_botones_ = nullptr;
 };

@@ -22,4 +22,7 @@ public:
     Database &db;
     EmpleadoGetter empleado_getter;
     bool oscuro = false;
+    // Set by a screen whose constructor ends with its refrescar(): the window does not read it
+    // again when it shows the screen it has just built.
+    bool leida_al_construir = false;
 };

@@ -239,6 +239,14 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
     capa_alertas->setContentsMargins(0, 0, 0, 0);
     capa_alertas->addWidget(new QLabel(QStringLiteral("Stock bajo:"), alertas));
     capa_alertas->addWidget(tabla_de(m_stock_, 0));
+    pie_stock_ = new QLabel(QStringLiteral("Se muestran los %1 más bajos. En el Inventario "
+                                           "aparecen todos primero.")
+                                .arg(Database::FILAS_POR_PAGINA),
+                            alertas);
+    pie_stock_->setObjectName(QStringLiteral("ayuda"));
+    pie_stock_->setWordWrap(true);
+    pie_stock_->hide();
+    capa_alertas->addWidget(pie_stock_);
     fila_cajas->addWidget(grupo(QStringLiteral("Alertas de inventario"), alertas, this), 1);
     cuerpo->addLayout(fila_cajas, 1);
 
@@ -357,6 +365,7 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
     connect(exp_ventas, &QPushButton::clicked, this, &TabReportes::exportar_ventas);
 
     refrescar();
+    leida_al_construir = true;
 }
 
 void TabReportes::cambio_de_fecha()
@@ -448,6 +457,7 @@ void TabReportes::refrescar()
     m_mas_->poner(l.mas_vendidos);
     m_menos_->poner(l.menos_vendidos);
     m_stock_->poner(l.stock_bajo);
+    pie_stock_->setVisible(l.mas_stock_bajo);
     m_ventas_->poner(l.ventas);
     m_turnos_->poner(l.turnos);
     m_abonos_->poner(l.abonos);

@@ -50,6 +50,8 @@ public:
     ModeloTabla *modelo_mas() const { return m_mas_; }
     ModeloTabla *modelo_menos() const { return m_menos_; }
     ModeloTabla *modelo_stock() const { return m_stock_; }
+    // Under the low-stock table; shown only when it does not list all of it.
+    QLabel *pie_stock() const { return pie_stock_; }
 
 private:
     void cambio_de_fecha();
@@ -61,4 +63,5 @@ private:
     QMap<QString, QLabel *> etiquetas_;
     QMap<QString, QString> textos_;
     ModeloTabla *m_mas_, *m_menos_, *m_stock_, *m_ventas_, *m_abonos_, *m_turnos_;
+    QLabel *pie_stock_;
 };

@@ -154,6 +154,15 @@ void refrescar_pantalla(QWidget *pantalla)
         lista->refrescar();
 }
 
+bool leida_al_construirse(QWidget *pantalla)
+{
+    if (auto *base = qobject_cast<PantallaBase *>(pantalla))
+        return base->leida_al_construir;
+    if (auto *lista = qobject_cast<PantallaTabla *>(pantalla))
+        return lista->preparada();
+    return false;
+}
+
 void poner_oscuro_a_pantalla(QWidget *pantalla, bool oscuro)
 {
     if (auto *base = qobject_cast<PantallaBase *>(pantalla))

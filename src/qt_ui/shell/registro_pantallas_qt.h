@@ -64,6 +64,9 @@ FabricaDePantalla reemplazar(const QString &id, FabricaDePantalla fabrica);
 
 // The screen contract over both screen bases; widgets of neither kind are left alone.
 void refrescar_pantalla(QWidget *pantalla);
+// Whether building the screen already read what it shows: a prepared list screen, or a screen
+// that says so.
+bool leida_al_construirse(QWidget *pantalla);
 void poner_oscuro_a_pantalla(QWidget *pantalla, bool oscuro);
 
 // The placeholder page of a screen that is not built; it shows `texto` (the safety net's

@@ -13,6 +13,7 @@
 #include "red/servidores_lan.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 std::optional<bool> VentanaPrincipal::hay_turno_abierto()
 {
@@ -28,13 +29,13 @@ void VentanaPrincipal::pintar_turno()
     const std::optional<bool> abierto = hay_turno_abierto();
     if (!abierto)
         return;
-    if (*abierto) {
-        btn_turno->setText(QStringLiteral("🔒 Cerrar turno"));
-        btn_turno->setStyleSheet(estilo_boton(QString(PELIGRO)));
-    } else {
-        btn_turno->setText(QStringLiteral("💰 Abrir turno"));
-        btn_turno->setStyleSheet(estilo_boton(QString(EXITO)));
-    }
+    const QString texto =
+        *abierto ? QStringLiteral("🔒 Cerrar turno") : QStringLiteral("💰 Abrir turno");
+    const QString estilo = estilo_boton(QString(*abierto ? PELIGRO : EXITO));
+    btn_turno->setText(texto);
+    // A sheet set again restyles the button even when it is the same one (after every sale).
+    if (btn_turno->styleSheet() != estilo)
+        btn_turno->setStyleSheet(estilo);
 }
 
 int VentanaPrincipal::contar_alertas()
@@ -89,6 +90,20 @@ void VentanaPrincipal::actualizar_contadores()
     const int notas = contar_notas();
     btn_notas->setText(notas > 0 ? QStringLiteral("📝 Notas (%1)").arg(notas)
                                  : QStringLiteral("📝 Notas"));
+}
+
+void VentanaPrincipal::recontar_tras_la_venta()
+{
+    if (recuento_pendiente_)
+        return;
+    recuento_pendiente_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recuento_pendiente_ = false;
+        try {
+            actualizar_contadores();
+        } catch (...) {
+        }
+    });
 }
 
 // ---- The top bar's dialogs ----------------------------------------------------------------

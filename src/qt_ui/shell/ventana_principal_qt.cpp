@@ -127,7 +127,7 @@ VentanaPrincipal::VentanaPrincipal(Database &db, const Fila &empleado, std::opti
         argumentos.permisos = db.get_permisos_empleado(empleado.entero(QStringLiteral("id")));
     argumentos.al_cambiar_catalogo = [this] { _al_cambiar_catalogo(); };
     argumentos.actualizar_contadores = [this] { actualizar_contadores(); };
-    argumentos.on_venta_realizada = [this](std::optional<qint64>) { actualizar_contadores(); };
+    argumentos.on_venta_realizada = [this](std::optional<qint64>) { recontar_tras_la_venta(); };
     argumentos.servidor_movil = servidor_movil.get();
 
     capa_rail->addWidget(
@@ -389,6 +389,7 @@ void VentanaPrincipal::mostrar(const QString &ident)
     QScrollArea *marco = marcos_.value(ident, nullptr);
     if (!marco)
         return;
+    const bool ya_estaba = construida(ident);
     QWidget *pagina = _pagina(ident);
     for (const BotonNav &nav : botones_)
         if (nav.id == pantalla_actual)
@@ -398,6 +399,10 @@ void VentanaPrincipal::mostrar(const QString &ident)
         if (nav.id == ident)
             pintar_boton(nav, true);
     pantalla_actual = ident;
+    // A screen built just now has read what it shows while it was built; reading it again at
+    // once would only double its first opening.
+    if (!ya_estaba && construida(ident) && leida_al_construirse(pagina))
+        return;
     try {
         refrescar_pantalla(pagina);
     } catch (...) {

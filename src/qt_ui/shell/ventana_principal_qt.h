@@ -57,6 +57,9 @@ public:
     void mostrar(const QString &ident);
     QString etiqueta_de(const QString &ident) const;
     void actualizar_contadores();
+    // After a sale: the counters are recounted as soon as the counter is ready for the next
+    // scan, once for however many sales asked meanwhile.
+    void recontar_tras_la_venta();
     void pintar_turno();
     void aplicar_atajos();
     void repintar();
@@ -214,6 +217,7 @@ private:
     std::shared_ptr<QString> error_de_respaldo_;
     int numero_de_respaldo_ = 0;
     void terminar_respaldo(int numero);
+    bool recuento_pendiente_ = false;
 };
 
 // The program's live main window made by the latest user switch; nullptr before any switch (the

@@ -1,11 +1,14 @@
 // The inventory screen on a real shop file: order and paint of low stock, the permission flags,
-// deletion of a last variant against one of several, and the expiry column.
+// deletion of a last variant against one of several, the expiry column, and the first page of a
+// large catalogue with the search reaching past it.
 #include "qt_ui/catalogo/catalogo_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
+#include "qt_ui/reportes/reporte_salida_qt.h"
 #include "reportes/salida_reporte.h"
+#include "tienda/catalogo_comun.h"
 
 #include "database/database.h"
 
@@ -13,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
+using catalogo_comun::bajo_de_stock_primero;
 
 namespace {
 
@@ -55,6 +60,28 @@ protected:
             *db, [] { return QStringLiteral("admin"); }, false, agregar, precios, eliminar,
             [this] { ++cambios; }));
         return tab.get();
+    }
+    // `n` products "Cuaderno 000"… of one variant each, well stocked, written in one transaction
+    // (the tests only need their number).
+    void cuadernos(int n)
+    {
+        Conexion &c = *db->conn;
+        for (int i = 0; i < n; ++i) {
+            c.ejecutar("INSERT INTO productos (nombre, categoria, precio_costo, precio_venta)"
+                       " VALUES (?, 'Escritura', 5, 9.5)",
+                       {QStringLiteral("Cuaderno %1").arg(i, 3, 10, QLatin1Char('0'))});
+            c.ejecutar("INSERT INTO variantes (producto_id, stock, stock_minimo)"
+                       " VALUES (?, 20, 3)",
+                       {c.ultimo_id()});
+        }
+        c.commit();
+    }
+    int columna_de(TabInventario *t, const QString &etiqueta)
+    {
+        for (int c = 0; c < t->modelo->columnCount(); ++c)
+            if (t->modelo->headerData(c, Qt::Horizontal).toString() == etiqueta)
+                return c;
+        return -1;
     }
     std::unique_ptr<TabInventario> tab;
     int cambios = 0;
@@ -200,9 +227,9 @@ TEST_F(Inventario, ElReporteDeDiezMilVariantesSaleEnPaginas)
     }
     c.commit();
     db->configurar_caducidades(true, 7);
-    TabInventario *t = pantalla();
-    ASSERT_EQ(t->modelo->rowCount(), 10000);
-    const HojaReporte hoja = hoja_de_inventario(*db, "Todo el inventario", t->modelo->filas, true);
+    const Filas todas = bajo_de_stock_primero(db->buscar_variantes(QString()));
+    ASSERT_EQ(todas.size(), 10000);
+    const HojaReporte hoja = hoja_de_inventario(*db, "Todo el inventario", todas, true);
     const QList<int> paginas = paginas_del_reporte(hoja);
     EXPECT_GT(paginas.size(), 100);
     EXPECT_EQ(paginas.first(), 0);
@@ -210,13 +237,84 @@ TEST_F(Inventario, ElReporteDeDiezMilVariantesSaleEnPaginas)
     const QByteArray pdf = bytes_pdf_de(hoja);
     EXPECT_TRUE(pdf.startsWith("%PDF"));
 
-    // The print button opens the preview with the sheet of the rows loaded for the search.
-    t->busqueda->setText("Lápiz 999");
-    bool vista = false;
+    // The screen holds a page of the search; the print button's sheet carries every row found
+    // (1,111 names begin with "Lápiz 1"), in the screen's order.
+    TabInventario *t = pantalla();
+    t->busqueda->setText("Lápiz 1");
+    EXPECT_EQ(t->modelo->rowCount(), 500);
+    const Filas encontradas = bajo_de_stock_primero(db->buscar_variantes("Lápiz 1"));
+    ASSERT_EQ(encontradas.size(), 1111);
+    const int alto_de_todas =
+        hoja_de_inventario(*db, "Búsqueda: \"Lápiz 1\"", encontradas, true).alto();
+    int alto_impreso = -1;
     al_abrirse_el_modal([&](QWidget *w) {
-        vista = w->windowTitle().contains("Vista previa") || qobject_cast<QDialog *>(w);
+        if (auto *vista = qobject_cast<DialogoReporte *>(w))
+            alto_impreso = vista->hoja().alto();
         qobject_cast<QDialog *>(w)->reject();
     });
     t->imprimir();
-    EXPECT_TRUE(vista);
+    EXPECT_EQ(alto_impreso, alto_de_todas);
+}
+
+TEST_F(Inventario, MuestraLaPrimeraPaginaYLaBusquedaAlcanzaLoQueQuedaFuera)
+{
+    cuadernos(520);
+    // Last by name, first on the page: it is low.
+    articulo("Zeta", 1, 2);
+    TabInventario *t = pantalla();
+    EXPECT_EQ(t->modelo->rowCount(), 500);
+    const QStringList nombres = nombres_en_vista(t);
+    EXPECT_EQ(nombres.first(), "Zeta");
+    EXPECT_EQ(nombres.last(), "Cuaderno 498");
+    EXPECT_FALSE(nombres.contains("Cuaderno 499"));
+    const QString aviso = "Se muestran los primeros 500 productos. Usa la búsqueda para acotar.";
+    EXPECT_EQ(t->pie->text(),
+              "Elige un producto de la lista (doble clic para editarlo).  |  " + aviso);
+
+    // A search reaches what the page leaves out; the rows found fit, so no more notice.
+    t->busqueda->setText("cuaderno 51");
+    EXPECT_EQ(nombres_en_vista(t),
+              (QStringList{"Cuaderno 510", "Cuaderno 511", "Cuaderno 512", "Cuaderno 513",
+                           "Cuaderno 514", "Cuaderno 515", "Cuaderno 516", "Cuaderno 517",
+                           "Cuaderno 518", "Cuaderno 519"}));
+    EXPECT_EQ(t->pie->text(), "Elige un producto de la lista (doble clic para editarlo).");
+
+    // The actions on a selected row work on a row from beyond the first page.
+    elegir(t, "Cuaderno 517");
+    EXPECT_EQ(t->pie->text(), "Cuaderno 517  |  Stock actual: 20 pz");
+    EXPECT_TRUE(t->boton_editar->isEnabled());
+    VigilanteDeModales vigilante;
+    vigilante.al_abrirse("Confirmar", [](QWidget *w) { VigilanteDeModales::pulsar(w, "Sí"); });
+    t->eliminar();
+    EXPECT_EQ(cambios, 1);
+    EXPECT_FALSE(nombres_en_vista(t).contains("Cuaderno 517"));
+
+    // Back to the whole catalogue: the notice comes back, with the selection's own text.
+    t->busqueda->clear();
+    elegir(t, "Zeta");
+    EXPECT_EQ(t->pie->text(), "Zeta  |  Stock actual: 1 pz  |  " + aviso);
+}
+
+TEST_F(Inventario, OrdenadoPorCaducidadLaPaginaTraeTodasLasFechadas)
+{
+    cuadernos(520);
+    // Last by name and not low: beyond the first page.
+    db->poner_caducidad(articulo("Zeta pegamento", 9, 1),
+                        QDate::currentDate().addDays(3).toString(Qt::ISODate));
+    db->poner_caducidad(articulo("Zeta leche", 9, 1),
+                        QDate::currentDate().addDays(-2).toString(Qt::ISODate));
+    db->configurar_caducidades(true, 7);
+    TabInventario *t = pantalla();
+    EXPECT_FALSE(nombres_en_vista(t).contains("Zeta leche"));
+
+    t->tabla->sortByColumn(columna_de(t, TabInventario::COLUMNA_CADUCA), Qt::AscendingOrder);
+    const QStringList nombres = nombres_en_vista(t);
+    EXPECT_EQ(nombres.size(), 500);
+    EXPECT_EQ(nombres.mid(0, 2), (QStringList{"Zeta leche", "Zeta pegamento"}));
+    EXPECT_TRUE(t->pie->text().endsWith("Usa la búsqueda para acotar."));
+
+    // Another column gives the first page back.
+    t->tabla->sortByColumn(columna_de(t, "Nombre"), Qt::AscendingOrder);
+    EXPECT_FALSE(nombres_en_vista(t).contains("Zeta leche"));
+    EXPECT_EQ(nombres_en_vista(t).first(), "Cuaderno 000");
 }

@@ -153,3 +153,30 @@ TEST_F(BalanceUi, PerdidaEnRojo)
     EXPECT_EQ(t->etiqueta("ganancia")->text(), "Ganancia final: $-15.00");
     EXPECT_TRUE(t->etiqueta("ganancia")->styleSheet().contains("#c62828"));
 }
+
+TEST_F(BalanceUi, ElStockBajoMuestraLosMasBajosYDiceQueHayMas)
+{
+    auto t = pantalla();
+    const qint64 antes = db->contar_stock_bajo();
+    EXPECT_EQ(t->modelo_stock()->rowCount(), antes);
+    EXPECT_TRUE(t->pie_stock()->isHidden());
+
+    // As many more as make one over the page, each one piece less than the last.
+    const qint64 producto =
+        db->conn->escalar("SELECT producto_id FROM variantes LIMIT 1").toLongLong();
+    for (qint64 i = antes; i <= Database::FILAS_POR_PAGINA; ++i)
+        db->conn->ejecutar("INSERT INTO variantes (producto_id, color, stock, stock_minimo)"
+                           " VALUES (?, ?, ?, 1000)",
+                           {producto, QStringLiteral("Tono %1").arg(i), double(900 - i)});
+    db->conn->commit();
+    ASSERT_EQ(db->contar_stock_bajo(), Database::FILAS_POR_PAGINA + 1);
+    t->refrescar();
+    EXPECT_EQ(t->modelo_stock()->rowCount(), Database::FILAS_POR_PAGINA);
+    EXPECT_FALSE(t->pie_stock()->isHidden());
+    EXPECT_EQ(t->pie_stock()->text(),
+              "Se muestran los 500 más bajos. En el Inventario aparecen todos primero.");
+    // The one left out is the one with the most stock.
+    const Filas todas = db->productos_stock_bajo();
+    for (int i = 0; i < t->modelo_stock()->rowCount(); ++i)
+        EXPECT_EQ(t->modelo_stock()->fila(i)->entero("id"), todas[i].entero("id"));
+}

@@ -3,6 +3,7 @@
 #include "qt_ui/comun/comun_ventana.h"
 #include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_tabla_qt.h"
 #include "qt_ui/shell/navegacion_qt.h"
 
 #include <QLabel>
@@ -29,6 +30,38 @@ QStringList titulos_de_grupo(VentanaPrincipal *v)
             t << l->text();
     return t;
 }
+
+// A screen whose constructor reads what it shows, and says so.
+class LeidaAlConstruir : public PantallaQueCuenta
+{
+public:
+    LeidaAlConstruir(Database &db, EmpleadoGetter getter, bool oscuro)
+        : PantallaQueCuenta(db, std::move(getter), oscuro)
+    {
+        refrescar();
+        leida_al_construir = true;
+    }
+};
+
+// A list screen that counts the searches it runs.
+class ListaQueCuenta : public PantallaTabla
+{
+public:
+    using PantallaTabla::PantallaTabla;
+    int busquedas = 0;
+
+protected:
+    QList<Columna> columnas() override
+    {
+        return {Columna{.etiqueta = QStringLiteral("Nombre"),
+                        .dibujar = [](const Fila &f) -> QVariant { return f.texto("nombre"); }}};
+    }
+    Filas buscar(const QString &) override
+    {
+        ++busquedas;
+        return {};
+    }
+};
 
 const QStringList TODAS{"ventas",    "inventario",  "paquetes",        "proveedores",
                         "compras",   "clientes",    "empleados",       "movimientos",
@@ -175,6 +208,31 @@ TEST_F(VentanaPrincipalTest, LaPantallaSeConstruyeAlMostrarlaPorPrimeraVez)
     EXPECT_EQ(marco->widget(), movimientos);
     EXPECT_TRUE(movimientos->oscuro);
     EXPECT_EQ(movimientos->refrescos, 2);
+}
+
+TEST_F(VentanaPrincipalTest, LaPrimeraAperturaLeeUnaSolaVez)
+{
+    ConFabrica leida(QStringLiteral("movimientos"), [](const ArgumentosPantalla &a) -> QWidget * {
+        return new LeidaAlConstruir(a.db, a.empleado_getter, a.oscuro);
+    });
+    ConFabrica lista(QStringLiteral("servicios"), [](const ArgumentosPantalla &a) -> QWidget * {
+        return PantallaTabla::crear<ListaQueCuenta>(a.db, a.empleado_getter, a.oscuro);
+    });
+    VentanaPrincipal *v = ventana(admin);
+    v->mostrar(QStringLiteral("movimientos"));
+    v->mostrar(QStringLiteral("servicios"));
+    auto *movimientos = pantalla_de(v, QStringLiteral("movimientos"));
+    auto *servicios = dynamic_cast<ListaQueCuenta *>(v->_pagina(QStringLiteral("servicios")));
+    ASSERT_NE(movimientos, nullptr);
+    ASSERT_NE(servicios, nullptr);
+    // Built by the showing, which does not read them a second time.
+    EXPECT_EQ(movimientos->refrescos, 1);
+    EXPECT_EQ(servicios->busquedas, 1);
+    // Every later showing reads again.
+    v->mostrar(QStringLiteral("movimientos"));
+    v->mostrar(QStringLiteral("servicios"));
+    EXPECT_EQ(movimientos->refrescos, 2);
+    EXPECT_EQ(servicios->busquedas, 2);
 }
 
 TEST_F(VentanaPrincipalTest, TituloNombreYEmpleado)
@@ -383,10 +441,14 @@ TEST_F(ContadoresTest, LaVentaYLaDevolucionRecuentan)
     CajaDePrueba *c = caja_de(v);
     ASSERT_TRUE(c->on_venta_realizada);
     db->set_notas_personalizadas({QStringLiteral("uno"), QString(), QString()});
+    // The counter is ready for the next scan before the counts; they follow at once.
     c->on_venta_realizada(42);
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (1)"));
     db->set_notas_personalizadas({QStringLiteral("uno"), QStringLiteral("dos"), QString()});
     c->on_venta_realizada(std::nullopt);
+    QCoreApplication::processEvents();
     EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (2)"));
 }
 

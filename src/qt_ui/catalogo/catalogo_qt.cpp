@@ -8,6 +8,7 @@
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 #include "tienda/catalogo_comun.h"
@@ -214,7 +215,8 @@ void TabInventario::al_cambiar_seleccion()
     for (QPushButton *b : {boton_cantidad, boton_editar, boton_eliminar})
         if (b)
             b->setEnabled(hay);
-    pie->setText(texto_pie(modelo->filas));
+    if (lista_leida())
+        pie->setText(texto_pie(modelo->filas));
 }
 
 void TabInventario::refrescar()
@@ -223,14 +225,13 @@ void TabInventario::refrescar()
         preparar();
         return;
     }
-    try {
+    // Unread, the expiry column stays as it was: the list's own read below says why.
+    falla_al_leer(QStringLiteral("la configuración de caducidades"), [this] {
         const bool activas = db.caducidades_activas();
         const int dias = db.dias_aviso_caducidad();
         caducidades = activas;
         dias_aviso = dias;
-    } catch (const std::exception &) {
-        caducidades = false;
-    }
+    });
     PantallaTabla::refrescar();
     const QList<Columna> &cols = modelo->columnas;
     for (int c = 0; c < cols.size(); ++c)

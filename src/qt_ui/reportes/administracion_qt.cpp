@@ -213,7 +213,8 @@ void TabHistorial::al_cambiar_seleccion()
     const bool hay = fila_elegida().has_value();
     boton_ticket->setEnabled(hay);
     boton_factura->setEnabled(hay);
-    pie->setText(texto_pie(modelo->filas));
+    if (lista_leida())
+        pie->setText(texto_pie(modelo->filas));
 }
 
 void TabHistorial::al_doble_clic()

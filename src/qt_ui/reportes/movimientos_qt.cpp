@@ -8,6 +8,7 @@
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
 #include "qt_ui/reportes/filtro_fechas_qt.h"
@@ -221,7 +222,8 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
             columna_empleado(140),
         },
         {}, {}, {}, this);
-    vc->addWidget(armar_tabla(modelo_caja, {}, {}, true, caja).tabla, 1);
+    tabla_caja_ = armar_tabla(modelo_caja, {}, {}, true, caja).tabla;
+    vc->addWidget(tabla_caja_, 1);
     pie_caja = new QLabel(caja);
     pie_caja->setObjectName(QStringLiteral("etiqueta"));
     vc->addWidget(pie_caja);
@@ -275,7 +277,8 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
             columna_empleado(150),
         },
         {}, {}, {}, this);
-    vi->addWidget(armar_tabla(modelo_inventario, {}, {}, true, inv).tabla, 1);
+    tabla_inventario_ = armar_tabla(modelo_inventario, {}, {}, true, inv).tabla;
+    vi->addWidget(tabla_inventario_, 1);
     pie_inventario = new QLabel(inv);
     pie_inventario->setObjectName(QStringLiteral("etiqueta"));
     vi->addWidget(pie_inventario);
@@ -294,48 +297,42 @@ void TabMovimientos::refrescar()
     }
     const auto [desde, hasta] = filtro->rango();
     const QString texto = busqueda->text();
-    const bool sin_filtro = desde.isEmpty() && hasta.isEmpty() && texto.trimmed().isEmpty();
 
     Filas caja;
-    try {
+    const auto falla_caja = falla_al_leer(QStringLiteral("la lista de movimientos de caja"), [&] {
         caja = db.listar_movimientos_caja(desde, hasta, texto, Database::FILAS_POR_PAGINA);
-    } catch (const std::exception &) {
-    }
+    });
     modelo_caja->poner(caja);
-    pie_caja->setText(pie_de_movimientos(caja.size()));
+    poner_lectura_en_tabla(tabla_caja_, falla_caja);
+    poner_lectura(pie_caja, falla_caja, pie_de_movimientos(caja.size()));
 
-    // The balance is always that of the whole history. Should its sum fail, the rows loaded give
-    // it only while they are the whole history; otherwise no figure is better than a wrong one.
+    // The balance is always that of the whole history: unread, it says so instead of a figure.
     std::optional<double> neto;
-    try {
-        neto = numero_de(db.saldo_movimientos_caja(), "saldo");
-    } catch (const std::exception &) {
-        if (sin_filtro && caja.size() < Database::FILAS_POR_PAGINA) {
-            double suma = 0.0;
-            for (const Fila &f : caja)
-                suma += f.texto(QStringLiteral("tipo")) == QLatin1String("ENTRADA")
-                            ? f.numero(QStringLiteral("monto"))
-                            : -f.numero(QStringLiteral("monto"));
-            neto = suma;
-        }
-    }
+    const auto falla_saldo = falla_al_leer(QStringLiteral("el saldo neto"), [&] {
+        neto = redondear2(numero_de(db.saldo_movimientos_caja(), "saldo"));
+    });
+    poner_lectura(saldo, falla_saldo,
+                  neto ? QStringLiteral("Saldo neto: ") +
+                             formato_dinero(*neto, EstiloDinero::MenosTrasPeso)
+                       : QString());
     if (neto)
-        neto = redondear2(*neto);
-    saldo->setText(neto ? QStringLiteral("Saldo neto: ") + formato_dinero(*neto, EstiloDinero::MenosTrasPeso)
-                        : QStringLiteral("Saldo neto: no se pudo leer"));
-    saldo->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
-            .arg(PT_MEDIANA)
-            .arg(neto && *neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
+        saldo->setStyleSheet(
+            QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
+                .arg(PT_MEDIANA)
+                .arg(*neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
+    else
+        saldo->setStyleSheet(
+            QStringLiteral("font-weight: bold; background: transparent; color: %1;")
+                .arg(QString(COLOR_SALIDA)));
 
     Filas inventario;
-    try {
+    const auto falla_inventario = falla_al_leer(QStringLiteral("la lista de movimientos de inventario"), [&] {
         inventario =
             db.listar_movimientos_inventario(desde, hasta, texto, Database::FILAS_POR_PAGINA);
-    } catch (const std::exception &) {
-    }
+    });
     modelo_inventario->poner(inventario);
-    pie_inventario->setText(pie_de_movimientos(inventario.size()));
+    poner_lectura_en_tabla(tabla_inventario_, falla_inventario);
+    poner_lectura(pie_inventario, falla_inventario, pie_de_movimientos(inventario.size()));
     _recargar_productos();
 }
 

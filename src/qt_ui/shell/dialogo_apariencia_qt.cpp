@@ -25,13 +25,11 @@ const QString DE_FABRICA_ENCABEZADO = QStringLiteral("gris");
 const QString DE_FABRICA_ZEBRA = QStringLiteral("gris");
 const QString DE_FABRICA_FUENTE = QStringLiteral("segoe");
 
+// Unread settings are not shown as the factory ones, which saving would then store: the
+// failure leaves the constructor and the menu says why.
 QString leido(Database &db, const QString &clave, const QString &por_omision)
 {
-    try {
-        return db.get_config(clave, por_omision);
-    } catch (...) {
-        return por_omision;
-    }
+    return db.get_config(clave, por_omision);
 }
 
 // Selects the item holding `clave`, else the first one.

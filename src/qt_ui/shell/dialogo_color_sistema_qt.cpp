@@ -48,12 +48,8 @@ DialogoColorSistema::DialogoColorSistema(QWidget *padre, Database &db)
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
 
-    QString guardado_color;
-    try {
-        guardado_color = db_.get_config(CLAVE_COLOR, QString()).trimmed();
-    } catch (...) {
-        guardado_color.clear();
-    }
+    // Unread, the colour is not shown as the factory one: the menu says why instead.
+    const QString guardado_color = db_.get_config(CLAVE_COLOR, QString()).trimmed();
     poner_color(guardado_color.isEmpty() ? PRIMARIO() : guardado_color);
 
     connect(boton_elegir, &QPushButton::clicked, this, &DialogoColorSistema::elegir);

@@ -36,13 +36,9 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
         auto *campo = new QLineEdit(this);
         if (c.maximo > 0)
             campo->setMaxLength(c.maximo);
-        QString valor;
-        try {
-            valor = db_.get_config(QString::fromLatin1(c.clave), QString());
-        } catch (...) {
-            valor.clear();
-        }
-        campo->setText(valor);
+        // Unread data are not shown blank: saving them so would erase the shop's data. The
+        // failure leaves the constructor and the menu says why.
+        campo->setText(db_.get_config(QString::fromLatin1(c.clave), QString()));
         rejilla->addWidget(campo, fila + 1, columna);
         campos.append(campo);
     }
@@ -62,12 +58,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     regimen->view()->setMinimumWidth(std::min(
         regimen->view()->sizeHintForColumn(0) + 40,
         area_disponible(this) ? area_disponible(this)->width() - 40 : 1000));
-    QString guardado_regimen;
-    try {
-        guardado_regimen = db_.get_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL), QString());
-    } catch (...) {
-        guardado_regimen.clear();
-    }
+    const QString guardado_regimen =
+        db_.get_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL), QString());
     const int i = guardado_regimen.isEmpty() ? -1 : regimen->findData(guardado_regimen);
     regimen->setCurrentIndex(i > 0 ? i : 0);
     rejilla->addWidget(regimen, 11, 0);

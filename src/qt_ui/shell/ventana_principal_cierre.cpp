@@ -147,7 +147,8 @@ bool VentanaPrincipal::hay_pendientes_que_impiden_salir()
     }
     if (base_cerrada())
         return false;
-    if (contar_notas() > 0) {
+    // Notes that cannot be read do not keep the shop from closing.
+    if (contar_notas().value_or(0) > 0) {
         showwarning(QStringLiteral("Notas pendientes"),
                     QStringLiteral("Hay una nota guardada. Quítala antes de cerrar el sistema."),
                     this);

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/avisos_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "database/database.h"
@@ -319,7 +320,8 @@ DialogoNotas::DialogoNotas(QWidget *padre, Database &db) : DialogoQueCabe(padre)
     btn_guardar =
         boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), this);
     QPushButton *cancelar = boton_cerrar(QStringLiteral("Cancelar"), this);
-    connect(btn_guardar, &QPushButton::clicked, this, &DialogoNotas::guardar);
+    connect(btn_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     poner_botones(cuerpo, {btn_guardar, cancelar});
     campos.first()->setFocus();

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "qt_ui/kit/apariencia_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -122,9 +123,12 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db) : DialogoConM
     elegir(fuente, leido(db_, CLAVE_FUENTE, DE_FABRICA_FUENTE));
     poner_color_caja(leido(db_, CLAVE_CAJA, QString(COLOR_CAJA_DE_FABRICA)));
 
-    connect(boton_color, &QPushButton::clicked, this, &DialogoApariencia::elegir_color_caja);
-    connect(boton_restaurar, &QPushButton::clicked, this, &DialogoApariencia::restaurar);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoApariencia::guardar);
+    connect(boton_color, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo elegir el color"), [this] { elegir_color_caja(); }));
+    connect(boton_restaurar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo restaurar"), [this] { restaurar(); }));
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -52,8 +53,10 @@ DialogoColorSistema::DialogoColorSistema(QWidget *padre, Database &db)
     const QString guardado_color = db_.get_config(CLAVE_COLOR, QString()).trimmed();
     poner_color(guardado_color.isEmpty() ? PRIMARIO() : guardado_color);
 
-    connect(boton_elegir, &QPushButton::clicked, this, &DialogoColorSistema::elegir);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoColorSistema::guardar);
+    connect(boton_elegir, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo elegir el color"), [this] { elegir(); }));
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_info_negocio_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "tienda/cfdi_catalogos.h"
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -78,7 +79,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
 
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoInfoNegocio::guardar);
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     campos.first()->setFocus();
 }

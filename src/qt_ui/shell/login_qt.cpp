@@ -1,5 +1,6 @@
 #include "qt_ui/shell/login_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "database/database.h"
@@ -106,7 +107,8 @@ VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double mon
     botones->addWidget(boton_cancelar);
     cuerpo->addLayout(botones);
 
-    connect(boton_entrar, &QPushButton::clicked, this, &VentanaLogin::entrar);
+    connect(boton_entrar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo entrar"), [this] { entrar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &VentanaLogin::reject);
 
     setStyleSheet(hoja(oscuro));

@@ -269,7 +269,8 @@ DialogoAtajos::DialogoAtajos(QWidget *padre, Database &db, const Destinos &desti
                            estilo_boton(QString(FONDO_ALT), QStringLiteral("#333333")));
     cuerpo->addLayout(botones);
 
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoAtajos::guardar);
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_quitar_todos, &QPushButton::clicked, this, &DialogoAtajos::quitar_todos);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

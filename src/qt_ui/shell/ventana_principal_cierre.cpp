@@ -115,6 +115,7 @@ void VentanaPrincipal::_respaldo_al_salir()
 void VentanaPrincipal::avisar_del_respaldo_externo()
 {
     bool toca = false;
+    // Only a reminder: a failure of the check shows nothing.
     try {
         toca = respaldos::toca_avisar_del_respaldo_externo(db);
     } catch (...) {

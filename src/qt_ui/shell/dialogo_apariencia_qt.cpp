@@ -168,8 +168,11 @@ void DialogoApariencia::guardar()
 {
     const QMap<QString, QString> e = elecciones();
     try {
+        // All the choices or none: a failure halfway must not leave a mix of old and new.
+        EscrituraAgrupada juntos(db_);
         for (const QString &clave : {CLAVE_ENCABEZADO, CLAVE_ZEBRA, CLAVE_FUENTE, CLAVE_CAJA})
             db_.set_config(clave, e.value(clave));
+        juntos.commit();
     } catch (const std::exception &ex) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la apariencia:\n%1")

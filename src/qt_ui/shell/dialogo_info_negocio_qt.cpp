@@ -93,11 +93,14 @@ void DialogoInfoNegocio::guardar()
         return;
     }
     try {
+        // All the data or none: a failure halfway must not leave a mix of old and new.
+        EscrituraAgrupada juntos(db_);
         for (int n = 0; n < int(CAMPOS_NEGOCIO.size()); ++n)
             db_.set_config(QString::fromLatin1(CAMPOS_NEGOCIO[n].clave),
                            campos[n]->text().trimmed());
         db_.set_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL),
                        regimen->currentData().toString());
+        juntos.commit();
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la información de la tienda:\n%1")

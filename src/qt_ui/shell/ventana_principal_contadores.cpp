@@ -19,6 +19,7 @@
 
 std::optional<bool> VentanaPrincipal::hay_turno_abierto()
 {
+    // Unread, nothing: the shift button keeps the state it showed, never a guessed one.
     try {
         return db.turno_abierto().has_value();
     } catch (...) {
@@ -198,6 +199,7 @@ bool VentanaPrincipal::encender_movil()
 {
     if (!servidor_movil)
         return false;
+    // A port that cannot be taken leaves the server off; the phone page offers to start it again.
     try {
         return servidor_movil->encender();
     } catch (...) {
@@ -205,6 +207,7 @@ bool VentanaPrincipal::encender_movil()
     }
 }
 
+// On the way out: a server that fails to stop is forgotten all the same.
 void VentanaPrincipal::apagar_servidores()
 {
     if (servidor_telefonos) {

@@ -354,19 +354,23 @@ void TabMovimientos::poner_productos(const Filas &variantes)
 
 namespace {
 
-// What the store finds for a typed product, at most as many as the counter shows.
-Filas variantes_para(Database &db, const QString &texto)
+// What the store finds for a typed product, at most as many as the counter shows. Unread, the
+// chooser says so on the pointer and in its empty box instead of "nothing found".
+Filas variantes_para(Database &db, const QString &texto, QComboBox *producto)
 {
-    if (texto.trimmed().isEmpty())
-        return {};
-    try {
-        Filas filas = db.buscar_variantes(texto);
+    Filas filas;
+    const auto falla = falla_al_leer(QStringLiteral("la búsqueda"), [&] {
+        if (texto.trimmed().isEmpty())
+            return;
+        filas = db.buscar_variantes(texto);
         if (filas.size() > caja_comun::FILAS_DE_BUSQUEDA)
             filas = filas.mid(0, caja_comun::FILAS_DE_BUSQUEDA);
-        return filas;
-    } catch (const std::exception &) {
-        return {};
-    }
+    });
+    producto->setToolTip(falla.value_or(QString()));
+    producto->lineEdit()->setPlaceholderText(
+        falla ? QStringLiteral("No se pudo leer la búsqueda")
+              : QStringLiteral("Escribe para buscar el producto…"));
+    return filas;
 }
 
 } // namespace
@@ -376,7 +380,7 @@ void TabMovimientos::buscar_productos(const QString &texto)
     buscado_ = texto;
     QLineEdit *edicion = producto->lineEdit();
     const int cursor = edicion->cursorPosition();
-    poner_productos(variantes_para(db, texto));
+    poner_productos(variantes_para(db, texto, producto));
     {
         QSignalBlocker bloqueo(producto);
         producto->setCurrentIndex(-1);
@@ -393,7 +397,7 @@ void TabMovimientos::_recargar_productos()
     const QString escrito = producto->currentText();
     const bool habia_elegido = producto->currentIndex() >= 0;
 
-    poner_productos(variantes_para(db, buscado_));
+    poner_productos(variantes_para(db, buscado_, producto));
     QSignalBlocker bloqueo(producto);
     const int volver = antes ? producto->findData(qlonglong(*antes)) : -1;
     if (volver >= 0) {

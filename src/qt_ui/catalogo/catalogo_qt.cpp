@@ -177,7 +177,7 @@ void TabInventario::poner_botones(QHBoxLayout *)
     if (puede_agregar_producto) {
         boton_agregar = boton(QStringLiteral("+ Agregar producto"), QString(EXITO));
         connect(boton_agregar, &QPushButton::clicked, this,
-            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { agregar(); }));
+                a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { agregar(); }));
         botones << boton_agregar;
     }
     boton_cantidad =
@@ -200,7 +200,7 @@ void TabInventario::poner_botones(QHBoxLayout *)
     if (puede_eliminar_producto) {
         boton_eliminar = boton(QStringLiteral("Eliminar producto"), QString(PELIGRO));
         connect(boton_eliminar, &QPushButton::clicked, this,
-            a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
+                a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
         botones << boton_eliminar;
     }
     fila_botones_ = rejilla_de_botones(botones, 3, 3);

@@ -109,9 +109,9 @@ DialogoListasCompra::DialogoListasCompra(QWidget *padre, Database &db,
                  .ancho = 120,
                  .centrada = true}},
         {}, {}, {}, this);
-    const TablaArmada t = armar_tabla(
-        modelo, a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { abrir(); }), {}, true,
-        this);
+    const TablaArmada t =
+        armar_tabla(modelo, a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { abrir(); }),
+                    {}, true, this);
     tabla = t.tabla;
     proxy_ = t.proxy;
     cuerpo->addWidget(tabla, 1);

@@ -397,8 +397,9 @@ void TabPromociones::crear()
                 .toString();
     });
     showinfo(QStringLiteral("Promoción agregada"),
-             falla ? QStringLiteral("La promoción quedó guardada.\n\n%1").arg(*falla)
-                   : QStringLiteral("La promoción corre %1.").arg(Database::texto_de_dias(guardados)),
+             falla
+                 ? QStringLiteral("La promoción quedó guardada.\n\n%1").arg(*falla)
+                 : QStringLiteral("La promoción corre %1.").arg(Database::texto_de_dias(guardados)),
              this);
     tras_cambio();
 }

@@ -103,8 +103,8 @@ void PantallaTabla::refrescar()
         recordado = (*elegida)[QStringLiteral("id")];
 
     Filas filas;
-    const auto falla = falla_al_leer(QStringLiteral("la lista"),
-                                     [&] { filas = buscar(busqueda->text()); });
+    const auto falla =
+        falla_al_leer(QStringLiteral("la lista"), [&] { filas = buscar(busqueda->text()); });
     modelo->poner(filas);
     lista_leida_ = !falla;
     poner_lectura_en_tabla(tabla, falla);

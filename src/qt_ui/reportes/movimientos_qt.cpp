@@ -317,7 +317,8 @@ void TabMovimientos::refrescar()
                        : QString());
     if (neto)
         saldo->setStyleSheet(
-            QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
+            QStringLiteral(
+                "font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
                 .arg(PT_MEDIANA)
                 .arg(*neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
     else
@@ -326,10 +327,11 @@ void TabMovimientos::refrescar()
                 .arg(QString(COLOR_SALIDA)));
 
     Filas inventario;
-    const auto falla_inventario = falla_al_leer(QStringLiteral("la lista de movimientos de inventario"), [&] {
-        inventario =
-            db.listar_movimientos_inventario(desde, hasta, texto, Database::FILAS_POR_PAGINA);
-    });
+    const auto falla_inventario =
+        falla_al_leer(QStringLiteral("la lista de movimientos de inventario"), [&] {
+            inventario =
+                db.listar_movimientos_inventario(desde, hasta, texto, Database::FILAS_POR_PAGINA);
+        });
     modelo_inventario->poner(inventario);
     poner_lectura_en_tabla(tabla_inventario_, falla_inventario);
     poner_lectura(pie_inventario, falla_inventario, pie_de_movimientos(inventario.size()));

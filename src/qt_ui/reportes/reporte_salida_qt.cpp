@@ -237,12 +237,14 @@ DialogoReporte::DialogoReporte(QWidget *padre, Database &db, const HojaReporte &
         QPushButton *correo = boton(QStringLiteral("✉ Enviar por correo"), PRIMARIO_OSCURO(), this);
         QPushButton *wa = boton(QStringLiteral("💬 WhatsApp"), QString(VERDE_WHATSAPP), this);
         connect(imprimir, &QPushButton::clicked, this,
-            a_salvo(this, QStringLiteral("No se pudo imprimir"), [this] { this->imprimir(); }));
+                a_salvo(this, QStringLiteral("No se pudo imprimir"), [this] { this->imprimir(); }));
         connect(pdf, &QPushButton::clicked, this,
-            a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar_pdf(); }));
-        connect(correo, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar_pdf(); }));
+        connect(
+            correo, &QPushButton::clicked, this,
             a_salvo(this, QStringLiteral("No se pudo enviar"), [this] { enviar_por_correo(); }));
-        connect(wa, &QPushButton::clicked, this,
+        connect(
+            wa, &QPushButton::clicked, this,
             a_salvo(this, QStringLiteral("No se pudo enviar"), [this] { enviar_por_whatsapp(); }));
         for (QPushButton *b : {imprimir, pdf, correo, wa})
             fila->addWidget(b);
@@ -439,8 +441,8 @@ std::optional<Registro> DialogoEnviarCorreo::config_de_correo()
 {
     // A setting that cannot be read is not "invalid": the failure leaves here and the button
     // says why.
-    Registro config = Registro::parse(a_std(db_.get_config(QStringLiteral("config_correo"))),
-                                      nullptr, false);
+    Registro config =
+        Registro::parse(a_std(db_.get_config(QStringLiteral("config_correo"))), nullptr, false);
     if (!config.is_object()) {
         showerror(QStringLiteral("Error"),
                   QStringLiteral("La configuración de correo es inválida. Vuelve a configurarla en "
@@ -482,8 +484,7 @@ void DialogoEnviarCorreo::enviar()
         showerror(QStringLiteral("Error al enviar"), r.second, this);
         return;
     }
-    const QString sin_recordar =
-        recordar(db_, QStringLiteral("ultimo_correo_destinatario"), para);
+    const QString sin_recordar = recordar(db_, QStringLiteral("ultimo_correo_destinatario"), para);
     enviado = true;
     showinfo(QStringLiteral("Enviado"), r.second + sin_recordar, this);
     accept();

@@ -124,7 +124,8 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db) : DialogoConM
     poner_color_caja(leido(db_, CLAVE_CAJA, QString(COLOR_CAJA_DE_FABRICA)));
 
     connect(boton_color, &QPushButton::clicked, this,
-            a_salvo(this, QStringLiteral("No se pudo elegir el color"), [this] { elegir_color_caja(); }));
+            a_salvo(this, QStringLiteral("No se pudo elegir el color"),
+                    [this] { elegir_color_caja(); }));
     connect(boton_restaurar, &QPushButton::clicked, this,
             a_salvo(this, QStringLiteral("No se pudo restaurar"), [this] { restaurar(); }));
     connect(boton_guardar, &QPushButton::clicked, this,

@@ -21,8 +21,8 @@ QString linea_de_caja(Database &db, double monto_caja_inicial)
 {
     std::optional<Fila> turno;
     // Unread, the line says so rather than guess whether a shift is open.
-    if (const auto falla = falla_al_leer(QStringLiteral("el turno de caja"),
-                                         [&] { turno = db.turno_abierto(); }))
+    if (const auto falla =
+            falla_al_leer(QStringLiteral("el turno de caja"), [&] { turno = db.turno_abierto(); }))
         return *falla;
     if (turno)
         return QStringLiteral("Turno de caja abierto con %1")

@@ -114,7 +114,8 @@ void VentanaPrincipal::actualizar_contadores()
         btn_notas->setText(QStringLiteral("📝 Notas"));
         btn_notas->setToolTip(QString());
     } else {
-        poner_cuenta(btn_notas, QStringLiteral("📝 Notas (%1)"), notas, QStringLiteral("la lista de notas"));
+        poner_cuenta(btn_notas, QStringLiteral("📝 Notas (%1)"), notas,
+                     QStringLiteral("la lista de notas"));
     }
 }
 

@@ -43,16 +43,15 @@ TEST_F(LecturasFallidas, UnaTablaIlegibleSeDiceEnLaVentanaNoComoVacia)
 {
     const qint64 proveedor = db->agregar_proveedor(QStringLiteral("Distribuidora Sur"));
     const qint64 lapiz = articulo(QStringLiteral("Lápiz HB"), 40);
-    db->registrar_compra(
-        proveedor,
-        {Registro{{"variante_id", lapiz},
-                  {"producto_id", producto_de(lapiz)},
-                  {"nombre", "Lápiz HB"},
-                  {"cantidad", 12.0},
-                  {"costo_unitario", 3.0},
-                  {"subtotal", 36.0},
-                  {"unidad", "pieza"}}},
-        QStringLiteral("admin"), QString());
+    db->registrar_compra(proveedor,
+                         {Registro{{"variante_id", lapiz},
+                                   {"producto_id", producto_de(lapiz)},
+                                   {"nombre", "Lápiz HB"},
+                                   {"cantidad", 12.0},
+                                   {"costo_unitario", 3.0},
+                                   {"subtotal", 36.0},
+                                   {"unidad", "pieza"}}},
+                         QStringLiteral("admin"), QString());
     db->agregar_promocion_dia(10, std::nullopt, QStringLiteral("TODOS"), QString(), QString());
     db->agregar_paquete(QStringLiteral("Kit escolar"), {{lapiz, 2.0}}, QString(), QVariant(),
                         QString());
@@ -64,8 +63,7 @@ TEST_F(LecturasFallidas, UnaTablaIlegibleSeDiceEnLaVentanaNoComoVacia)
                                        {"costo_estimado", 3.0}}});
     Database &d = *db;
     const QList<Lectura> casos{
-        {"proveedores", "proveedores",
-         [&d] { return PantallaTabla::crear<TabProveedores>(d); },
+        {"proveedores", "proveedores", [&d] { return PantallaTabla::crear<TabProveedores>(d); },
          [](QWidget *w) { return static_cast<TabProveedores *>(w)->modelo->rowCount() == 1; }},
         {"historial de compras", "compras", [&d] { return new TabCompras(d); },
          [](QWidget *w) { return static_cast<TabCompras *>(w)->historial->rowCount() == 1; }},

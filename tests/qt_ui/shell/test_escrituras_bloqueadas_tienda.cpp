@@ -90,9 +90,9 @@ protected:
         v["stock"] = 40.0;
         v["stock_minimo"] = 2.0;
         v["controla_stock"] = 1;
-        const qint64 p = db->agregar_producto_con_variantes(
-            QStringLiteral("Lápiz HB"), QString(), QStringLiteral("Escritura"), 3.0, 8.0, QString(),
-            {v}, QString(), proveedor);
+        const qint64 p = db->agregar_producto_con_variantes(QStringLiteral("Lápiz HB"), QString(),
+                                                            QStringLiteral("Escritura"), 3.0, 8.0,
+                                                            QString(), {v}, QString(), proveedor);
         lapiz = db->listar_variantes_producto(p).first().entero(QStringLiteral("id"));
         // The store gives up on a held lock at once; the outcome is the same after 5 s.
         db->conn->ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 20"));
@@ -112,7 +112,9 @@ protected:
                  w->precio_venta->poner_valor(35.0);
                  return w;
              },
-             miembro(&FormularioProducto::boton_guardar), {}, QStringLiteral("Error"),
+             miembro(&FormularioProducto::boton_guardar),
+             {},
+             QStringLiteral("Error"),
              QStringLiteral("productos WHERE nombre = 'Cuaderno rayado'"),
              [](QWidget *w) {
                  return static_cast<FormularioProducto *>(w)->nombre->text() ==
@@ -127,8 +129,10 @@ protected:
                  w->nombre->setText(QStringLiteral("Lápiz HB del 2"));
                  return w;
              },
-             miembro(&FormularioProducto::boton_guardar), {QStringLiteral("Confirmar")},
-             QStringLiteral("Error"), QStringLiteral("productos WHERE nombre = 'Lápiz HB del 2'"),
+             miembro(&FormularioProducto::boton_guardar),
+             {QStringLiteral("Confirmar")},
+             QStringLiteral("Error"),
+             QStringLiteral("productos WHERE nombre = 'Lápiz HB del 2'"),
              [](QWidget *w) {
                  return static_cast<FormularioProducto *>(w)->nombre->text() ==
                         QStringLiteral("Lápiz HB del 2");
@@ -139,8 +143,10 @@ protected:
                  w->cantidad->poner_valor(5);
                  return w;
              },
-             miembro(&DialogoAgregarStock::boton_guardar), {QStringLiteral("Confirmar")},
-             QStringLiteral("No se pudo guardar"), QStringLiteral("movimientos_inventario"),
+             miembro(&DialogoAgregarStock::boton_guardar),
+             {QStringLiteral("Confirmar")},
+             QStringLiteral("No se pudo guardar"),
+             QStringLiteral("movimientos_inventario"),
              [](QWidget *w) {
                  return static_cast<DialogoAgregarStock *>(w)->cantidad->valor() == 5.0;
              }},
@@ -151,7 +157,9 @@ protected:
                  w->dias->setValue(12);
                  return w;
              },
-             con_texto(QStringLiteral("Guardar")), {}, QStringLiteral("No se pudo guardar"),
+             con_texto(QStringLiteral("Guardar")),
+             {},
+             QStringLiteral("No se pudo guardar"),
              QStringLiteral("config WHERE clave = 'caducidad_dias_aviso' AND valor = '12'"),
              [](QWidget *w) {
                  auto *c = static_cast<DialogoCaducidades *>(w);
@@ -163,7 +171,9 @@ protected:
                  w->campos[0]->setText(QStringLiteral("Papelera del Norte"));
                  return w;
              },
-             con_texto(QStringLiteral("Guardar")), {}, QStringLiteral("Error"),
+             con_texto(QStringLiteral("Guardar")),
+             {},
+             QStringLiteral("Error"),
              QStringLiteral("proveedores WHERE nombre = 'Papelera del Norte'"),
              [](QWidget *w) {
                  return static_cast<FormularioProveedor *>(w)->campos[0]->text() ==
@@ -178,7 +188,9 @@ protected:
                  w->articulos = {articulo};
                  return w;
              },
-             miembro(&FormularioPaquete::boton_guardar), {}, QStringLiteral("No se pudo guardar"),
+             miembro(&FormularioPaquete::boton_guardar),
+             {},
+             QStringLiteral("No se pudo guardar"),
              QStringLiteral("paquetes"),
              [](QWidget *w) {
                  auto *f = static_cast<FormularioPaquete *>(w);
@@ -198,8 +210,10 @@ protected:
                  w->items = {item};
                  return w;
              },
-             con_texto(QStringLiteral("Guardar la lista")), {},
-             QStringLiteral("No se pudo guardar"), QStringLiteral("listas_compra"),
+             con_texto(QStringLiteral("Guardar la lista")),
+             {},
+             QStringLiteral("No se pudo guardar"),
+             QStringLiteral("listas_compra"),
              [](QWidget *w) {
                  auto *l = static_cast<DialogoEditarLista *>(w);
                  return l->nombre->text() == QStringLiteral("Pedido del lunes") &&
@@ -215,8 +229,10 @@ protected:
                  w->agregar();
                  return w;
              },
-             con_texto(QStringLiteral("Registrar compra")), {QStringLiteral("Confirmar compra")},
-             QStringLiteral("Error"), QStringLiteral("compras"),
+             con_texto(QStringLiteral("Registrar compra")),
+             {QStringLiteral("Confirmar compra")},
+             QStringLiteral("Error"),
+             QStringLiteral("compras"),
              [](QWidget *w) { return static_cast<TabCompras *>(w)->carrito.size() == 1; }},
             {"promoción",
              [&d, quien] {
@@ -224,7 +240,9 @@ protected:
                  w->alcance->setCurrentIndex(w->alcance->findData(QStringLiteral("TODOS")));
                  return w;
              },
-             con_texto(QStringLiteral("Crear promoción")), {}, QStringLiteral("No se pudo crear"),
+             con_texto(QStringLiteral("Crear promoción")),
+             {},
+             QStringLiteral("No se pudo crear"),
              QStringLiteral("promociones"),
              [](QWidget *w) { return static_cast<TabPromociones *>(w)->modelo->filas.isEmpty(); }},
             {"movimiento de inventario",
@@ -249,8 +267,11 @@ protected:
                  w->campos[0]->setText(QStringLiteral("Surtir el viernes"));
                  return w;
              },
-             miembro(&DialogoNotas::btn_guardar), {}, QStringLiteral("No se pudo guardar"),
-             QStringLiteral("config WHERE clave = 'notas_personalizadas' AND valor LIKE '%Surtir%'"),
+             miembro(&DialogoNotas::btn_guardar),
+             {},
+             QStringLiteral("No se pudo guardar"),
+             QStringLiteral(
+                 "config WHERE clave = 'notas_personalizadas' AND valor LIKE '%Surtir%'"),
              [](QWidget *w) {
                  return static_cast<DialogoNotas *>(w)->campos[0]->text() ==
                         QStringLiteral("Surtir el viernes");
@@ -261,8 +282,11 @@ protected:
                  w->campos[0]->setText(QStringLiteral("Papelería Lupita"));
                  return w;
              },
-             miembro(&DialogoInfoNegocio::boton_guardar), {}, QStringLiteral("No se pudo guardar"),
-             QStringLiteral("config WHERE clave = 'nombre_quelmora' AND valor = 'Papelería Lupita'"),
+             miembro(&DialogoInfoNegocio::boton_guardar),
+             {},
+             QStringLiteral("No se pudo guardar"),
+             QStringLiteral(
+                 "config WHERE clave = 'nombre_quelmora' AND valor = 'Papelería Lupita'"),
              [](QWidget *w) {
                  return static_cast<DialogoInfoNegocio *>(w)->campos[0]->text() ==
                         QStringLiteral("Papelería Lupita");
@@ -273,7 +297,9 @@ protected:
                  w->poner_color(QStringLiteral("#2e7d32"));
                  return w;
              },
-             miembro(&DialogoColorSistema::boton_guardar), {}, QStringLiteral("No se pudo guardar"),
+             miembro(&DialogoColorSistema::boton_guardar),
+             {},
+             QStringLiteral("No se pudo guardar"),
              QStringLiteral("config WHERE clave = 'color_sistema' AND valor = '#2e7d32'"),
              [](QWidget *w) {
                  return static_cast<DialogoColorSistema *>(w)->muestra->text().contains(
@@ -285,7 +311,9 @@ protected:
                  w->fuente->setCurrentIndex(w->fuente->count() - 1);
                  return w;
              },
-             miembro(&DialogoApariencia::boton_guardar), {}, QStringLiteral("No se pudo guardar"),
+             miembro(&DialogoApariencia::boton_guardar),
+             {},
+             QStringLiteral("No se pudo guardar"),
              QStringLiteral("config WHERE clave = 'fuente_sistema'"),
              [](QWidget *w) {
                  auto *a = static_cast<DialogoApariencia *>(w);
@@ -293,22 +321,24 @@ protected:
              }},
             {"atajos",
              [&d] {
-                 return new DialogoAtajos(nullptr, d,
-                                          {{QStringLiteral("tab:inventario"),
-                                            QStringLiteral("Inventario")}});
+                 return new DialogoAtajos(
+                     nullptr, d,
+                     {{QStringLiteral("tab:inventario"), QStringLiteral("Inventario")}});
              },
-             miembro(&DialogoAtajos::boton_guardar), {}, QStringLiteral("No se pudo guardar"),
+             miembro(&DialogoAtajos::boton_guardar),
+             {},
+             QStringLiteral("No se pudo guardar"),
              QStringLiteral("config WHERE clave = 'atajos_teclado'"),
              [](QWidget *w) { return !static_cast<DialogoAtajos *>(w)->guardado; }},
             {"permisos de cajero",
              [&d, quien] { return new DialogoPermisosCajero(nullptr, d, quien); },
-             miembro(&DialogoPermisosCajero::boton_guardar), {},
+             miembro(&DialogoPermisosCajero::boton_guardar),
+             {},
              QStringLiteral("No se pudo guardar"),
              QStringLiteral("auditoria WHERE accion = 'EDITAR_PERMISOS'"),
              [](QWidget *w) {
                  auto *p = static_cast<DialogoPermisosCajero *>(w);
-                 return p->empleado->currentText().contains(QStringLiteral("Beto")) &&
-                        !p->guardado;
+                 return p->empleado->currentText().contains(QStringLiteral("Beto")) && !p->guardado;
              }},
             {"primer administrador",
              [&d] {
@@ -319,7 +349,9 @@ protected:
                  w->campo_confirmar->setText(QStringLiteral("clave1234"));
                  return w;
              },
-             miembro(&DialogoPrimerAdmin::boton_crear), {}, QStringLiteral("Error"),
+             miembro(&DialogoPrimerAdmin::boton_crear),
+             {},
+             QStringLiteral("Error"),
              QStringLiteral("empleados WHERE usuario = 'rosa'"),
              [](QWidget *w) {
                  auto *a = static_cast<DialogoPrimerAdmin *>(w);
@@ -332,7 +364,8 @@ protected:
                  w->tabla->selectRow(0);
                  return w;
              },
-             miembro(&TabProveedores::boton_eliminar), {QStringLiteral("Confirmar")},
+             miembro(&TabProveedores::boton_eliminar),
+             {QStringLiteral("Confirmar")},
              QStringLiteral("No se pudo eliminar"),
              QStringLiteral("proveedores WHERE activo = 0"),
              [](QWidget *w) {
@@ -345,7 +378,8 @@ protected:
                  w->tabla->selectRow(0);
                  return w;
              },
-             miembro(&TabInventario::boton_eliminar), {QStringLiteral("Confirmar")},
+             miembro(&TabInventario::boton_eliminar),
+             {QStringLiteral("Confirmar")},
              QStringLiteral("No se pudo eliminar"),
              QStringLiteral("auditoria WHERE accion = 'ELIMINAR_PRODUCTO'"),
              [](QWidget *w) {
@@ -373,7 +407,8 @@ TEST_F(EscriturasBloqueadasTienda, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
             for (const QString &p : e.preguntas)
                 vigilante.al_abrirse(p, responder_si);
             boton->click();
-            EXPECT_EQ(vigilante.cuantas(e.titulo), 1) << vigilante.titulos().join(u'|').toStdString();
+            EXPECT_EQ(vigilante.cuantas(e.titulo), 1)
+                << vigilante.titulos().join(u'|').toStdString();
             EXPECT_TRUE(vigilante.texto_de(e.titulo).contains(OCUPADA))
                 << vigilante.texto_de(e.titulo).toStdString();
             EXPECT_TRUE(ventana->isVisible());

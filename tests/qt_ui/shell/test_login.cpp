@@ -173,7 +173,8 @@ TEST_F(Login, SinPoderLeerElTurnoLaLineaLoDice)
     db->abrir_turno(QStringLiteral("zoe"), 500.0);
     TablaIlegible fuera(ruta, QStringLiteral("turnos_caja"));
     VentanaLogin d(*db, nullptr, false, 0.0);
-    EXPECT_TRUE(d.linea_caja->text().startsWith(QStringLiteral("No se pudo leer el turno de caja: ")))
+    EXPECT_TRUE(
+        d.linea_caja->text().startsWith(QStringLiteral("No se pudo leer el turno de caja: ")))
         << d.linea_caja->text().toStdString();
     EXPECT_TRUE(d.linea_caja->styleSheet().contains(QStringLiteral("#c62828")));
 }

@@ -566,8 +566,9 @@ TEST_F(VentanaPrincipalTest, LosPermisosQueRecibenLasPantallas)
 // its dialog does not open blank (saving blank notes would erase them).
 TEST_F(VentanaPrincipalTest, UnaCuentaQueNoSeLeeNoSeMuestraComoCero)
 {
-    db->registrar_deuda_inicial(db->agregar_cliente(QStringLiteral("Lupita"), QStringLiteral("5512345678")), 250.0, QString(),
-                                QStringLiteral("Libreta"));
+    db->registrar_deuda_inicial(
+        db->agregar_cliente(QStringLiteral("Lupita"), QStringLiteral("5512345678")), 250.0,
+        QString(), QStringLiteral("Libreta"));
     db->agregar_promocion_dia(15, std::nullopt, QStringLiteral("TODOS"), QString(), QString());
     db->set_notas_personalizadas({QStringLiteral("Surtir el viernes"), QString(), QString()});
     VentanaPrincipal *v = ventana(admin);
@@ -581,8 +582,12 @@ TEST_F(VentanaPrincipalTest, UnaCuentaQueNoSeLeeNoSeMuestraComoCero)
         QString titulo;
     };
     const QList<Caso> casos{
-        {"deudas_iniciales", v->btn_cuentas, QStringLiteral("🧾 Cuentas por cobrar (1)"),
-         QStringLiteral("🧾 Cuentas por cobrar (?)"), {}, {}},
+        {"deudas_iniciales",
+         v->btn_cuentas,
+         QStringLiteral("🧾 Cuentas por cobrar (1)"),
+         QStringLiteral("🧾 Cuentas por cobrar (?)"),
+         {},
+         {}},
         {"promociones", v->btn_promociones, QStringLiteral("🏷 Promociones (1)"),
          QStringLiteral("🏷 Promociones (?)"), [v] { v->_promociones(); },
          QStringLiteral("No se pudo leer la lista de promociones")},
@@ -599,7 +604,8 @@ TEST_F(VentanaPrincipalTest, UnaCuentaQueNoSeLeeNoSeMuestraComoCero)
             if (c.abrir) {
                 VigilanteDeModales vigilante;
                 c.abrir();
-                EXPECT_EQ(vigilante.cuantas(c.titulo), 1) << vigilante.titulos().join(u'|').toStdString();
+                EXPECT_EQ(vigilante.cuantas(c.titulo), 1)
+                    << vigilante.titulos().join(u'|').toStdString();
                 EXPECT_EQ(vigilante.vistas.size(), 1);
             }
         }

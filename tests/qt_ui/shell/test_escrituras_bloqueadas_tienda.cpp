@@ -1,10 +1,10 @@
 // Another register holds the shop file's write lock longer than the store waits: every writing
 // action of the catalogue, movements and settings windows says so in a sentence, keeps its window
 // open with what was typed, writes nothing, and works once the file is free again.
-#include "comun/candado_ajeno.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
 #include "qt_ui/catalogo/catalogo_qt.h"
 #include "qt_ui/catalogo/comun_catalogo_ui.h"
+#include "qt_ui/comun/escrituras_bloqueadas.h"
 #include "qt_ui/catalogo/compras_qt.h"
 #include "qt_ui/catalogo/captura_compra_qt.h"
 #include "qt_ui/catalogo/formulario_producto_qt.h"
@@ -35,14 +35,6 @@
 
 namespace {
 
-const QString OCUPADA = QStringLiteral("La base de datos está ocupada");
-
-void responder_si(QWidget *w)
-{
-    if (auto *caja = qobject_cast<QMessageBox *>(w); caja && caja->button(QMessageBox::Yes))
-        caja->button(QMessageBox::Yes)->click();
-}
-
 // The visible button of the window with that text.
 std::function<QPushButton *(QWidget *)> con_texto(const QString &texto)
 {
@@ -58,20 +50,6 @@ template <class T> std::function<QPushButton *(QWidget *)> miembro(QPushButton *
 {
     return [boton](QWidget *w) { return static_cast<T *>(w)->*boton; };
 }
-
-// One writing action, in an order where each finds what it needs (the deletions go last): the
-// window with its fields filled, the button, what it asks first, the title of its failure, the
-// rows it would write and what the window keeps of what was typed.
-struct Escritura
-{
-    const char *nombre;
-    std::function<QWidget *()> abrir;
-    std::function<QPushButton *(QWidget *)> boton;
-    QStringList preguntas;
-    QString titulo;
-    QString tabla;
-    std::function<bool(QWidget *)> conserva;
-};
 
 } // namespace
 
@@ -392,36 +370,8 @@ protected:
     qint64 lapiz = 0;
 };
 
+// In an order where each finds what it needs: the deletions go last.
 TEST_F(EscriturasBloqueadasTienda, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
 {
-    for (const Escritura &e : escrituras()) {
-        SCOPED_TRACE(e.nombre);
-        std::unique_ptr<QWidget> ventana(e.abrir());
-        ventana->show();
-        QPushButton *boton = e.boton(ventana.get());
-        ASSERT_NE(boton, nullptr);
-        const qint64 antes = contar(e.tabla);
-        {
-            CandadoAjeno candado(ruta);
-            VigilanteDeModales vigilante;
-            for (const QString &p : e.preguntas)
-                vigilante.al_abrirse(p, responder_si);
-            boton->click();
-            EXPECT_EQ(vigilante.cuantas(e.titulo), 1)
-                << vigilante.titulos().join(u'|').toStdString();
-            EXPECT_TRUE(vigilante.texto_de(e.titulo).contains(OCUPADA))
-                << vigilante.texto_de(e.titulo).toStdString();
-            EXPECT_TRUE(ventana->isVisible());
-            EXPECT_TRUE(e.conserva(ventana.get()));
-            EXPECT_EQ(contar(e.tabla), antes);
-            EXPECT_FALSE(db->conn->en_transaccion());
-        }
-        // The lock is gone: the same window, as it was left, now writes.
-        VigilanteDeModales vigilante;
-        for (const QString &p : e.preguntas)
-            vigilante.al_abrirse(p, responder_si);
-        boton->click();
-        EXPECT_EQ(vigilante.cuantas(e.titulo), 0) << vigilante.texto_de(e.titulo).toStdString();
-        EXPECT_EQ(contar(e.tabla), antes + 1);
-    }
+    comprobar_escrituras(escrituras(), ruta, *db, [this](const QString &t) { return contar(t); });
 }

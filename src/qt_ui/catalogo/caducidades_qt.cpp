@@ -72,13 +72,10 @@ DialogoCaducidades::DialogoCaducidades(QWidget *padre, Database &db)
                        "una regla— simplemente no avisa."),
         QStringLiteral("ayuda"), this));
 
-    bool activas = false;
-    int aviso = Database::DIAS_AVISO_CADUCIDAD;
-    try {
-        activas = db_.caducidades_activas();
-        aviso = db_.dias_aviso_caducidad();
-    } catch (const std::exception &) {
-    }
+    // Unread, the setting is not shown as off, which saving would then store: the failure leaves
+    // the constructor and the menu says why.
+    const bool activas = db_.caducidades_activas();
+    const int aviso = db_.dias_aviso_caducidad();
     cuerpo->addSpacing(10);
     usar = new QCheckBox(QStringLiteral("Usar caducidades"), this);
     usar->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "qt_ui/catalogo/catalogo_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "database/utilidades.h"
 #include "nucleo/errores.h"
@@ -9,6 +10,7 @@
 #include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 #include "tienda/catalogo_comun.h"
@@ -200,26 +202,31 @@ void TabInventario::poner_botones(QHBoxLayout *)
     QList<QPushButton *> botones;
     if (puede_agregar_producto) {
         boton_agregar = boton(QStringLiteral("+ Agregar producto"), QString(EXITO));
-        connect(boton_agregar, &QPushButton::clicked, this, &TabInventario::agregar);
+        connect(boton_agregar, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { agregar(); }));
         botones << boton_agregar;
     }
     boton_cantidad =
         rotular(boton(QStringLiteral("+ Agregar cantidad al inventario"), QString(AZUL)),
                 QStringLiteral("+ Agregar cantidad"));
-    connect(boton_cantidad, &QPushButton::clicked, this, &TabInventario::agregar_cantidad);
+    connect(boton_cantidad, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { agregar_cantidad(); }));
     botones << boton_cantidad;
     boton_editar = rotular(boton(QStringLiteral("Editar producto completo"), QString(AZUL_SUAVE),
                                  PRIMARIO_OSCURO()),
                            QStringLiteral("Editar producto"));
-    connect(boton_editar, &QPushButton::clicked, this, &TabInventario::editar);
+    connect(boton_editar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { editar(); }));
     botones << boton_editar;
     boton_imprimir = rotular(boton(QStringLiteral("🖨 Imprimir / Exportar PDF"), PRIMARIO()),
                              QStringLiteral("🖨 Imprimir / PDF"));
-    connect(boton_imprimir, &QPushButton::clicked, this, &TabInventario::imprimir);
+    connect(boton_imprimir, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo imprimir"), [this] { imprimir(); }));
     botones << boton_imprimir;
     if (puede_eliminar_producto) {
         boton_eliminar = boton(QStringLiteral("Eliminar producto"), QString(PELIGRO));
-        connect(boton_eliminar, &QPushButton::clicked, this, &TabInventario::eliminar);
+        connect(boton_eliminar, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
         botones << boton_eliminar;
     }
     fila_botones_ = rejilla_de_botones(botones, 3, 3);
@@ -250,7 +257,8 @@ void TabInventario::al_cambiar_seleccion()
     for (QPushButton *b : {boton_cantidad, boton_editar, boton_eliminar})
         if (b)
             b->setEnabled(hay);
-    pie->setText(texto_pie(modelo->filas));
+    if (lista_leida())
+        pie->setText(texto_pie(modelo->filas));
 }
 
 void TabInventario::refrescar()
@@ -259,14 +267,13 @@ void TabInventario::refrescar()
         preparar();
         return;
     }
-    try {
+    // Unread, the expiry column stays as it was: the list's own read below says why.
+    falla_al_leer(QStringLiteral("la configuración de caducidades"), [this] {
         const bool activas = db.caducidades_activas();
         const int dias = db.dias_aviso_caducidad();
         caducidades = activas;
         dias_aviso = dias;
-    } catch (const std::exception &) {
-        caducidades = false;
-    }
+    });
     PantallaTabla::refrescar();
     const QList<Columna> &cols = modelo->columnas;
     for (int c = 0; c < cols.size(); ++c)

@@ -11,8 +11,10 @@
 #include "qt_ui/catalogo/listas_compra_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "tienda/catalogo_comun.h"
 
@@ -307,8 +309,10 @@ TabCompras::TabCompras(Database &db, EmpleadoGetter empleado_getter, bool oscuro
     connect(quitar_b, &QPushButton::clicked, this, &TabCompras::quitar);
     connect(vaciar_b, &QPushButton::clicked, this, &TabCompras::vaciar);
     connect(registrar_b, &QPushButton::clicked, this, &TabCompras::registrar);
-    connect(exportar_b, &QPushButton::clicked, this, &TabCompras::exportar);
-    connect(listas_b, &QPushButton::clicked, this, &TabCompras::listas);
+    connect(exportar_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar(); }));
+    connect(listas_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { listas(); }));
     connect(filtro, &QComboBox::currentIndexChanged, this, &TabCompras::cargar_historial);
     refrescar();
 }
@@ -318,9 +322,12 @@ void TabCompras::llenar_proveedores()
     const QVariant antes = proveedor->currentData();
     const QVariant antes_filtro = filtro->currentData();
     Filas activos;
-    try {
-        activos = db.listar_proveedores();
-    } catch (const std::exception &) {
+    // Unread, the boxes say why where a supplier would be chosen.
+    const auto falla = falla_al_leer(QStringLiteral("la lista de proveedores"),
+                                     [&] { activos = db.listar_proveedores(); });
+    for (QComboBox *caja : {proveedor, filtro}) {
+        caja->setToolTip(falla.value_or(QString()));
+        caja->setPlaceholderText(falla ? QStringLiteral("No se pudo leer") : QString());
     }
     {
         const QSignalBlocker sin_buscar(proveedor);
@@ -343,11 +350,9 @@ void TabCompras::llenar_proveedores()
 
 void TabCompras::refrescar()
 {
-    try {
-        caducidades_ = db.caducidades_activas();
-    } catch (const std::exception &) {
-        caducidades_ = false;
-    }
+    // Unread, the expiry field stays as it was; the lists below say what failed.
+    falla_al_leer(QStringLiteral("la configuración de caducidades"),
+                  [this] { caducidades_ = db.caducidades_activas(); });
     caducidad->setVisible(caducidades_);
     tabla_carrito->setColumnHidden(4, !caducidades_);
     llenar_proveedores();
@@ -359,19 +364,19 @@ void TabCompras::buscar()
 {
     const QString texto = busqueda->text().trimmed();
     Filas filas;
+    std::optional<QString> falla;
     if (!texto.isEmpty()) {
-        try {
+        falla = falla_al_leer(QStringLiteral("la búsqueda"), [&] {
             std::optional<qint64> id;
             if (proveedor->currentData().isValid())
                 id = proveedor->currentData().toLongLong();
             filas = db.buscar_variantes(texto, true, id);
             if (filas.size() > MAXIMO_RESULTADOS)
                 filas = filas.mid(0, MAXIMO_RESULTADOS);
-        } catch (const std::exception &) {
-            filas.clear();
-        }
+        });
     }
     resultados->poner(filas);
+    poner_lectura_en_tabla(tabla_resultados, falla);
     captura->para(std::nullopt);
 }
 
@@ -384,11 +389,11 @@ void TabCompras::al_elegir_resultado()
 {
     std::optional<Fila> v = resultado_elegido();
     if (v) {
-        try {
+        // Unread again, the row the search found a moment ago is the one captured.
+        falla_al_leer(QStringLiteral("el producto"), [&] {
             if (auto nueva = db.obtener_variante(v->entero(QStringLiteral("id"))))
                 v = nueva;
-        } catch (const std::exception &) {
-        }
+        });
     }
     captura->para(v);
 }
@@ -521,15 +526,14 @@ void TabCompras::registrar()
 void TabCompras::cargar_historial()
 {
     Filas filas;
-    try {
+    const auto falla = falla_al_leer(QStringLiteral("el historial de compras"), [&] {
         std::optional<qint64> id;
         if (filtro->currentData().isValid())
             id = filtro->currentData().toLongLong();
         filas = db.listar_compras(QString(), QString(), id);
-    } catch (const std::exception &) {
-        filas.clear();
-    }
+    });
     historial->poner(filas);
+    poner_lectura_en_tabla(tabla_historial, falla);
 }
 
 void TabCompras::exportar()
@@ -553,13 +557,12 @@ void TabCompras::cargar_lista(const Fila &lista, const Filas &detalle)
         if (i >= 0)
             proveedor->setCurrentIndex(i);
     }
-    carrito.clear();
+    // Built apart: a product that cannot be read fails the whole load, and the purchase being
+    // captured stays as it was instead of losing lines of the list.
+    QList<Registro> nuevo;
     for (const Fila &item : detalle) {
-        std::optional<Fila> v;
-        try {
-            v = db.obtener_variante(item.entero(QStringLiteral("variante_id")));
-        } catch (const std::exception &) {
-        }
+        const std::optional<Fila> v =
+            db.obtener_variante(item.entero(QStringLiteral("variante_id")));
         if (!v)
             continue;
         Registro r = Registro::object();
@@ -571,8 +574,9 @@ void TabCompras::cargar_lista(const Fila &lista, const Filas &detalle)
         r["cantidad"] = item.numero(QStringLiteral("cantidad"));
         r["costo_unitario"] = item.numero(QStringLiteral("costo_estimado"));
         r["unidad"] = a_std(unidades::normalizar(v->texto(QStringLiteral("unidad_venta"))));
-        carrito.append(r);
+        nuevo.append(r);
     }
+    carrito = nuevo;
     lista_id_ = lista.entero(QStringLiteral("id"));
     const QString n = lista.texto(QStringLiteral("notas"));
     if (!n.isEmpty())

@@ -6,6 +6,7 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 
 #include <QHBoxLayout>
@@ -128,7 +129,11 @@ DialogoElegirPaquete::DialogoElegirPaquete(QWidget *padre, Database &db)
 
 void DialogoElegirPaquete::cargar()
 {
-    modelo_paquetes->poner(db_.listar_paquetes(busqueda->text()));
+    Filas paquetes;
+    const auto falla = falla_al_leer(QStringLiteral("la lista de paquetes"),
+                                     [&] { paquetes = db_.listar_paquetes(busqueda->text()); });
+    modelo_paquetes->poner(paquetes);
+    poner_lectura_en_tabla(tabla_paquetes, falla);
     if (proxy_paquetes->rowCount() > 0)
         tabla_paquetes->selectRow(0);
     pintar_articulos();
@@ -145,8 +150,13 @@ std::optional<Fila> DialogoElegirPaquete::elegido() const
 void DialogoElegirPaquete::pintar_articulos()
 {
     const auto p = elegido();
-    modelo_articulos->poner(p ? db_.articulos_de_paquete(p->entero(QStringLiteral("id")))
-                              : Filas{});
+    Filas articulos;
+    const auto falla = falla_al_leer(QStringLiteral("los artículos del paquete"), [&] {
+        if (p)
+            articulos = db_.articulos_de_paquete(p->entero(QStringLiteral("id")));
+    });
+    modelo_articulos->poner(articulos);
+    poner_lectura_en_tabla(tabla_articulos, falla);
 }
 
 void DialogoElegirPaquete::confirmar()

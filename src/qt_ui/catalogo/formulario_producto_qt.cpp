@@ -7,7 +7,9 @@
 #include "nucleo/unidades.h"
 #include "qt_ui/catalogo/caducidades_qt.h"
 #include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
@@ -148,11 +150,11 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
 
     proveedor = new QComboBox(interior);
     proveedor->addItem(SIN_PROVEEDOR, QVariant());
-    try {
-        for (const Fila &p : db_.listar_proveedores())
-            proveedor->addItem(p.texto(QStringLiteral("nombre")), p[QStringLiteral("id")]);
-    } catch (const std::exception &) {
-    }
+    // What cannot be read is not offered as "none": saving would unlink the supplier, move the
+    // product to another category or drop its expiry date. The failure leaves the constructor
+    // and the button that opened the form says why.
+    for (const Fila &p : db_.listar_proveedores())
+        proveedor->addItem(p.texto(QStringLiteral("nombre")), p[QStringLiteral("id")]);
     proveedor->addItem(TEXTO_NUEVO_PROVEEDOR, MARCA_NUEVO);
     if (producto_ && !producto_->es_nulo(QStringLiteral("proveedor_id"))) {
         const QVariant id = producto_->entero(QStringLiteral("proveedor_id"));
@@ -170,12 +172,7 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
     }
     poner(QStringLiteral("Proveedor"), proveedor);
 
-    bool con_caducidad = false;
-    try {
-        con_caducidad = db_.caducidades_activas();
-    } catch (const std::exception &) {
-    }
-    if (con_caducidad) {
+    if (db_.caducidades_activas()) {
         caducidad = new CampoCaducidad(
             variante_ ? (*variante_)[QStringLiteral("caducidad")] : QVariant(), interior);
         poner(QStringLiteral("Caducidad"), caducidad);
@@ -197,12 +194,13 @@ FormularioProducto::FormularioProducto(QWidget *padre, Database &db, std::option
     stock_mostrado_ = stock->valor().value_or(0.0);
     al_cambiar_categoria();
 
-    connect(categoria, &QComboBox::currentIndexChanged, this, [this] {
-        if (categoria->currentText() == TEXTO_NUEVA_CATEGORIA)
-            crear_categoria();
-        else
-            al_cambiar_categoria();
-    });
+    connect(categoria, &QComboBox::currentIndexChanged, this,
+            a_salvo(this, QStringLiteral("No se pudo crear"), [this] {
+                if (categoria->currentText() == TEXTO_NUEVA_CATEGORIA)
+                    crear_categoria();
+                else
+                    al_cambiar_categoria();
+            }));
     connect(unidad, &QComboBox::currentIndexChanged, this, &FormularioProducto::al_cambiar_unidad);
     connect(stock_minimo, &QComboBox::currentIndexChanged, this,
             &FormularioProducto::al_cambiar_modo_stock);
@@ -213,13 +211,7 @@ void FormularioProducto::llenar_categorias(const QString &elegir)
 {
     const QSignalBlocker sin_reaccion(categoria);
     categoria->clear();
-    QStringList lista;
-    try {
-        lista = categorias_disponibles(db_);
-    } catch (const std::exception &) {
-        lista = OPCIONES_CATEGORIA;
-    }
-    categoria->addItems(lista);
+    categoria->addItems(categorias_disponibles(db_));
     categoria->addItem(TEXTO_NUEVA_CATEGORIA);
     categoria->setCurrentIndex(std::max(0, categoria->findText(elegir)));
 }
@@ -447,12 +439,7 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget *padre, Database &db, const Fil
     cantidad->poner_valor(1);
     cuerpo->addWidget(cantidad);
 
-    bool con_caducidad = false;
-    try {
-        con_caducidad = db_.caducidades_activas();
-    } catch (const std::exception &) {
-    }
-    if (con_caducidad) {
+    if (db_.caducidades_activas()) {
         cuerpo->addSpacing(8);
         caducidad = new CampoCaducidad(QVariant(), this);
         cuerpo->addWidget(caducidad);
@@ -493,13 +480,13 @@ void DialogoAgregarStock::guardar()
                 caducidad != nullptr);
         }))
         return;
-    // The stock as stored now, which a sale made meanwhile elsewhere may have moved.
+    // The stock as stored now, which a sale made meanwhile elsewhere may have moved; unread, the
+    // one this dialog showed plus what was added.
     double nuevo = actual + q;
-    try {
+    falla_al_leer(QStringLiteral("el stock"), [&] {
         if (const auto v = db_.obtener_variante(id))
             nuevo = v->numero(QStringLiteral("stock"));
-    } catch (const std::exception &) {
-    }
+    });
     showinfo(QStringLiteral("Éxito"),
              QStringLiteral("Se agregaron %1 unidades. Nuevo stock: %2")
                  .arg(texto_q, unidades::formatear(nuevo, clave, false)),

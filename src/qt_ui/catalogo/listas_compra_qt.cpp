@@ -6,7 +6,9 @@
 #include "nucleo/numeros.h"
 #include "qt_ui/catalogo/compras_qt.h"
 #include "qt_ui/catalogo/impresion_catalogo_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -60,7 +62,8 @@ DialogoListasCompra::DialogoListasCompra(QWidget *padre, Database &db,
     fila->addWidget(pasar_b);
     auto *imprimir_b = boton(this, QStringLiteral("🖨 Imprimir / PDF"), PRIMARIO());
     fila->addWidget(imprimir_b);
-    connect(imprimir_b, &QPushButton::clicked, this, &DialogoListasCompra::imprimir);
+    connect(imprimir_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo imprimir"), [this] { imprimir(); }));
     auto *eliminar_b = boton(this, QStringLiteral("Eliminar"), QString(PELIGRO));
     fila->addWidget(eliminar_b);
     fila->addStretch();
@@ -106,8 +109,9 @@ DialogoListasCompra::DialogoListasCompra(QWidget *padre, Database &db,
                  .ancho = 120,
                  .centrada = true}},
         {}, {}, {}, this);
-    const TablaArmada t = armar_tabla(
-        modelo, [this] { abrir(); }, {}, true, this);
+    const TablaArmada t =
+        armar_tabla(modelo, a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { abrir(); }),
+                    {}, true, this);
     tabla = t.tabla;
     proxy_ = t.proxy;
     cuerpo->addWidget(tabla, 1);
@@ -118,9 +122,12 @@ DialogoListasCompra::DialogoListasCompra(QWidget *padre, Database &db,
     pie->addWidget(cerrar);
     cuerpo->addLayout(pie);
 
-    connect(nueva_b, &QPushButton::clicked, this, &DialogoListasCompra::nueva);
-    connect(abrir_b, &QPushButton::clicked, this, &DialogoListasCompra::abrir);
-    connect(pasar_b, &QPushButton::clicked, this, &DialogoListasCompra::pasar);
+    connect(nueva_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { nueva(); }));
+    connect(abrir_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { abrir(); }));
+    connect(pasar_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo pasar la lista"), [this] { pasar(); }));
     connect(eliminar_b, &QPushButton::clicked, this, &DialogoListasCompra::eliminar);
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     cargar();
@@ -129,11 +136,10 @@ DialogoListasCompra::DialogoListasCompra(QWidget *padre, Database &db,
 void DialogoListasCompra::cargar()
 {
     Filas filas;
-    try {
-        filas = db_.listar_listas_compra(true);
-    } catch (const std::exception &) {
-    }
+    const auto falla = falla_al_leer(QStringLiteral("la lista de listas de compra"),
+                                     [&] { filas = db_.listar_listas_compra(true); });
     modelo->poner(filas);
+    poner_lectura_en_tabla(tabla, falla);
 }
 
 std::optional<Fila> DialogoListasCompra::elegida()
@@ -248,11 +254,10 @@ DialogoEditarLista::DialogoEditarLista(QWidget *padre, Database &db, std::option
         texto_con_rol(QStringLiteral("Proveedor:"), QStringLiteral("etiqueta"), this, false));
     proveedor = new QComboBox(this);
     proveedor->addItem(SIN_PROVEEDOR, QVariant());
-    try {
-        for (const Fila &p : db_.listar_proveedores())
-            proveedor->addItem(p.texto(QStringLiteral("nombre")), p[QStringLiteral("id")]);
-    } catch (const std::exception &) {
-    }
+    // Unread, the list's supplier is not shown as none, which saving would store: the failure
+    // leaves the constructor and the button that opened the editor says why.
+    for (const Fila &p : db_.listar_proveedores())
+        proveedor->addItem(p.texto(QStringLiteral("nombre")), p[QStringLiteral("id")]);
     fila1->addWidget(proveedor);
     cuerpo->addLayout(fila1);
 
@@ -389,7 +394,8 @@ DialogoEditarLista::DialogoEditarLista(QWidget *padre, Database &db, std::option
 
     connect(busqueda, &QLineEdit::textChanged, this, &DialogoEditarLista::buscar);
     connect(sugerir_b, &QPushButton::clicked, this, &DialogoEditarLista::sugerir);
-    connect(agregar_b, &QPushButton::clicked, this, &DialogoEditarLista::agregar);
+    connect(agregar_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo agregar"), [this] { agregar(); }));
     connect(quitar_b, &QPushButton::clicked, this, &DialogoEditarLista::quitar);
     connect(vaciar_b, &QPushButton::clicked, this, &DialogoEditarLista::vaciar);
     connect(guardar_b, &QPushButton::clicked, this, &DialogoEditarLista::guardar);
@@ -402,13 +408,13 @@ DialogoEditarLista::DialogoEditarLista(QWidget *padre, Database &db, std::option
 void DialogoEditarLista::buscar()
 {
     Filas filas;
-    try {
+    const auto falla = falla_al_leer(QStringLiteral("la búsqueda"), [&] {
         filas = db_.buscar_variantes(busqueda->text());
         if (filas.size() > MAXIMO_RESULTADOS)
             filas = filas.mid(0, MAXIMO_RESULTADOS);
-    } catch (const std::exception &) {
-    }
+    });
     resultados->poner(filas);
+    poner_lectura_en_tabla(tabla_resultados, falla);
 }
 
 void DialogoEditarLista::pintar()

@@ -8,6 +8,7 @@
 #include "nucleo/unidades.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -237,12 +238,15 @@ void FormularioPaquete::buscar_productos()
 {
     const QString texto = busqueda->text().trimmed();
     Filas filas;
-    if (!texto.isEmpty()) {
+    const auto falla = falla_al_leer(QStringLiteral("la búsqueda"), [&] {
+        if (texto.isEmpty())
+            return;
         filas = db_.buscar_variantes(texto);
         if (filas.size() > 40)
             filas = filas.mid(0, 40);
-    }
+    });
     modelo_resultados->poner(filas);
+    poner_lectura_en_tabla(tabla_resultados, falla);
 }
 
 void FormularioPaquete::agregar_articulo()

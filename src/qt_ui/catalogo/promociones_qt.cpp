@@ -4,7 +4,9 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 #include "tienda/catalogo_comun.h"
@@ -172,7 +174,8 @@ TabPromociones::TabPromociones(Database &db, EmpleadoGetter empleado_getter, boo
                 &TabPromociones::mostrar_lo_que_pide);
         connect(tipo, &QComboBox::currentIndexChanged, this, &TabPromociones::mostrar_lo_que_pide);
         connect(busqueda, &QLineEdit::textChanged, this, &TabPromociones::buscar_productos);
-        connect(crear_b, &QPushButton::clicked, this, &TabPromociones::crear);
+        connect(crear_b, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo crear"), [this] { crear(); }));
         llenar_categorias();
         mostrar_lo_que_pide();
     }
@@ -222,7 +225,8 @@ TabPromociones::TabPromociones(Database &db, EmpleadoGetter empleado_getter, boo
     if (puede_gestionar) {
         boton_quitar = boton_kit(this, QStringLiteral("Quitar promoción"), QString(PELIGRO));
         boton_quitar->setEnabled(false);
-        connect(boton_quitar, &QPushButton::clicked, this, &TabPromociones::quitar);
+        connect(boton_quitar, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo quitar"), [this] { quitar(); }));
         fila_pie->addWidget(boton_quitar);
     }
     cuerpo->addLayout(fila_pie);
@@ -262,14 +266,14 @@ void TabPromociones::buscar_productos()
     producto->clear();
     if (texto.isEmpty())
         return;
-    try {
-        const Filas filas = db.buscar_productos(texto);
-        for (qsizetype i = 0; i < filas.size() && i < 15; ++i)
-            producto->addItem(filas[i].texto(QStringLiteral("nombre")),
-                              filas[i][QStringLiteral("id")]);
-    } catch (const std::exception &) {
-        producto->clear();
-    }
+    Filas filas;
+    const auto falla =
+        falla_al_leer(QStringLiteral("la búsqueda"), [&] { filas = db.buscar_productos(texto); });
+    // Unread, the box says so where the products would be.
+    producto->setPlaceholderText(falla ? QStringLiteral("No se pudo leer") : QString());
+    producto->setToolTip(falla.value_or(QString()));
+    for (qsizetype i = 0; i < filas.size() && i < 15; ++i)
+        producto->addItem(filas[i].texto(QStringLiteral("nombre")), filas[i][QStringLiteral("id")]);
     if (producto->count())
         producto->setCurrentIndex(0);
 }
@@ -278,11 +282,14 @@ void TabPromociones::llenar_categorias()
 {
     const QString antes = categoria->currentText();
     categoria->clear();
-    try {
-        for (const QString &c : catalogo_comun::categorias_disponibles(db))
-            categoria->addItem(c, c);
-    } catch (const std::exception &) {
-    }
+    QStringList categorias;
+    const auto falla = falla_al_leer(QStringLiteral("la lista de categorías"), [&] {
+        categorias = catalogo_comun::categorias_disponibles(db);
+    });
+    categoria->setPlaceholderText(falla ? QStringLiteral("No se pudo leer") : QString());
+    categoria->setToolTip(falla.value_or(QString()));
+    for (const QString &c : std::as_const(categorias))
+        categoria->addItem(c, c);
     const int i = categoria->findText(antes);
     if (i >= 0)
         categoria->setCurrentIndex(i);
@@ -299,20 +306,16 @@ std::optional<Fila> TabPromociones::promo_elegida() const
 void TabPromociones::refrescar()
 {
     Filas filas;
-    try {
-        filas = db.listar_promociones();
-    } catch (const std::exception &) {
-        filas.clear();
-    }
-    modelo->poner(filas);
     qsizetype hoy = 0;
-    if (!filas.isEmpty()) {
-        try {
+    const auto falla = falla_al_leer(QStringLiteral("la lista de promociones"), [&] {
+        filas = db.listar_promociones();
+        if (!filas.isEmpty())
             hoy = db.promociones_activas_hoy().size();
-        } catch (const std::exception &) {
-        }
-    }
-    pie->setText(QStringLiteral("%1 promoción(es) · %2 corren hoy").arg(filas.size()).arg(hoy));
+    });
+    modelo->poner(filas);
+    poner_lectura_en_tabla(tabla, falla);
+    poner_lectura(pie, falla,
+                  QStringLiteral("%1 promoción(es) · %2 corren hoy").arg(filas.size()).arg(hoy));
     if (boton_quitar)
         boton_quitar->setEnabled(promo_elegida().has_value());
 }
@@ -389,15 +392,17 @@ void TabPromociones::crear()
         return;
     }
     QString guardados;
-    try {
+    // Saved but unread, its days are not told as "every day": the box says what failed.
+    const auto falla = falla_al_leer(QStringLiteral("los días de la promoción"), [&] {
         guardados =
             db.conn
                 ->escalar(QStringLiteral("SELECT dias_semana FROM promociones WHERE id = ?"), {id})
                 .toString();
-    } catch (const std::exception &) {
-    }
+    });
     showinfo(QStringLiteral("Promoción agregada"),
-             QStringLiteral("La promoción corre %1.").arg(Database::texto_de_dias(guardados)),
+             falla
+                 ? QStringLiteral("La promoción quedó guardada.\n\n%1").arg(*falla)
+                 : QStringLiteral("La promoción corre %1.").arg(Database::texto_de_dias(guardados)),
              this);
     tras_cambio();
 }

@@ -4,7 +4,9 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/kit/celdas_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
 
@@ -88,7 +90,8 @@ void TabProveedores::poner_botones(QHBoxLayout *barra_)
     boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO));
     connect(boton_agregar, &QPushButton::clicked, this, &TabProveedores::agregar);
     connect(boton_editar, &QPushButton::clicked, this, &TabProveedores::editar);
-    connect(boton_historial, &QPushButton::clicked, this, &TabProveedores::historial);
+    connect(boton_historial, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { historial(); }));
     connect(boton_eliminar, &QPushButton::clicked, this, &TabProveedores::eliminar);
     // Beside the search box and its hint the four would not fit the page even on a counter's
     // screen: they take the row below it.
@@ -108,7 +111,8 @@ void TabProveedores::al_cambiar_seleccion()
     const bool hay = fila_elegida().has_value();
     for (QPushButton *b : {boton_editar, boton_historial, boton_eliminar})
         b->setEnabled(hay);
-    pie->setText(texto_pie(modelo->filas));
+    if (lista_leida())
+        pie->setText(texto_pie(modelo->filas));
 }
 
 void TabProveedores::al_doble_clic()
@@ -244,21 +248,18 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
     Filas compras;
     qint64 num = 0;
     double total = 0;
-    try {
+    const auto falla = falla_al_leer(QStringLiteral("el historial de compras"), [&] {
         const Registro h = db.historial_compras_proveedor(proveedor.entero(QStringLiteral("id")));
         for (const Registro &c : h["compras"])
             compras << fila_de_registro(c);
         num = entero_de(h, "num_compras");
         total = numero_de(h, "total_comprado");
-    } catch (const std::exception &) {
-        compras.clear();
-        num = 0;
-        total = 0;
-    }
-    resumen = texto_con_rol(QStringLiteral("%1 compra(s) registradas · $%2 comprados en total")
-                                .arg(num)
-                                .arg(formato_dinero(total, EstiloDinero::SinPeso)),
-                            QStringLiteral("etiqueta"), this);
+    });
+    resumen = texto_con_rol(QString(), QStringLiteral("etiqueta"), this);
+    poner_lectura(resumen, falla,
+                  QStringLiteral("%1 compra(s) registradas · $%2 comprados en total")
+                      .arg(num)
+                      .arg(formato_dinero(total, EstiloDinero::SinPeso)));
     cuerpo->addWidget(resumen);
 
     modelo =
@@ -286,7 +287,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget *padre, Database &d
                                  .ordenar = campo_en_minusculas("notas")}},
                         compras, {}, {}, this);
     cuerpo->addWidget(armar_tabla(modelo, {}, {}, true, this).tabla, 1);
-    if (compras.isEmpty()) {
+    if (compras.isEmpty() && !falla) {
         sin_compras = texto_con_rol(
             QStringLiteral("A este proveedor no se le ha registrado ninguna compra todavía. Solo "
                            "cuentan las capturadas en la pantalla de Compras eligiéndolo a él."),

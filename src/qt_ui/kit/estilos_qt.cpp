@@ -85,6 +85,7 @@ void aplicar_apariencia(const QString &encabezado, const QString &texto_encabeza
 void cargar_color_guardado(Database &db)
 {
     QString guardado;
+    // The look never stops the program: an unread colour is the factory one.
     try {
         guardado = db.get_config(QStringLiteral("color_sistema"), QString());
     } catch (...) {
@@ -95,6 +96,7 @@ void cargar_color_guardado(Database &db)
 
 void cargar_apariencia(Database &db)
 {
+    // Unread settings give the factory look; the windows open all the same.
     try {
         // The system colour goes first: the header choice "azul" follows it.
         cargar_color_guardado(db);
@@ -112,6 +114,7 @@ void cargar_apariencia(Database &db)
 
 bool preferencia_guardada(Database &db, const QString &clave)
 {
+    // A yes/no preference that cannot be read is a no, by the preferences' own rule.
     try {
         return db.get_config(clave, QStringLiteral("0")) == QLatin1String("1");
     } catch (...) {
@@ -147,6 +150,7 @@ void guardar_menu_plegado(Database &db, bool plegado)
 
 QString color_de_la_caja(Database &db)
 {
+    // The look never stops the program: an unread colour is the factory one.
     try {
         const QString c = db.get_config(QStringLiteral("color_ventas_fondo"), QString()).trimmed();
         return c.isEmpty() ? QString(COLOR_VENTAS) : c;

@@ -43,6 +43,7 @@ QIcon icono_para_emoji(const QString &emoji)
     if (hallado != cache.constEnd())
         return *hallado;
     QIcon icono;
+    // An icon that cannot be drawn is left out; the window shows without it.
     try {
         icono = dibujar(emoji);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "qt_ui/kit/pantalla_tabla_qt.h"
 
 #include "qt_ui/kit/a_salvo_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "qt_ui/kit/estilos_qt.h"
@@ -102,9 +103,15 @@ void PantallaTabla::refrescar()
     if (const auto elegida = fila_elegida())
         recordado = (*elegida)[QStringLiteral("id")];
 
-    Filas filas = buscar(busqueda->text());
+    Filas filas;
+    const auto falla =
+        falla_al_leer(QStringLiteral("la lista"), [&] { filas = buscar(busqueda->text()); });
     modelo->poner(filas);
-    pie->setText(texto_pie(modelo->filas));
+    lista_leida_ = !falla;
+    poner_lectura_en_tabla(tabla, falla);
+    poner_lectura(pie, falla, falla ? QString() : texto_pie(modelo->filas));
+    if (falla)
+        return;
 
     if (recordado) {
         for (qsizetype n = 0; n < modelo->filas.size(); ++n) {

@@ -48,6 +48,8 @@ public:
 
     // Reloads the list with the search text as typed, keeping the selected row by its "id".
     virtual void refrescar();
+    // False after a refresh whose read failed: the footer then says why, and stays so.
+    bool lista_leida() const { return lista_leida_; }
     // The selected row's record (mapped through the sort proxy), or nothing.
     std::optional<Fila> fila_elegida() const;
 
@@ -102,6 +104,7 @@ protected:
 
 private:
     bool preparada_ = false;
+    bool lista_leida_ = true;
     QBoxLayout *cuerpo_ = nullptr;
     int filas_bajo_la_busqueda_ = 0;
 };

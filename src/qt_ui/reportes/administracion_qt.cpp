@@ -1,5 +1,6 @@
 #include "qt_ui/reportes/administracion_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
@@ -188,8 +189,10 @@ void TabHistorial::poner_botones(QHBoxLayout *barra_)
 {
     boton_ticket = boton(QStringLiteral("Ver / Reimprimir ticket"), PRIMARIO());
     boton_factura = boton(QStringLiteral("🧾 Generar factura"), PRIMARIO_OSCURO());
-    connect(boton_ticket, &QPushButton::clicked, this, &TabHistorial::ver_ticket);
-    connect(boton_factura, &QPushButton::clicked, this, &TabHistorial::facturar);
+    connect(boton_ticket, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir el ticket"), [this] { ver_ticket(); }));
+    connect(boton_factura, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo facturar"), [this] { facturar(); }));
     poner_botones_en_la_barra(barra_, {boton_ticket, boton_factura}, pantalla_estrecha());
 }
 
@@ -212,7 +215,8 @@ void TabHistorial::al_cambiar_seleccion()
     const bool hay = fila_elegida().has_value();
     boton_ticket->setEnabled(hay);
     boton_factura->setEnabled(hay);
-    pie->setText(texto_pie(modelo->filas));
+    if (lista_leida())
+        pie->setText(texto_pie(modelo->filas));
 }
 
 void TabHistorial::al_doble_clic()
@@ -330,7 +334,8 @@ void TabAuditoria::poner_botones(QHBoxLayout *barra_)
     boton_ver_todo = filtro_->boton_ver_todo;
     connect(filtro_, &FiltroDeFechas::cambio, this, [this] { refrescar(); });
     boton_exportar = boton(QStringLiteral("📄 Exportar"), PRIMARIO());
-    connect(boton_exportar, &QPushButton::clicked, this, &TabAuditoria::exportar);
+    connect(boton_exportar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar(); }));
 
     // The filter takes a row of its own under the search field and the export stays beside the
     // search, so both rows fit a small screen.

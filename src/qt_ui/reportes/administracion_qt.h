@@ -160,4 +160,6 @@ private:
     QString buscado_;
     // The theme of the sheet last set on the page.
     std::optional<bool> hoja_oscura_;
+    QTableView *tabla_caja_ = nullptr;
+    QTableView *tabla_inventario_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "qt_ui/reportes/factura_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
@@ -162,7 +163,8 @@ void DialogoGenerarFactura::armar_formulario(QVBoxLayout *v)
                                      QStringLiteral("white"), 34, this);
     boton_cerrar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
                                     QString(TEXTO_BOTON_NEUTRO), 34, this);
-    connect(boton_generar, &QPushButton::clicked, this, &DialogoGenerarFactura::generar);
+    connect(boton_generar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo facturar"), [this] { generar(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
     fila->addWidget(boton_generar);
     fila->addWidget(boton_cerrar);

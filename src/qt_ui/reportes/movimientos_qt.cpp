@@ -8,6 +8,7 @@
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
@@ -236,7 +237,8 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
             columna_empleado(140),
         },
         {}, {}, {}, this);
-    vc->addWidget(armar_tabla(modelo_caja, {}, {}, true, caja).tabla, 1);
+    tabla_caja_ = armar_tabla(modelo_caja, {}, {}, true, caja).tabla;
+    vc->addWidget(tabla_caja_, 1);
     pie_caja = new QLabel(caja);
     pie_caja->setObjectName(QStringLiteral("etiqueta"));
     vc->addWidget(pie_caja);
@@ -295,7 +297,8 @@ TabMovimientos::TabMovimientos(Database &db, EmpleadoGetter empleado_getter, boo
             columna_empleado(150),
         },
         {}, {}, {}, this);
-    vi->addWidget(armar_tabla(modelo_inventario, {}, {}, true, inv).tabla, 1);
+    tabla_inventario_ = armar_tabla(modelo_inventario, {}, {}, true, inv).tabla;
+    vi->addWidget(tabla_inventario_, 1);
     pie_inventario = new QLabel(inv);
     pie_inventario->setObjectName(QStringLiteral("etiqueta"));
     vi->addWidget(pie_inventario);
@@ -319,48 +322,44 @@ void TabMovimientos::refrescar()
     }
     const auto [desde, hasta] = filtro->rango();
     const QString texto = busqueda->text();
-    const bool sin_filtro = desde.isEmpty() && hasta.isEmpty() && texto.trimmed().isEmpty();
 
     Filas caja;
-    try {
+    const auto falla_caja = falla_al_leer(QStringLiteral("la lista de movimientos de caja"), [&] {
         caja = db.listar_movimientos_caja(desde, hasta, texto, Database::FILAS_POR_PAGINA);
-    } catch (const std::exception &) {
-    }
+    });
     modelo_caja->poner(caja);
-    pie_caja->setText(pie_de_movimientos(caja.size()));
+    poner_lectura_en_tabla(tabla_caja_, falla_caja);
+    poner_lectura(pie_caja, falla_caja, pie_de_movimientos(caja.size()));
 
-    // The balance is always that of the whole history. Should its sum fail, the rows loaded give
-    // it only while they are the whole history; otherwise no figure is better than a wrong one.
+    // The balance is always that of the whole history: unread, it says so instead of a figure.
     std::optional<double> neto;
-    try {
-        neto = numero_de(db.saldo_movimientos_caja(), "saldo");
-    } catch (const std::exception &) {
-        if (sin_filtro && caja.size() < Database::FILAS_POR_PAGINA) {
-            double suma = 0.0;
-            for (const Fila &f : caja)
-                suma += f.texto(QStringLiteral("tipo")) == QLatin1String("ENTRADA")
-                            ? f.numero(QStringLiteral("monto"))
-                            : -f.numero(QStringLiteral("monto"));
-            neto = suma;
-        }
-    }
+    const auto falla_saldo = falla_al_leer(QStringLiteral("el saldo neto"), [&] {
+        neto = redondear2(numero_de(db.saldo_movimientos_caja(), "saldo"));
+    });
+    poner_lectura(saldo, falla_saldo,
+                  neto ? QStringLiteral("Saldo neto: ") +
+                             formato_dinero(*neto, EstiloDinero::MenosTrasPeso)
+                       : QString());
     if (neto)
-        neto = redondear2(*neto);
-    saldo->setText(neto ? QStringLiteral("Saldo neto: ") + formato_dinero(*neto, EstiloDinero::MenosTrasPeso)
-                        : QStringLiteral("Saldo neto: no se pudo leer"));
-    saldo->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
-            .arg(PT_MEDIANA)
-            .arg(neto && *neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
+        saldo->setStyleSheet(
+            QStringLiteral(
+                "font-weight: bold; font-size: %1pt; background: transparent; color: %2;")
+                .arg(PT_MEDIANA)
+                .arg(*neto >= 0 ? QString(COLOR_ENTRADA) : QString(COLOR_SALIDA)));
+    else
+        saldo->setStyleSheet(
+            QStringLiteral("font-weight: bold; background: transparent; color: %1;")
+                .arg(QString(COLOR_SALIDA)));
 
     Filas inventario;
-    try {
-        inventario =
-            db.listar_movimientos_inventario(desde, hasta, texto, Database::FILAS_POR_PAGINA);
-    } catch (const std::exception &) {
-    }
+    const auto falla_inventario =
+        falla_al_leer(QStringLiteral("la lista de movimientos de inventario"), [&] {
+            inventario =
+                db.listar_movimientos_inventario(desde, hasta, texto, Database::FILAS_POR_PAGINA);
+        });
     modelo_inventario->poner(inventario);
-    pie_inventario->setText(pie_de_movimientos(inventario.size()));
+    poner_lectura_en_tabla(tabla_inventario_, falla_inventario);
+    poner_lectura(pie_inventario, falla_inventario, pie_de_movimientos(inventario.size()));
     _recargar_productos();
 }
 
@@ -382,19 +381,23 @@ void TabMovimientos::poner_productos(const Filas &variantes)
 
 namespace {
 
-// What the store finds for a typed product, at most as many as the counter shows.
-Filas variantes_para(Database &db, const QString &texto)
+// What the store finds for a typed product, at most as many as the counter shows. Unread, the
+// chooser says so on the pointer and in its empty box instead of "nothing found".
+Filas variantes_para(Database &db, const QString &texto, QComboBox *producto)
 {
-    if (texto.trimmed().isEmpty())
-        return {};
-    try {
-        Filas filas = db.buscar_variantes(texto);
+    Filas filas;
+    const auto falla = falla_al_leer(QStringLiteral("la búsqueda"), [&] {
+        if (texto.trimmed().isEmpty())
+            return;
+        filas = db.buscar_variantes(texto);
         if (filas.size() > caja_comun::FILAS_DE_BUSQUEDA)
             filas = filas.mid(0, caja_comun::FILAS_DE_BUSQUEDA);
-        return filas;
-    } catch (const std::exception &) {
-        return {};
-    }
+    });
+    producto->setToolTip(falla.value_or(QString()));
+    producto->lineEdit()->setPlaceholderText(
+        falla ? QStringLiteral("No se pudo leer la búsqueda")
+              : QStringLiteral("Escribe para buscar el producto…"));
+    return filas;
 }
 
 } // namespace
@@ -404,7 +407,7 @@ void TabMovimientos::buscar_productos(const QString &texto)
     buscado_ = texto;
     QLineEdit *edicion = producto->lineEdit();
     const int cursor = edicion->cursorPosition();
-    poner_productos(variantes_para(db, texto));
+    poner_productos(variantes_para(db, texto, producto));
     {
         QSignalBlocker bloqueo(producto);
         producto->setCurrentIndex(-1);
@@ -421,7 +424,7 @@ void TabMovimientos::_recargar_productos()
     const QString escrito = producto->currentText();
     const bool habia_elegido = producto->currentIndex() >= 0;
 
-    poner_productos(variantes_para(db, buscado_));
+    poner_productos(variantes_para(db, buscado_, producto));
     QSignalBlocker bloqueo(producto);
     const int volver = antes ? producto->findData(qlonglong(*antes)) : -1;
     if (volver >= 0) {

@@ -111,6 +111,7 @@ QString nombre_negocio(Database &db)
 
 std::optional<QString> logo_del_reporte(Database &db)
 {
+    // A logo that cannot be found or read is left out of the report; it never stops it.
     try {
         return utilidades::ruta_del_logo(db);
     } catch (...) {
@@ -235,10 +236,16 @@ DialogoReporte::DialogoReporte(QWidget *padre, Database &db, const HojaReporte &
         QPushButton *pdf = boton(QStringLiteral("Exportar PDF"), QString(EXITO), this);
         QPushButton *correo = boton(QStringLiteral("✉ Enviar por correo"), PRIMARIO_OSCURO(), this);
         QPushButton *wa = boton(QStringLiteral("💬 WhatsApp"), QString(VERDE_WHATSAPP), this);
-        connect(imprimir, &QPushButton::clicked, this, &DialogoReporte::imprimir);
-        connect(pdf, &QPushButton::clicked, this, &DialogoReporte::exportar_pdf);
-        connect(correo, &QPushButton::clicked, this, &DialogoReporte::enviar_por_correo);
-        connect(wa, &QPushButton::clicked, this, &DialogoReporte::enviar_por_whatsapp);
+        connect(imprimir, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo imprimir"), [this] { this->imprimir(); }));
+        connect(pdf, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar_pdf(); }));
+        connect(
+            correo, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo enviar"), [this] { enviar_por_correo(); }));
+        connect(
+            wa, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo enviar"), [this] { enviar_por_whatsapp(); }));
         for (QPushButton *b : {imprimir, pdf, correo, wa})
             fila->addWidget(b);
     }
@@ -413,14 +420,29 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget *padre, Database &db, const QBy
     encajar_en_la_pantalla(this);
 }
 
+namespace {
+
+// What was typed is kept for next time as a convenience: the mail has gone out (the PDF is saved)
+// whatever happens here, so a failure is only added to the box that says so.
+QString recordar(Database &db, const QString &clave, const QString &valor)
+{
+    try {
+        db.set_config(clave, valor);
+        return QString();
+    } catch (...) {
+        return QStringLiteral("\n\nNo se pudo recordar para la próxima vez: %1")
+            .arg(texto_de_la_falla(std::current_exception()));
+    }
+}
+
+} // namespace
+
 std::optional<Registro> DialogoEnviarCorreo::config_de_correo()
 {
-    Registro config;
-    try {
-        config = Registro::parse(a_std(db_.get_config(QStringLiteral("config_correo"))));
-    } catch (...) {
-        config = Registro();
-    }
+    // A setting that cannot be read is not "invalid": the failure leaves here and the button
+    // says why.
+    Registro config =
+        Registro::parse(a_std(db_.get_config(QStringLiteral("config_correo"))), nullptr, false);
     if (!config.is_object()) {
         showerror(QStringLiteral("Error"),
                   QStringLiteral("La configuración de correo es inválida. Vuelve a configurarla en "
@@ -462,9 +484,9 @@ void DialogoEnviarCorreo::enviar()
         showerror(QStringLiteral("Error al enviar"), r.second, this);
         return;
     }
-    db_.set_config(QStringLiteral("ultimo_correo_destinatario"), para);
+    const QString sin_recordar = recordar(db_, QStringLiteral("ultimo_correo_destinatario"), para);
     enviado = true;
-    showinfo(QStringLiteral("Enviado"), r.second, this);
+    showinfo(QStringLiteral("Enviado"), r.second + sin_recordar, this);
     accept();
 }
 
@@ -527,14 +549,16 @@ void DialogoEnviarWhatsapp::guardar_y_abrir()
     const std::optional<QString> ruta = guardar_pdf(hoja_, this, nombre_sugerido_);
     if (!ruta)
         return;
-    db_.set_config(QStringLiteral("ultimo_whatsapp_numero"), numero_->text().trimmed());
+    const QString sin_recordar =
+        recordar(db_, QStringLiteral("ultimo_whatsapp_numero"), numero_->text().trimmed());
     abridor_de_enlaces()(QUrl(enlace_whatsapp(digitos, mensaje_->toPlainText().trimmed()),
                               QUrl::StrictMode));
     abierto = true;
     showinfo(QStringLiteral("Listo"),
              QStringLiteral("El PDF se guardó en:\n%1\n\nSe abrió WhatsApp con el mensaje listo — "
                             "solo falta que adjuntes ese archivo en el chat y le des enviar.")
-                 .arg(*ruta),
+                     .arg(*ruta) +
+                 sin_recordar,
              this);
     accept();
 }

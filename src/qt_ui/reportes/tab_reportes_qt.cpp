@@ -1,5 +1,6 @@
 #include "qt_ui/reportes/tab_reportes_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
@@ -361,8 +362,10 @@ TabReportes::TabReportes(Database &db, EmpleadoGetter empleado_getter, bool oscu
         else
             refrescar();
     });
-    connect(exp_balance, &QPushButton::clicked, this, &TabReportes::exportar_balance);
-    connect(exp_ventas, &QPushButton::clicked, this, &TabReportes::exportar_ventas);
+    connect(exp_balance, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar_balance(); }));
+    connect(exp_ventas, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo exportar"), [this] { exportar_ventas(); }));
 
     refrescar();
     leida_al_construir = true;

@@ -1,5 +1,6 @@
 #include "qt_ui/reportes/ver_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "nucleo/rutas.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
@@ -108,8 +109,10 @@ DialogoPaginado::DialogoPaginado(QWidget *padre, Database &db, const QString &ti
     fila->addStretch(1);
     cuerpo->addSpacing(10);
     cuerpo->addLayout(fila);
-    connect(boton_anterior, &QPushButton::clicked, this, &DialogoPaginado::anterior);
-    connect(boton_siguiente, &QPushButton::clicked, this, &DialogoPaginado::siguiente);
+    connect(boton_anterior, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo mostrar"), [this] { anterior(); }));
+    connect(boton_siguiente, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo mostrar"), [this] { siguiente(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
     pintar();
 }
@@ -202,7 +205,8 @@ DialogoContacto::DialogoContacto(QWidget *padre, Database &)
     v->addSpacing(8);
     boton_correo = boton_de_dialogo(QStringLiteral("✉  ") + QString(CORREO), QString(FONDO_ALT),
                                     QString(TEXTO_BOTON_NEUTRO), 34, this);
-    connect(boton_correo, &QPushButton::clicked, this, &DialogoContacto::copiar_correo);
+    connect(boton_correo, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo copiar"), [this] { copiar_correo(); }));
     v->addWidget(boton_correo);
     copiado = new QLabel(this);
     copiado->setStyleSheet(QStringLiteral("color: %1;").arg(QString(EXITO)));
@@ -309,8 +313,10 @@ DialogoVersion::DialogoVersion(QWidget *padre, bool buscar_al_abrir) : DialogoCo
                                     QString(TEXTO_BOTON_NEUTRO), 34, this);
     boton_cerrar = boton_de_dialogo(QStringLiteral("Cerrar"), QString(FONDO_ALT),
                                     QString(TEXTO_BOTON_NEUTRO), 34, this);
-    connect(boton_descargar, &QPushButton::clicked, this, &DialogoVersion::_descargar);
-    connect(boton_buscar, &QPushButton::clicked, this, &DialogoVersion::buscar);
+    connect(boton_descargar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abrir"), [this] { _descargar(); }));
+    connect(boton_buscar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo buscar"), [this] { buscar(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
     v->addWidget(boton_descargar);
     v->addWidget(boton_buscar);

@@ -24,6 +24,7 @@ struct BuscadorDeActualizaciones::Enlace
 QString direccion_del_catalogo(Database &db)
 {
     const QString por_omision = QString::fromLatin1(version::URL_CATALOGO);
+    // The version check is advisory and silent: an unread address is the published one.
     try {
         const QString url =
             db.get_config(QString::fromLatin1(version::CLAVE_URL_CATALOGO), por_omision).trimmed();

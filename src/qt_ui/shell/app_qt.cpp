@@ -7,6 +7,7 @@
 #include "tienda/mantenimiento_bd.h"
 #include "qt_ui/caja/turno_qt.h"
 #include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/teclado_qt.h"
@@ -117,9 +118,13 @@ bool estrenar(Database &db)
         return true;
     const auto [nombre, logo] = pedir_nombre_y_logo(
         nullptr, [](const QString &ruta_origen) { return guardar_logo(ruta_origen); });
-    db.set_config(QStringLiteral("nombre_quelmora"), nombre);
-    if (logo)
-        db.set_config(QStringLiteral("logo_path"), *logo);
+    // The name and the logo can be set again later from the settings menu: a failure to store
+    // them is said and the start goes on to the first administrator.
+    intentar(nullptr, QStringLiteral("No se pudo guardar el nombre del negocio"), [&] {
+        db.set_config(QStringLiteral("nombre_quelmora"), nombre);
+        if (logo)
+            db.set_config(QStringLiteral("logo_path"), *logo);
+    });
     return crear_primer_admin(db);
 }
 

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/avisos_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "database/database.h"
@@ -177,31 +178,19 @@ CartaDePromocion carta_de(const Fila &promo)
 
 Filas stock_bajo_para_alertas(Database &db)
 {
-    try {
-        return db.productos_stock_bajo();
-    } catch (...) {
-        return {};
-    }
+    return db.productos_stock_bajo();
 }
 
 qint64 contar_stock_bajo_para_alertas(Database &db)
 {
-    try {
-        return db.contar_stock_bajo();
-    } catch (...) {
-        return 0;
-    }
+    return db.contar_stock_bajo();
 }
 
 Filas por_caducar_para_alertas(Database &db)
 {
-    try {
-        if (!db.caducidades_activas())
-            return {};
-        return db.variantes_por_caducar(db.dias_aviso_caducidad());
-    } catch (...) {
+    if (!db.caducidades_activas())
         return {};
-    }
+    return db.variantes_por_caducar(db.dias_aviso_caducidad());
 }
 
 QString texto_de_plazo(std::optional<int> dias)
@@ -277,14 +266,8 @@ DialogoAlertas::DialogoAlertas(QWidget *padre, Database &db, CajaInterfaz *caja)
                               .arg(bajos.size()),
         std::nullopt, this));
 
-    bool activas = false;
-    int dias_aviso = 7;
-    try {
-        activas = db.caducidades_activas();
-        dias_aviso = db.dias_aviso_caducidad();
-    } catch (...) {
-        activas = false;
-    }
+    const bool activas = db.caducidades_activas();
+    const int dias_aviso = activas ? db.dias_aviso_caducidad() : 7;
     if (activas) {
         const Filas por_caducar = por_caducar_para_alertas(db);
         cuerpo->addSpacing(10);
@@ -318,12 +301,8 @@ DialogoNotas::DialogoNotas(QWidget *padre, Database &db) : DialogoQueCabe(padre)
     cuerpo->addWidget(ayuda);
     cuerpo->addSpacing(12);
 
-    QStringList guardadas;
-    try {
-        guardadas = db.get_notas_personalizadas();
-    } catch (...) {
-        guardadas.clear();
-    }
+    // Unread notes are not shown blank: saving them so would erase them.
+    const QStringList guardadas = db.get_notas_personalizadas();
     for (int i = 0; i < CUANTAS_NOTAS; ++i) {
         auto *etiqueta = new QLabel(QStringLiteral("Nota %1").arg(i + 1), this);
         etiqueta->setObjectName(QStringLiteral("etiqueta"));
@@ -341,7 +320,8 @@ DialogoNotas::DialogoNotas(QWidget *padre, Database &db) : DialogoQueCabe(padre)
     btn_guardar =
         boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), this);
     QPushButton *cancelar = boton_cerrar(QStringLiteral("Cancelar"), this);
-    connect(btn_guardar, &QPushButton::clicked, this, &DialogoNotas::guardar);
+    connect(btn_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     poner_botones(cuerpo, {btn_guardar, cancelar});
     campos.first()->setFocus();
@@ -368,12 +348,7 @@ DialogoPromociones::DialogoPromociones(QWidget *padre, Database &db) : DialogoQu
 {
     QVBoxLayout *cuerpo = armar_marco(this, padre, QStringLiteral("🏷"),
                                       QStringLiteral("Promociones activas"), 560);
-    Filas promociones;
-    try {
-        promociones = db.promociones_activas_hoy();
-    } catch (...) {
-        promociones.clear();
-    }
+    const Filas promociones = db.promociones_activas_hoy();
     auto *cuantas = new QLabel(QStringLiteral("Vigentes hoy (%1)").arg(promociones.size()), this);
     cuantas->setObjectName(QStringLiteral("etiqueta"));
     cuerpo->addWidget(cuantas);

@@ -19,13 +19,13 @@ inline constexpr int CUANTOS_POR_CADUCAR = 8;
 inline constexpr QLatin1StringView VERDE_SUAVE{"#eafaf0"};
 inline constexpr QLatin1StringView ROJO_SUAVE{"#fdecea"};
 
-// The variants at or below their minimum that alert; an empty list when the query fails.
+// The variants at or below their minimum that alert. A failed read throws: the alerts say so.
 Filas stock_bajo_para_alertas(Database &db);
-// How many rows stock_bajo_para_alertas() gives, counted by the store; 0 when the query fails.
+// How many rows stock_bajo_para_alertas() gives, counted by the store.
 qint64 contar_stock_bajo_para_alertas(Database &db);
 
 // The variants about to expire to alert about (expired ones included), by date; empty when
-// expiry dates are off or anything fails. Never throws.
+// expiry dates are off.
 Filas por_caducar_para_alertas(Database &db);
 // "caduca hoy", "caduca mañana", "caduca en 5 días", "caducó ayer", "caducó hace 3 días"; the
 // empty text for nothing.

@@ -1,5 +1,7 @@
 #include "qt_ui/shell/configuracion_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
+
 #include "database/database.h"
 #include "qt_ui/caja/bascula_qt.h"
 #include "qt_ui/caja/dialogo_cobros_terminal_qt.h"
@@ -25,6 +27,7 @@
 #include "qt_ui/shell/ventana_principal_qt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <memory>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,8 +43,10 @@ namespace {
 QAction *entrada(QMenu *menu, const QString &texto, std::function<void()> al_elegir)
 {
     QAction *a = menu->addAction(texto);
-    QObject::connect(a, &QAction::triggered, menu,
-                     [al_elegir = std::move(al_elegir)] { al_elegir(); });
+    // The menu has closed by then: the window it belongs to is the active one.
+    QObject::connect(a, &QAction::triggered, menu, [al_elegir = std::move(al_elegir)] {
+        intentar(QApplication::activeWindow(), QStringLiteral("No se pudo abrir"), al_elegir);
+    });
     return a;
 }
 
@@ -68,7 +73,8 @@ void refrescar_pantallas(VentanaPrincipal &ventana)
         try {
             refrescar_una(w);
         } catch (...) {
-            // One screen that cannot reload must not keep the others stale.
+            // One screen that cannot reload must not keep the others stale; each screen says
+            // on itself what it could not read.
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_apariencia_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "qt_ui/kit/apariencia_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -25,13 +26,11 @@ const QString DE_FABRICA_ENCABEZADO = QStringLiteral("gris");
 const QString DE_FABRICA_ZEBRA = QStringLiteral("gris");
 const QString DE_FABRICA_FUENTE = QStringLiteral("segoe");
 
+// Unread settings are not shown as the factory ones, which saving would then store: the
+// failure leaves the constructor and the menu says why.
 QString leido(Database &db, const QString &clave, const QString &por_omision)
 {
-    try {
-        return db.get_config(clave, por_omision);
-    } catch (...) {
-        return por_omision;
-    }
+    return db.get_config(clave, por_omision);
 }
 
 // Selects the item holding `clave`, else the first one.
@@ -124,9 +123,13 @@ DialogoApariencia::DialogoApariencia(QWidget *padre, Database &db) : DialogoConM
     elegir(fuente, leido(db_, CLAVE_FUENTE, DE_FABRICA_FUENTE));
     poner_color_caja(leido(db_, CLAVE_CAJA, QString(COLOR_CAJA_DE_FABRICA)));
 
-    connect(boton_color, &QPushButton::clicked, this, &DialogoApariencia::elegir_color_caja);
-    connect(boton_restaurar, &QPushButton::clicked, this, &DialogoApariencia::restaurar);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoApariencia::guardar);
+    connect(boton_color, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo elegir el color"),
+                    [this] { elegir_color_caja(); }));
+    connect(boton_restaurar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo restaurar"), [this] { restaurar(); }));
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -166,8 +169,11 @@ void DialogoApariencia::guardar()
 {
     const QMap<QString, QString> e = elecciones();
     try {
+        // All the choices or none: a failure halfway must not leave a mix of old and new.
+        EscrituraAgrupada juntos(db_);
         for (const QString &clave : {CLAVE_ENCABEZADO, CLAVE_ZEBRA, CLAVE_FUENTE, CLAVE_CAJA})
             db_.set_config(clave, e.value(clave));
+        juntos.commit();
     } catch (const std::exception &ex) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la apariencia:\n%1")

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_borrar_historial_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "tienda/mantenimiento_bd.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -133,7 +134,8 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget *padre, Database &db,
     cuerpo->addLayout(pie);
 
     connect(confirmacion, &QLineEdit::textChanged, this, &DialogoBorrarHistorial::revisar);
-    connect(boton_borrar, &QPushButton::clicked, this, &DialogoBorrarHistorial::borrar);
+    connect(boton_borrar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo borrar"), [this] { borrar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     contar();

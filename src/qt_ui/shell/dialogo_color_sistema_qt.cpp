@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_color_sistema_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -48,16 +49,14 @@ DialogoColorSistema::DialogoColorSistema(QWidget *padre, Database &db)
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
 
-    QString guardado_color;
-    try {
-        guardado_color = db_.get_config(CLAVE_COLOR, QString()).trimmed();
-    } catch (...) {
-        guardado_color.clear();
-    }
+    // Unread, the colour is not shown as the factory one: the menu says why instead.
+    const QString guardado_color = db_.get_config(CLAVE_COLOR, QString()).trimmed();
     poner_color(guardado_color.isEmpty() ? PRIMARIO() : guardado_color);
 
-    connect(boton_elegir, &QPushButton::clicked, this, &DialogoColorSistema::elegir);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoColorSistema::guardar);
+    connect(boton_elegir, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo elegir el color"), [this] { elegir(); }));
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_depurar_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "tienda/mantenimiento_bd.h"
 #include "nucleo/numeros.h"
@@ -76,9 +77,12 @@ DialogoDepurar::DialogoDepurar(QWidget *padre, Database &db, EmpleadoGetter empl
     pie->addWidget(boton_cerrar);
     cuerpo->addLayout(pie);
 
-    connect(boton_optimizar, &QPushButton::clicked, this, &DialogoDepurar::optimizar);
-    connect(boton_vaciar, &QPushButton::clicked, this, &DialogoDepurar::vaciar);
-    connect(boton_auditoria, &QPushButton::clicked, this, &DialogoDepurar::eliminar_auditoria);
+    connect(boton_optimizar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo optimizar"), [this] { optimizar(); }));
+    connect(boton_vaciar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo vaciar"), [this] { vaciar(); }));
+    connect(boton_auditoria, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar_auditoria(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
 
     refrescar();

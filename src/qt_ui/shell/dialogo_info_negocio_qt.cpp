@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_info_negocio_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "tienda/cfdi_catalogos.h"
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -36,13 +37,9 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
         auto *campo = new QLineEdit(this);
         if (c.maximo > 0)
             campo->setMaxLength(c.maximo);
-        QString valor;
-        try {
-            valor = db_.get_config(QString::fromLatin1(c.clave), QString());
-        } catch (...) {
-            valor.clear();
-        }
-        campo->setText(valor);
+        // Unread data are not shown blank: saving them so would erase the shop's data. The
+        // failure leaves the constructor and the menu says why.
+        campo->setText(db_.get_config(QString::fromLatin1(c.clave), QString()));
         rejilla->addWidget(campo, fila + 1, columna);
         campos.append(campo);
     }
@@ -62,12 +59,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     regimen->view()->setMinimumWidth(std::min(
         regimen->view()->sizeHintForColumn(0) + 40,
         area_disponible(this) ? area_disponible(this)->width() - 40 : 1000));
-    QString guardado_regimen;
-    try {
-        guardado_regimen = db_.get_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL), QString());
-    } catch (...) {
-        guardado_regimen.clear();
-    }
+    const QString guardado_regimen =
+        db_.get_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL), QString());
     const int i = guardado_regimen.isEmpty() ? -1 : regimen->findData(guardado_regimen);
     regimen->setCurrentIndex(i > 0 ? i : 0);
     rejilla->addWidget(regimen, 11, 0);
@@ -86,7 +79,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget *padre, Database &db)
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
 
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoInfoNegocio::guardar);
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     campos.first()->setFocus();
 }
@@ -99,11 +93,14 @@ void DialogoInfoNegocio::guardar()
         return;
     }
     try {
+        // All the data or none: a failure halfway must not leave a mix of old and new.
+        EscrituraAgrupada juntos(db_);
         for (int n = 0; n < int(CAMPOS_NEGOCIO.size()); ++n)
             db_.set_config(QString::fromLatin1(CAMPOS_NEGOCIO[n].clave),
                            campos[n]->text().trimmed());
         db_.set_config(QString::fromLatin1(CLAVE_REGIMEN_FISCAL),
                        regimen->currentData().toString());
+        juntos.commit();
     } catch (const std::exception &e) {
         showerror(QStringLiteral("No se pudo guardar"),
                   QStringLiteral("No se pudo guardar la información de la tienda:\n%1")

@@ -1,5 +1,6 @@
 #include "qt_ui/shell/dialogo_permisos_cajero_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -90,8 +91,10 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget *padre, Database &db,
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
 
-    connect(empleado, &QComboBox::currentIndexChanged, this, &DialogoPermisosCajero::cargar);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoPermisosCajero::guardar);
+    connect(empleado, &QComboBox::currentIndexChanged, this,
+            a_salvo(this, QStringLiteral("No se pudo leer los permisos"), [this] { cargar(); }));
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     cargar();
 }
@@ -99,14 +102,18 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget *padre, Database &db,
 void DialogoPermisosCajero::cargar()
 {
     Registro permisos = Registro::object();
+    bool leidos = true;
     try {
         permisos = db_.get_permisos_empleado(empleado->currentData().toLongLong());
     } catch (const std::exception &e) {
+        leidos = false;
         showerror(QStringLiteral("Error"),
                   QStringLiteral("No se pudieron leer los permisos:\n%1")
                       .arg(texto_del_error(e)),
                   this);
     }
+    // Unread permissions show unticked; saving them so would take every one away.
+    boton_guardar->setEnabled(leidos);
     for (QCheckBox *c : std::as_const(casillas)) {
         const std::string clave = a_std(c->property("permiso").toString());
         c->setChecked(permisos.contains(clave) && es_verdadero_json(permisos[clave]));

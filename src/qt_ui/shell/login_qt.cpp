@@ -1,11 +1,13 @@
 #include "qt_ui/shell/login_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "database/database.h"
 #include "nucleo/numeros.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/shell/sistema_qt.h"
 
 #include <QComboBox>
@@ -18,11 +20,10 @@
 QString linea_de_caja(Database &db, double monto_caja_inicial)
 {
     std::optional<Fila> turno;
-    try {
-        turno = db.turno_abierto();
-    } catch (const std::exception &) {
-        // Only a hint: without it the line shows what a new shift would start with.
-    }
+    // Unread, the line says so rather than guess whether a shift is open.
+    if (const auto falla =
+            falla_al_leer(QStringLiteral("el turno de caja"), [&] { turno = db.turno_abierto(); }))
+        return *falla;
     if (turno)
         return QStringLiteral("Turno de caja abierto con %1")
             .arg(formato_dinero(turno->numero(QStringLiteral("monto_apertura"))));
@@ -72,11 +73,14 @@ VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double mon
     cuerpo->addWidget(campo_password);
 
     cuerpo->addSpacing(10);
-    linea_caja = new QLabel(linea_de_caja(db_, monto_caja_inicial), this);
+    const QString caja = linea_de_caja(db_, monto_caja_inicial);
+    linea_caja = new QLabel(caja, this);
     linea_caja->setAlignment(Qt::AlignCenter);
-    linea_caja->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2pt;")
-                                  .arg(QString(EXITO))
-                                  .arg(PT_MEDIANA));
+    linea_caja->setWordWrap(true);
+    linea_caja->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: %2pt;")
+            .arg(caja.startsWith(QStringLiteral("No se pudo")) ? QString(PELIGRO) : QString(EXITO))
+            .arg(PT_MEDIANA));
     cuerpo->addWidget(linea_caja);
 
     linea_error = new QLabel(this);
@@ -106,7 +110,8 @@ VentanaLogin::VentanaLogin(Database &db, QWidget *padre, bool oscuro, double mon
     botones->addWidget(boton_cancelar);
     cuerpo->addLayout(botones);
 
-    connect(boton_entrar, &QPushButton::clicked, this, &VentanaLogin::entrar);
+    connect(boton_entrar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo entrar"), [this] { entrar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &VentanaLogin::reject);
 
     setStyleSheet(hoja(oscuro));

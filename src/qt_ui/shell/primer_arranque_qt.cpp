@@ -1,5 +1,6 @@
 #include "qt_ui/shell/primer_arranque_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "database/database.h"
@@ -126,9 +127,12 @@ DialogoBienvenida::DialogoBienvenida(QWidget *padre) : DialogoQueCabe(padre)
     cuerpo->addWidget(boton_comenzar, 0, Qt::AlignHCenter);
 
     connect(campo_nombre, &QLineEdit::textChanged, this, &DialogoBienvenida::al_escribir);
-    connect(campo_nombre, &QLineEdit::returnPressed, this, &DialogoBienvenida::aceptar);
-    connect(boton_comenzar, &QPushButton::clicked, this, &DialogoBienvenida::aceptar);
-    connect(boton_elegir, &QPushButton::clicked, this, &DialogoBienvenida::elegir_logo);
+    connect(campo_nombre, &QLineEdit::returnPressed, this,
+            a_salvo(this, QStringLiteral("No se pudo continuar"), [this] { aceptar(); }));
+    connect(boton_comenzar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo continuar"), [this] { aceptar(); }));
+    connect(boton_elegir, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo leer la imagen"), [this] { elegir_logo(); }));
     connect(boton_quitar, &QPushButton::clicked, this, &DialogoBienvenida::quitar_logo);
 
     setStyleSheet(hoja(false));
@@ -270,8 +274,10 @@ DialogoPrimerAdmin::DialogoPrimerAdmin(Database &db, QWidget *padre) : DialogoQu
     boton_crear = boton(QStringLiteral("Crear administrador"), estilo_boton(QString(EXITO)), this);
     cuerpo->addWidget(boton_crear, 0, Qt::AlignHCenter);
 
-    connect(campo_confirmar, &QLineEdit::returnPressed, this, &DialogoPrimerAdmin::crear);
-    connect(boton_crear, &QPushButton::clicked, this, &DialogoPrimerAdmin::crear);
+    connect(campo_confirmar, &QLineEdit::returnPressed, this,
+            a_salvo(this, QStringLiteral("Error"), [this] { crear(); }));
+    connect(boton_crear, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Error"), [this] { crear(); }));
 
     setStyleSheet(hoja(false));
     campo_nombre->setFocus();

@@ -3,6 +3,7 @@
 #include "qt_ui/kit/marco_dialogo_qt.h"
 
 #include "database/database.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
@@ -106,7 +107,9 @@ bool cambiar_logo(QWidget *padre, Database &db, const QString &carpeta)
                   padre);
         return false;
     }
-    db.set_config(QStringLiteral("logo_path"), nombre);
+    if (!intentar(padre, QStringLiteral("No se pudo cambiar el logo"),
+                  [&] { db.set_config(QStringLiteral("logo_path"), nombre); }))
+        return false;
     showinfo(QStringLiteral("Logo cambiado"),
              QStringLiteral("El logo nuevo sale en el ticket y en la pantalla de inicio."), padre);
     return true;
@@ -155,12 +158,9 @@ QLabel *etiqueta_de_logo(Database &db, int lado, const QString &carpeta, bool os
 Atajos leer_atajos(Database &db)
 {
     Atajos atajos;
-    QString texto;
-    try {
-        texto = db.get_config(QString(CLAVE_ATAJOS), QString());
-    } catch (...) {
-        return atajos;
-    }
+    // Unread, the shortcuts are not shown as none, which saving would then store: the failure
+    // leaves here and the menu says why.
+    const QString texto = db.get_config(QString(CLAVE_ATAJOS), QString());
     if (texto.trimmed().isEmpty())
         return atajos;
     const Registro doc = Registro::parse(texto.toStdString(), nullptr, false);
@@ -269,7 +269,8 @@ DialogoAtajos::DialogoAtajos(QWidget *padre, Database &db, const Destinos &desti
                            estilo_boton(QString(FONDO_ALT), QStringLiteral("#333333")));
     cuerpo->addLayout(botones);
 
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoAtajos::guardar);
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_quitar_todos, &QPushButton::clicked, this, &DialogoAtajos::quitar_todos);
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -115,6 +115,7 @@ void VentanaPrincipal::_respaldo_al_salir()
 void VentanaPrincipal::avisar_del_respaldo_externo()
 {
     bool toca = false;
+    // Only a reminder: a failure of the check shows nothing.
     try {
         toca = respaldos::toca_avisar_del_respaldo_externo(db);
     } catch (...) {
@@ -147,7 +148,8 @@ bool VentanaPrincipal::hay_pendientes_que_impiden_salir()
     }
     if (base_cerrada())
         return false;
-    if (contar_notas() > 0) {
+    // Notes that cannot be read do not keep the shop from closing.
+    if (contar_notas().value_or(0) > 0) {
         showwarning(QStringLiteral("Notas pendientes"),
                     QStringLiteral("Hay una nota guardada. Quítala antes de cerrar el sistema."),
                     this);

@@ -1,13 +1,16 @@
-// The top bar's counters and shift button, its four dialogs, and the device-change poll. All of
-// it is advisory: a failure counts zero or leaves the previous state, and never reaches the user.
+// The top bar's counters and shift button, its four dialogs, and the device-change poll. A count
+// that cannot be read shows "?" instead of a zero; the shift button keeps its previous state. None
+// of it stops the window.
 #include "qt_ui/shell/ventana_principal_qt.h"
 
 #include "database/database.h"
 #include "qt_ui/shell/avisos_qt.h"
 #include "qt_ui/caja/caja_interfaz_qt.h"
 #include "qt_ui/personas/cuentas_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/lectura_fallida_qt.h"
 #include "qt_ui/shell/navegacion_qt.h"
 #include "qt_ui/shell/registro_pantallas_qt.h"
 #include "red/servidores_lan.h"
@@ -17,6 +20,7 @@
 
 std::optional<bool> VentanaPrincipal::hay_turno_abierto()
 {
+    // Unread, nothing: the shift button keeps the state it showed, never a guessed one.
     try {
         return db.turno_abierto().has_value();
     } catch (...) {
@@ -38,58 +42,82 @@ void VentanaPrincipal::pintar_turno()
         btn_turno->setStyleSheet(estilo);
 }
 
-int VentanaPrincipal::contar_alertas()
+std::optional<int> VentanaPrincipal::contar_alertas()
 {
     // Counted by the store: the counters run after every sale, and the lists can be long.
-    int cuenta = int(contar_stock_bajo_para_alertas(db)) + por_caducar_para_alertas(db).size();
-    try {
-        if (CajaInterfaz *c = caja())
-            cuenta += c->ventas_en_espera().size();
-    } catch (...) {
-    }
+    int cuenta = 0;
+    if (falla_al_leer(QStringLiteral("la lista de alertas"), [&] {
+            cuenta = int(contar_stock_bajo_para_alertas(db)) + por_caducar_para_alertas(db).size();
+        }))
+        return std::nullopt;
+    // The held sales live in the checkout's memory: nothing there can fail to be read.
+    if (CajaInterfaz *c = caja())
+        cuenta += c->ventas_en_espera().size();
     return cuenta;
 }
 
-int VentanaPrincipal::contar_cuentas()
+std::optional<int> VentanaPrincipal::contar_cuentas()
 {
-    try {
-        return int(db.contar_cuentas_por_cobrar());
-    } catch (...) {
-        return 0;
-    }
+    int cuenta = 0;
+    if (falla_al_leer(QStringLiteral("la lista de cuentas por cobrar"),
+                      [&] { cuenta = int(db.contar_cuentas_por_cobrar()); }))
+        return std::nullopt;
+    return cuenta;
 }
 
-int VentanaPrincipal::contar_promociones()
+std::optional<int> VentanaPrincipal::contar_promociones()
 {
-    try {
-        return db.promociones_activas_hoy().size();
-    } catch (...) {
-        return 0;
-    }
+    int cuenta = 0;
+    if (falla_al_leer(QStringLiteral("la lista de promociones"),
+                      [&] { cuenta = db.promociones_activas_hoy().size(); }))
+        return std::nullopt;
+    return cuenta;
 }
 
-int VentanaPrincipal::contar_notas()
+std::optional<int> VentanaPrincipal::contar_notas()
 {
-    try {
-        int cuenta = 0;
-        for (const QString &nota : db.get_notas_personalizadas())
-            if (!nota.trimmed().isEmpty())
-                ++cuenta;
-        return cuenta;
-    } catch (...) {
-        return 0;
-    }
+    int cuenta = 0;
+    if (falla_al_leer(QStringLiteral("la lista de notas"), [&] {
+            for (const QString &nota : db.get_notas_personalizadas())
+                if (!nota.trimmed().isEmpty())
+                    ++cuenta;
+        }))
+        return std::nullopt;
+    return cuenta;
 }
+
+namespace {
+
+// A count that could not be read shows a question mark, never a zero; the pointer says why.
+void poner_cuenta(QPushButton *boton, const QString &texto, std::optional<int> cuenta,
+                  const QString &que)
+{
+    boton->setText(texto.arg(cuenta ? QString::number(*cuenta) : QStringLiteral("?")));
+    boton->setToolTip(cuenta ? QString()
+                             : QStringLiteral("No se pudo leer %1. Se vuelve a intentar en "
+                                              "unos segundos.")
+                                   .arg(que));
+}
+
+} // namespace
 
 void VentanaPrincipal::actualizar_contadores()
 {
     pintar_turno();
-    btn_alertas->setText(QStringLiteral("🔔 Alertas (%1)").arg(contar_alertas()));
-    btn_cuentas->setText(QStringLiteral("🧾 Cuentas por cobrar (%1)").arg(contar_cuentas()));
-    btn_promociones->setText(QStringLiteral("🏷 Promociones (%1)").arg(contar_promociones()));
-    const int notas = contar_notas();
-    btn_notas->setText(notas > 0 ? QStringLiteral("📝 Notas (%1)").arg(notas)
-                                 : QStringLiteral("📝 Notas"));
+    poner_cuenta(btn_alertas, QStringLiteral("🔔 Alertas (%1)"), contar_alertas(),
+                 QStringLiteral("la lista de alertas"));
+    poner_cuenta(btn_cuentas, QStringLiteral("🧾 Cuentas por cobrar (%1)"), contar_cuentas(),
+                 QStringLiteral("la lista de cuentas por cobrar"));
+    poner_cuenta(btn_promociones, QStringLiteral("🏷 Promociones (%1)"), contar_promociones(),
+                 QStringLiteral("la lista de promociones"));
+    const std::optional<int> notas = contar_notas();
+    if (notas && *notas == 0) {
+        btn_notas->setText(QStringLiteral("📝 Notas"));
+        btn_notas->setToolTip(QString());
+    } else {
+        poner_cuenta(btn_notas, QStringLiteral("📝 Notas (%1)"), notas,
+                     QStringLiteral("la lista de notas"));
+    }
 }
 
 void VentanaPrincipal::recontar_tras_la_venta()
@@ -110,29 +138,37 @@ void VentanaPrincipal::recontar_tras_la_venta()
 
 void VentanaPrincipal::_alertas()
 {
-    DialogoAlertas dialogo(this, db, caja());
-    dialogo.exec();
+    intentar(this, QStringLiteral("No se pudo leer la lista de alertas"), [this] {
+        DialogoAlertas dialogo(this, db, caja());
+        dialogo.exec();
+    });
 }
 
 void VentanaPrincipal::_cuentas()
 {
-    DialogoCuentasPorCobrar dialogo(this, db, empleado_getter(),
-                                    [this] { return nombre_del_negocio(); });
-    dialogo.exec();
+    intentar(this, QStringLiteral("No se pudo leer la lista de cuentas por cobrar"), [this] {
+        DialogoCuentasPorCobrar dialogo(this, db, empleado_getter(),
+                                        [this] { return nombre_del_negocio(); });
+        dialogo.exec();
+    });
     actualizar_contadores();
 }
 
 void VentanaPrincipal::_notas()
 {
-    DialogoNotas dialogo(this, db);
-    dialogo.exec();
+    intentar(this, QStringLiteral("No se pudo leer la lista de notas"), [this] {
+        DialogoNotas dialogo(this, db);
+        dialogo.exec();
+    });
     actualizar_contadores();
 }
 
 void VentanaPrincipal::_promociones()
 {
-    DialogoPromociones dialogo(this, db);
-    dialogo.exec();
+    intentar(this, QStringLiteral("No se pudo leer la lista de promociones"), [this] {
+        DialogoPromociones dialogo(this, db);
+        dialogo.exec();
+    });
 }
 
 // ---- Devices ------------------------------------------------------------------------------
@@ -162,11 +198,13 @@ void VentanaPrincipal::refrescar_por_el_telefono()
 {
     // The checkout is left alone so that a cashier's search keeps its focus.
     if (!pantalla_actual.isEmpty() && pantalla_actual != VENTAS().id) {
+        // A screen that cannot reload says so on itself; the poll only asks it to.
         try {
             refrescar_pantalla(_pagina(pantalla_actual));
         } catch (...) {
         }
     }
+    // The counters show their own failures; nothing of the poll may stop the window.
     try {
         actualizar_contadores();
     } catch (...) {
@@ -177,6 +215,7 @@ bool VentanaPrincipal::encender_movil()
 {
     if (!servidor_movil)
         return false;
+    // A port that cannot be taken leaves the server off; the phone page offers to start it again.
     try {
         return servidor_movil->encender();
     } catch (...) {
@@ -184,6 +223,7 @@ bool VentanaPrincipal::encender_movil()
     }
 }
 
+// On the way out: a server that fails to stop is forgotten all the same.
 void VentanaPrincipal::apagar_servidores()
 {
     if (servidor_telefonos) {

@@ -2,6 +2,7 @@
 // shortcuts and the repaint after a change of theme or appearance.
 #include "qt_ui/shell/ventana_principal_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "database/database.h"
 #include "qt_ui/shell/actualizacion_qt.h"
 #include "qt_ui/shell/barra_superior_qt.h"
@@ -232,15 +233,18 @@ QWidget *VentanaPrincipal::_barra_superior()
     btn_turno = new QPushButton(QStringLiteral("💰 Abrir turno"), barra);
     btn_turno->setCursor(Qt::PointingHandCursor);
     btn_turno->setStyleSheet(estilo_boton(QString(EXITO)));
-    connect(btn_turno, &QPushButton::clicked, this, [this] {
-        if (CajaInterfaz *c = caja())
-            c->_turno();
-        pintar_turno();
-    });
+    connect(btn_turno, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo completar la acción"), [this] {
+                if (CajaInterfaz *c = caja())
+                    c->_turno();
+                pintar_turno();
+            }));
     fila->addWidget(btn_turno);
 
     btn_cambiar_usuario = boton_de_barra(QStringLiteral("Cambiar de usuario"), barra);
-    connect(btn_cambiar_usuario, &QPushButton::clicked, this, &VentanaPrincipal::_cambiar_usuario);
+    connect(btn_cambiar_usuario, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo cambiar de usuario"),
+                    [this] { _cambiar_usuario(); }));
     fila->addWidget(btn_cambiar_usuario);
 
     // A narrow window scrolls the bar sideways instead of squeezing its buttons.
@@ -279,6 +283,7 @@ void VentanaPrincipal::agregar_pantalla(const QString &ident)
 
 VentanaPrincipal::~VentanaPrincipal()
 {
+    // Nothing may leave a destructor; a server that fails to stop goes with the process.
     try {
         apagar_servidores();
     } catch (...) {
@@ -294,6 +299,7 @@ VentanaPrincipal::~VentanaPrincipal()
 
 QString VentanaPrincipal::nombre_del_negocio() const
 {
+    // Only a title: an unread name is the default one, and the window stays usable.
     try {
         const QString nombre =
             db.get_config(QStringLiteral("nombre_quelmora"), QString(NOMBRE_POR_DEFECTO));
@@ -403,6 +409,8 @@ void VentanaPrincipal::mostrar(const QString &ident)
     // once would only double its first opening.
     if (!ya_estaba && construida(ident) && leida_al_construirse(pagina))
         return;
+    // Showing a screen swallows the failures of its refresh: each screen says on itself what it
+    // could not read.
     try {
         refrescar_pantalla(pagina);
     } catch (...) {
@@ -411,6 +419,7 @@ void VentanaPrincipal::mostrar(const QString &ident)
 
 void VentanaPrincipal::_al_cambiar_catalogo()
 {
+    // The checkout's search is repeated as a courtesy; what it cannot read it says itself.
     if (CajaInterfaz *c = caja()) {
         try {
             c->_buscar();
@@ -498,6 +507,7 @@ void VentanaPrincipal::aplicar_atajos()
     qDeleteAll(atajos);
     atajos.clear();
     Registro leidos;
+    // Unread shortcuts leave the keys free; the menu still reaches every screen.
     try {
         const QString texto = db.get_config(QStringLiteral("atajos_teclado"), QString()).trimmed();
         leidos = texto.isEmpty() ? Registro::object()
@@ -545,6 +555,7 @@ void VentanaPrincipal::repintar()
     for (QWidget *pantalla : pantallas()) {
         poner_oscuro_a_pantalla(pantalla, oscuro);
         pantalla->setStyleSheet(sheet);
+        // As when a screen is shown: its own page says what it could not read.
         try {
             refrescar_pantalla(pantalla);
         } catch (...) {
@@ -555,6 +566,7 @@ void VentanaPrincipal::repintar()
 void VentanaPrincipal::tras_configurar()
 {
     poner_nombre_del_negocio();
+    // As when a screen is shown: its own page says what it could not read.
     for (QWidget *pantalla : pantallas()) {
         try {
             refrescar_pantalla(pantalla);

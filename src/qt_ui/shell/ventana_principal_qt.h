@@ -70,10 +70,10 @@ public:
     // Starts the new-version checker (first check 5 s later, then every 6 hours).
     void iniciar_buscador_actualizaciones();
 
-    int contar_alertas();
-    int contar_cuentas();
-    int contar_promociones();
-    int contar_notas();
+    std::optional<int> contar_alertas();
+    std::optional<int> contar_cuentas();
+    std::optional<int> contar_promociones();
+    std::optional<int> contar_notas();
 
     // The screen of an id, built now when it had not been yet; nullptr when this employee has no
     // such screen. `pantallas()` walks the screens built so far, in build order.

@@ -5,6 +5,7 @@
 #include "qt_ui/kit/campos_qt.h"
 
 #include "comun/comun_ventas.h"
+#include "comun/tabla_ilegible.h"
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/reportes/filtro_fechas_qt.h"
 
@@ -183,6 +184,41 @@ protected:
     }
     int avisos = 0;
 };
+
+// A history that cannot be read is said where its rows and the balance would be, never shown as
+// an empty table and "$0.00".
+TEST_F(Movimientos, UnaTablaIlegibleSeDiceEnLaPaginaNoComoVacia)
+{
+    db->registrar_movimiento_caja(QStringLiteral("ENTRADA"), 120.0, QStringLiteral("Cambio"),
+                                  QStringLiteral("ana"));
+    auto p = pagina();
+    struct Caso
+    {
+        const char *tabla;
+        QLabel *pie;
+        QString dice;
+    };
+    const QList<Caso> casos{
+        {"movimientos_caja", p->pie_caja,
+         QStringLiteral("No se pudo leer la lista de movimientos de caja: ")},
+        {"movimientos_caja", p->saldo, QStringLiteral("No se pudo leer el saldo neto: ")},
+        {"movimientos_inventario", p->pie_inventario,
+         QStringLiteral("No se pudo leer la lista de movimientos de inventario: ")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tabla);
+        const QString antes = c.pie->text();
+        {
+            TablaIlegible fuera(db->db_name, QString::fromLatin1(c.tabla));
+            p->refrescar();
+            EXPECT_TRUE(c.pie->text().startsWith(c.dice)) << c.pie->text().toStdString();
+            EXPECT_EQ(c.pie->objectName(), QStringLiteral("aviso"));
+        }
+        p->refrescar();
+        EXPECT_EQ(c.pie->text(), antes);
+    }
+    EXPECT_EQ(p->saldo->text(), "Saldo neto: $120.00");
+}
 
 TEST_F(Movimientos, SalidaDeCajaConfirmadaYSaldoNegativo)
 {

@@ -155,20 +155,19 @@ TEST_F(AvisosTest, NadaPorCaducarDiceElPlazo)
     EXPECT_FALSE(t[2].roja);
 }
 
-TEST_F(AvisosTest, UnaBaseCerradaDaListasVacias)
+// Lists that cannot be read are not shown as "nothing low, nothing expiring, no notes": the
+// dialogs do not open (the window that opens them says why), and blank notes are never offered
+// for saving over the real ones.
+TEST_F(AvisosTest, UnaBaseCerradaNoSeMuestraComoListasVacias)
 {
     producto(QStringLiteral("Lápiz"), 1, 5);
     db->configurar_caducidades(true, 7);
     db->close();
-    EXPECT_TRUE(stock_bajo_para_alertas(*db).isEmpty());
-    EXPECT_TRUE(por_caducar_para_alertas(*db).isEmpty());
-    DialogoAlertas d(nullptr, *db);
-    EXPECT_EQ(tarjetas_de(&d).size(), 2);
-    DialogoPromociones p(nullptr, *db);
-    EXPECT_EQ(tarjetas_de(&p).first().titulo, QStringLiteral("🕊  Sin promociones (0)"));
-    DialogoNotas n(nullptr, *db);
-    for (QLineEdit *campo : n.campos)
-        EXPECT_TRUE(campo->text().isEmpty());
+    EXPECT_ANY_THROW(stock_bajo_para_alertas(*db));
+    EXPECT_ANY_THROW(por_caducar_para_alertas(*db));
+    EXPECT_ANY_THROW(DialogoAlertas(nullptr, *db));
+    EXPECT_ANY_THROW(DialogoPromociones(nullptr, *db));
+    EXPECT_ANY_THROW(DialogoNotas(nullptr, *db));
 }
 
 TEST_F(AvisosTest, NotasSeGuardanRecortadasYEnSuLugar)

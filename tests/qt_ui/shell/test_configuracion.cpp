@@ -1,4 +1,6 @@
+#include "comun/tabla_ilegible.h"
 #include "qt_ui/comun/guion_de_modales.h"
+#include "qt_ui/comun/modales.h"
 #include "qt_ui/comun/tienda_ui.h"
 
 #include "qt_ui/shell/configuracion_qt.h"
@@ -193,6 +195,30 @@ TEST_F(ConVentana, CorreoYFacturacionAbrenSusDialogos)
         accion(barra, {"&Configuración", "Mi Sistema", entrada})->trigger();
         ASSERT_EQ(guion.vistos().size(), 1);
         EXPECT_EQ(guion.vistos()[0].clase, QString::fromLatin1(clase));
+    }
+}
+
+// Settings that cannot be read are not offered blank or at their factory values, which saving
+// would then store over the real ones: the entry says why and opens nothing.
+TEST_F(ConVentana, AjustesQueNoSeLeenNoSeAbrenEnBlanco)
+{
+    auto v = ventana_de(admin_id);
+    QMenuBar *barra = configuracion_qt::armar_menu(*v);
+    const QList<QStringList> entradas = {
+        {"&Configuración", "Mi Sistema", "Información de la tienda…"},
+        {"&Configuración", "Implementación", "Caducidades…"},
+        {"&Configuración", "Implementación", "Atajos de teclado…"},
+        {"&Configuración", "Visualización", "Color del sistema…"},
+        {"&Configuración", "Visualización", "Apariencia (tablas, letra, Caja)…"},
+    };
+    TablaIlegible fuera(ruta, QStringLiteral("config"));
+    for (const QStringList &entrada : entradas) {
+        SCOPED_TRACE(entrada.last().toStdString());
+        VigilanteDeModales vigilante;
+        accion(barra, entrada)->trigger();
+        ASSERT_EQ(vigilante.vistas.size(), 1) << vigilante.titulos().join(u'|').toStdString();
+        EXPECT_EQ(vigilante.vistas[0].titulo, QStringLiteral("No se pudo abrir"));
+        EXPECT_EQ(vigilante.vistas[0].clase, QStringLiteral("QMessageBox"));
     }
 }
 

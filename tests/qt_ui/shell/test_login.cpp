@@ -1,4 +1,5 @@
 #include "comun/comun.h"
+#include "comun/tabla_ilegible.h"
 #include "qt_ui/comun/comun_inicio.h"
 #include "qt_ui/shell/login_qt.h"
 
@@ -162,6 +163,20 @@ TEST_F(Login, ConUnTurnoAbiertoLaLineaDiceConCuantoSeAbrio)
     db->cerrar_turno(turno, 500.0);
     VentanaLogin d(*db, nullptr, false, 0.0);
     EXPECT_EQ(d.linea_caja->text(), QStringLiteral("Empezarás con $0.00 en caja"));
+}
+
+// Whether a shift is open cannot be read: the line says so in red instead of promising a new
+// shift's amount to a drawer that may already hold another.
+TEST_F(Login, SinPoderLeerElTurnoLaLineaLoDice)
+{
+    con_empleados();
+    db->abrir_turno(QStringLiteral("zoe"), 500.0);
+    TablaIlegible fuera(ruta, QStringLiteral("turnos_caja"));
+    VentanaLogin d(*db, nullptr, false, 0.0);
+    EXPECT_TRUE(
+        d.linea_caja->text().startsWith(QStringLiteral("No se pudo leer el turno de caja: ")))
+        << d.linea_caja->text().toStdString();
+    EXPECT_TRUE(d.linea_caja->styleSheet().contains(QStringLiteral("#c62828")));
 }
 
 TEST_F(Login, ElLogoSaleEnSuMarco)

@@ -1,5 +1,6 @@
 // The main window on a real shop file: who sees which screen, the rail, the counters against
 // the database, the shortcuts, the device poll and the repaint.
+#include "comun/tabla_ilegible.h"
 #include "qt_ui/comun/comun_ventana.h"
 #include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -420,7 +421,7 @@ TEST_F(ContadoresTest, LosContadoresCuadranConLaBase)
     EXPECT_TRUE(v->btn_turno->styleSheet().contains(QString(EXITO)));
 }
 
-TEST_F(ContadoresTest, UnaBaseCerradaCuentaCeroYDejaElTurnoComoEstaba)
+TEST_F(ContadoresTest, UnaBaseCerradaNoCuentaCeroYDejaElTurnoComoEstaba)
 {
     abrir_turno();
     db->set_notas_personalizadas({QStringLiteral("algo"), QString(), QString()});
@@ -428,10 +429,10 @@ TEST_F(ContadoresTest, UnaBaseCerradaCuentaCeroYDejaElTurnoComoEstaba)
     EXPECT_EQ(v->btn_turno->text(), QStringLiteral("🔒 Cerrar turno"));
     db->close();
     v->actualizar_contadores();
-    EXPECT_EQ(texto_entero_de_barra(v->btn_alertas), QStringLiteral("🔔 Alertas (0)"));
-    EXPECT_EQ(texto_entero_de_barra(v->btn_cuentas), QStringLiteral("🧾 Cuentas por cobrar (0)"));
-    EXPECT_EQ(texto_entero_de_barra(v->btn_promociones), QStringLiteral("🏷 Promociones (0)"));
-    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_alertas), QStringLiteral("🔔 Alertas (?)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_cuentas), QStringLiteral("🧾 Cuentas por cobrar (?)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_promociones), QStringLiteral("🏷 Promociones (?)"));
+    EXPECT_EQ(texto_entero_de_barra(v->btn_notas), QStringLiteral("📝 Notas (?)"));
     EXPECT_EQ(v->btn_turno->text(), QStringLiteral("🔒 Cerrar turno"));
 }
 
@@ -621,4 +622,57 @@ TEST_F(VentanaPrincipalTest, LosPermisosQueRecibenLasPantallas)
     EXPECT_TRUE(visto->es_admin);
     for (const auto &[permiso, puede] : cajero_puede)
         EXPECT_TRUE(visto->puede(permiso)) << permiso;
+}
+
+// A count that cannot be read is not a zero: the badge shows "?", says why on the pointer, and
+// its dialog does not open blank (saving blank notes would erase them).
+TEST_F(VentanaPrincipalTest, UnaCuentaQueNoSeLeeNoSeMuestraComoCero)
+{
+    db->registrar_deuda_inicial(
+        db->agregar_cliente(QStringLiteral("Lupita"), QStringLiteral("5512345678")), 250.0,
+        QString(), QStringLiteral("Libreta"));
+    db->agregar_promocion_dia(15, std::nullopt, QStringLiteral("TODOS"), QString(), QString());
+    db->set_notas_personalizadas({QStringLiteral("Surtir el viernes"), QString(), QString()});
+    VentanaPrincipal *v = ventana(admin);
+    struct Caso
+    {
+        const char *tabla;
+        QPushButton *boton;
+        QString leida;
+        QString sin_leer;
+        std::function<void()> abrir;
+        QString titulo;
+    };
+    const QList<Caso> casos{
+        {"deudas_iniciales",
+         v->btn_cuentas,
+         QStringLiteral("🧾 Cuentas por cobrar (1)"),
+         QStringLiteral("🧾 Cuentas por cobrar (?)"),
+         {},
+         {}},
+        {"promociones", v->btn_promociones, QStringLiteral("🏷 Promociones (1)"),
+         QStringLiteral("🏷 Promociones (?)"), [v] { v->_promociones(); },
+         QStringLiteral("No se pudo leer la lista de promociones")},
+        {"config", v->btn_notas, QStringLiteral("📝 Notas (1)"), QStringLiteral("📝 Notas (?)"),
+         [v] { v->_notas(); }, QStringLiteral("No se pudo leer la lista de notas")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tabla);
+        {
+            TablaIlegible fuera(db->db_name, QString::fromLatin1(c.tabla));
+            v->actualizar_contadores();
+            EXPECT_EQ(texto_entero_de_barra(c.boton), c.sin_leer);
+            EXPECT_TRUE(c.boton->toolTip().startsWith(QStringLiteral("No se pudo leer")));
+            if (c.abrir) {
+                VigilanteDeModales vigilante;
+                c.abrir();
+                EXPECT_EQ(vigilante.cuantas(c.titulo), 1)
+                    << vigilante.titulos().join(u'|').toStdString();
+                EXPECT_EQ(vigilante.vistas.size(), 1);
+            }
+        }
+        v->actualizar_contadores();
+        EXPECT_EQ(texto_entero_de_barra(c.boton), c.leida);
+        EXPECT_TRUE(c.boton->toolTip().isEmpty());
+    }
 }

@@ -387,10 +387,7 @@ void TabPromociones::crear()
     }
     QString guardados;
     try {
-        guardados =
-            db.conn
-                ->escalar(QStringLiteral("SELECT dias_semana FROM promociones WHERE id = ?"), {id})
-                .toString();
+        guardados = db.dias_de_promocion(id);
     } catch (const std::exception &) {
     }
     showinfo(QStringLiteral("Promoción agregada"),

@@ -41,7 +41,8 @@ QStringList primera_columna(const QString &ruta, const char *sql)
         c.fallar(rc);
     QStringList valores;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        valores.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+        valores.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE)
         c.fallar(rc);

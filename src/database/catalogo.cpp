@@ -269,8 +269,9 @@ qint64 Database::agregar_producto_con_variantes(
                            " stock, stock_minimo, controla_stock, alerta_stock,"
                            " precio_venta, precio_costo, activo, es_ejemplo, caducidad)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?)"),
-            {producto_id, talla, color, limpio_o_nulo(texto_de(r, "codigo", QString(), OtroValor::SuJson)), stock,
-             minimo, controla ? 1 : 0, alerta ? 1 : 0, precio_v, precio_c, caducidad});
+            {producto_id, talla, color,
+             limpio_o_nulo(texto_de(r, "codigo", QString(), OtroValor::SuJson)), stock, minimo,
+             controla ? 1 : 0, alerta ? 1 : 0, precio_v, precio_c, caducidad});
     }
     u.commit();
     return producto_id;

@@ -54,7 +54,8 @@ QList<Registro> repartir_al_total(const QList<Registro> &cuentas, const QVariant
         const double saldo = numero_de(c, "saldo", 0.0);
         if (!(saldo > 0.005))
             continue;
-        abiertas.push_back({&c, fecha_para_ordenar(texto_de(c, "fecha", QString(), OtroValor::SuJson)),
+        abiertas.push_back({&c,
+                            fecha_para_ordenar(texto_de(c, "fecha", QString(), OtroValor::SuJson)),
                             texto_de(c, "tipo") == QLatin1String("deuda") ? 0 : 1,
                             entero_de(c, "id", 0), a_centavos(saldo)});
     }

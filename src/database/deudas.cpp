@@ -183,7 +183,8 @@ void Database::_anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id
         auto it = c.find("antes");
         const Registro &a = (it != c.end() && it->is_object()) ? *it : vacio;
         const Registro monto = _numero_o_nada(a, "monto");
-        return estado(monto, monto, texto_tal_cual_de(a, "nota").trimmed(), texto_tal_cual_de(a, "fecha").trimmed());
+        return estado(monto, monto, texto_tal_cual_de(a, "nota").trimmed(),
+                      texto_tal_cual_de(a, "fecha").trimmed());
     };
     for (size_t i = 0; i < correcciones.size(); ++i) {
         const Registro &c = *correcciones[i];
@@ -318,7 +319,8 @@ void Database::_revisar_que_no_cambio(const Fila &deuda, const Registro &esperad
     }
     if (contiene(esperado, "fecha")) {
         const QString guardada = deuda.texto(QStringLiteral("fecha"));
-        if (fecha_para_ordenar(texto_tal_cual_de(esperado, "fecha")) != fecha_para_ordenar(guardada))
+        if (fecha_para_ordenar(texto_tal_cual_de(esperado, "fecha")) !=
+            fecha_para_ordenar(guardada))
             diferencias << QStringLiteral("la fecha ya es %1").arg(guardada.trimmed().left(10));
     }
     if (!diferencias.isEmpty())

@@ -347,8 +347,9 @@ qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje,
 
 QString Database::dias_de_promocion(qint64 promocion_id)
 {
-    return conn->escalar(QStringLiteral("SELECT dias_semana FROM promociones WHERE id = ?"),
-                         {qlonglong(promocion_id)})
+    return conn
+        ->escalar(QStringLiteral("SELECT dias_semana FROM promociones WHERE id = ?"),
+                  {qlonglong(promocion_id)})
         .toString();
 }
 

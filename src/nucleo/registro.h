@@ -7,8 +7,8 @@
 #include <QVariant>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using Registro = nlohmann::ordered_json;
 
@@ -32,8 +32,7 @@ template <class J>
 concept ValorJson = nlohmann::detail::is_basic_json<J>::value;
 
 // The member `clave` of an object (a null one included), or nullptr.
-template <ValorJson J>
-const J *miembro_de(const J &r, const char *clave)
+template <ValorJson J> const J *miembro_de(const J &r, const char *clave)
 {
     if (!r.is_object())
         return nullptr;
@@ -42,8 +41,7 @@ const J *miembro_de(const J &r, const char *clave)
 }
 
 // The member `clave`, or a null when it is missing (or `r` is no object).
-template <ValorJson J>
-const J &miembro_o_nulo(const J &r, const char *clave)
+template <ValorJson J> const J &miembro_o_nulo(const J &r, const char *clave)
 {
     static const J nulo;
     const J *v = miembro_de(r, clave);
@@ -51,8 +49,7 @@ const J &miembro_o_nulo(const J &r, const char *clave)
 }
 
 // A value shown as it came: a text as itself, anything else as its JSON text.
-template <ValorJson J>
-QString texto_tal_cual(const J &v)
+template <ValorJson J> QString texto_tal_cual(const J &v)
 {
     return QString::fromStdString(v.is_string() ? v.template get<std::string>() : v.dump());
 }
@@ -77,8 +74,7 @@ QString texto_de(const J &r, const char *clave, const QString &por_omision = QSt
 }
 
 // Only a JSON text: where a device must send text (an identifier), a number is no answer.
-template <ValorJson J>
-std::optional<QString> texto_json_de(const J &r, const char *clave)
+template <ValorJson J> std::optional<QString> texto_json_de(const J &r, const char *clave)
 {
     const J *v = miembro_de(r, clave);
     if (!v || !v->is_string())
@@ -88,8 +84,7 @@ std::optional<QString> texto_json_de(const J &r, const char *clave)
 
 // A member as it came (a text as itself, anything else as its JSON text); "" when it is missing
 // or null. For messages that repeat what a device or a record held.
-template <ValorJson J>
-QString texto_tal_cual_de(const J &r, const char *clave)
+template <ValorJson J> QString texto_tal_cual_de(const J &r, const char *clave)
 {
     return texto_de(r, clave, QString(QLatin1String("")), OtroValor::SuJson);
 }
@@ -97,8 +92,7 @@ QString texto_tal_cual_de(const J &r, const char *clave)
 // A number as it is (a cart line's unlimited stock is an infinity), or a text that reads as a
 // finite number ("12.50"); nothing for anything else.
 std::optional<double> numero_del_texto(const QString &texto);
-template <ValorJson J>
-std::optional<double> numero_del_valor(const J &v)
+template <ValorJson J> std::optional<double> numero_del_valor(const J &v)
 {
     if (v.is_number())
         return v.template get<double>();
@@ -122,8 +116,7 @@ std::optional<double> numero_leido_de(const J &r, const char *clave, double por_
     return n;
 }
 
-template <ValorJson J>
-double numero_de(const J &r, const char *clave, double por_omision = 0.0)
+template <ValorJson J> double numero_de(const J &r, const char *clave, double por_omision = 0.0)
 {
     const J *v = miembro_de(r, clave);
     return v ? numero_del_valor(*v).value_or(por_omision) : por_omision;
@@ -131,8 +124,7 @@ double numero_de(const J &r, const char *clave, double por_omision = 0.0)
 
 // Only a finite JSON number: a text, null or a missing member is no number here (amounts a
 // device sends must come as numbers).
-template <ValorJson J>
-std::optional<double> numero_json_de(const J &r, const char *clave)
+template <ValorJson J> std::optional<double> numero_json_de(const J &r, const char *clave)
 {
     const J *v = miembro_de(r, clave);
     if (!v || !v->is_number())
@@ -143,8 +135,7 @@ std::optional<double> numero_json_de(const J &r, const char *clave)
 
 // A whole number, a decimal with its fraction dropped, or a text of a whole number.
 std::optional<qint64> entero_del_texto(const QString &texto);
-template <ValorJson J>
-std::optional<qint64> entero_del_valor(const J &v)
+template <ValorJson J> std::optional<qint64> entero_del_valor(const J &v)
 {
     if (v.is_number_unsigned())
         return v.template get<quint64>() <= quint64(std::numeric_limits<qint64>::max())
@@ -164,8 +155,7 @@ std::optional<qint64> entero_del_valor(const J &v)
     return std::nullopt;
 }
 
-template <ValorJson J>
-qint64 entero_de(const J &r, const char *clave, qint64 por_omision = 0)
+template <ValorJson J> qint64 entero_de(const J &r, const char *clave, qint64 por_omision = 0)
 {
     const J *v = miembro_de(r, clave);
     return v ? entero_del_valor(*v).value_or(por_omision) : por_omision;
@@ -173,8 +163,7 @@ qint64 entero_de(const J &r, const char *clave, qint64 por_omision = 0)
 
 // Only a JSON number with no fraction (below 2^53 when it came as a decimal): no text, and true
 // and false are no numbers.
-template <ValorJson J>
-std::optional<qint64> entero_json_de(const J &r, const char *clave)
+template <ValorJson J> std::optional<qint64> entero_json_de(const J &r, const char *clave)
 {
     const J *v = miembro_de(r, clave);
     if (!v || !v->is_number())
@@ -188,8 +177,7 @@ std::optional<qint64> entero_json_de(const J &r, const char *clave)
 }
 
 // true/false, or a number (not 0 is true).
-template <ValorJson J>
-bool bandera_de(const J &r, const char *clave, bool por_omision = false)
+template <ValorJson J> bool bandera_de(const J &r, const char *clave, bool por_omision = false)
 {
     const J *v = miembro_de(r, clave);
     if (!v)
@@ -201,8 +189,7 @@ bool bandera_de(const J &r, const char *clave, bool por_omision = false)
     return por_omision;
 }
 
-template <ValorJson J>
-bool es_nulo_en(const J &r, const char *clave)
+template <ValorJson J> bool es_nulo_en(const J &r, const char *clave)
 {
     const J *v = miembro_de(r, clave);
     return !v || v->is_null();

@@ -165,7 +165,8 @@ Registro _renglon_del_carrito(Database &db, const json &crudo)
         throw ErrorValidacion(QStringLiteral(
             "Uno de los artículos ya no existe en la tienda. Actualiza el catálogo de la terminal."));
     const QString unidad = unidades::normalizar(columna(*variante, "unidad_venta"));
-    const double cantidad = unidades::redondear(numero_leido_de(crudo, "cantidad").value_or(0.0), unidad);
+    const double cantidad =
+        unidades::redondear(numero_leido_de(crudo, "cantidad").value_or(0.0), unidad);
     if (!(cantidad > 0))
         throw ErrorValidacion(QStringLiteral("Un renglón de la venta llegó sin cantidad."));
     const QString desc = utilidades::descripcion_de_variante(*variante);
@@ -215,7 +216,8 @@ json vender(Database &db, const json &peticion, const QString &terminal,
     if (cliente.isEmpty())
         cliente = QStringLiteral("Público general");
     const double recibido = numero_leido_de(datos, "recibido").value_or(0.0);
-    const double descuento = std::trunc(numero_leido_de(datos, "descuento_porcentaje").value_or(0.0));
+    const double descuento =
+        std::trunc(numero_leido_de(datos, "descuento_porcentaje").value_or(0.0));
     std::optional<qint64> cliente_id;
     if (datos.contains("cliente_id") && !datos["cliente_id"].is_null())
         cliente_id = movil::_entero(datos["cliente_id"], QStringLiteral("el cliente"));
@@ -223,8 +225,7 @@ json vender(Database &db, const json &peticion, const QString &terminal,
     if (cliente_id && !db.obtener_cliente(*cliente_id))
         throw ErrorValidacion(QStringLiteral("El cliente de esta venta ya no está en la tienda."));
 
-    QString vendedor = movil::_usuario_valido(
-        db, miembro_o_nulo(datos, "empleado_usuario"));
+    QString vendedor = movil::_usuario_valido(db, miembro_o_nulo(datos, "empleado_usuario"));
     if (vendedor.isEmpty())
         vendedor = empleado_usuario.trimmed();
 

@@ -548,16 +548,8 @@ Cobro Terminal::cotizar(const QList<LineaACobrar> &lineas) const
         if (!p.is_object())
             continue;
         Fila f;
-        for (const auto &[clave, valor] : p.items()) {
-            QVariant v;
-            if (valor.is_string())
-                v = QString::fromStdString(valor.get<std::string>());
-            else if (valor.is_number_integer())
-                v = qlonglong(valor.get<long long>());
-            else if (valor.is_number())
-                v = valor.get<double>();
-            f.poner(QString::fromStdString(clave), v);
-        }
+        for (const auto &[clave, valor] : p.items())
+            f.poner(QString::fromStdString(clave), variant_de_json(Registro(valor)));
         promos << f;
     }
     const QDateTime ahora = QDateTime::currentDateTime();
@@ -612,8 +604,8 @@ namespace {
 // tells this register's sales from the others'. A sale that already names one keeps it.
 json con_nombre_de_la_caja(json venta, const std::optional<Vinculacion> &vinculacion)
 {
-    if (venta.is_object() && texto_de(venta, "terminal").isEmpty() && vinculacion
-        && !vinculacion->nombre.trimmed().isEmpty())
+    if (venta.is_object() && texto_de(venta, "terminal").isEmpty() && vinculacion &&
+        !vinculacion->nombre.trimmed().isEmpty())
         venta["terminal"] = utf8(vinculacion->nombre.trimmed());
     return venta;
 }
@@ -656,14 +648,9 @@ ResultadoVenta Terminal::vender(const json &venta_dada)
     } catch (const ErrorDeArchivo &) {
     }
     resultado.entregada = true;
-    if (respuesta.is_object()) {
-        if (auto it = respuesta.find("venta_id"); it != respuesta.end())
-            resultado.venta_id = *it;
-        if (auto it = respuesta.find("repetida"); it != respuesta.end() && it->is_boolean())
-            resultado.repetida = it->get<bool>();
-        if (auto it = respuesta.find("total"); it != respuesta.end() && it->is_number())
-            resultado.total = it->get<double>();
-    }
+    resultado.venta_id = miembro_o_nulo(respuesta, "venta_id");
+    resultado.repetida = bandera_de(respuesta, "repetida");
+    resultado.total = numero_json_de(respuesta, "total");
     return resultado;
 }
 

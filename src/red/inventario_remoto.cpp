@@ -321,7 +321,8 @@ json registrar_entrada(Database &db, const json &codigo, const json &cantidad,
 json actualizar(Database &db, const json &datos, const QString &empleado_usuario,
                 const QString &tablet)
 {
-    const auto v = _variante(db, miembro_o_nulo(datos, "codigo"), miembro_o_nulo(datos, "variante_id"));
+    const auto v =
+        _variante(db, miembro_o_nulo(datos, "codigo"), miembro_o_nulo(datos, "variante_id"));
     if (!v)
         throw ErrorValidacion(ARTICULO_IDO);
     const qint64 variante_id = v->entero(QStringLiteral("id"));
@@ -332,34 +333,38 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
     // A member the tablet did not send keeps what the shop has: an older app, or one that shows
     // only some fields, must not wipe the others.
     const QString nombre = miembro_de(datos, "nombre") ? movil::_texto(datos["nombre"])
-                                                     : col(*producto, "nombre").trimmed();
+                                                       : col(*producto, "nombre").trimmed();
     if (nombre.isEmpty())
         throw ErrorValidacion(SIN_NOMBRE);
     const auto guardado = [](const Fila &f, const char *columna) {
         return a_numero(f[QString::fromLatin1(columna)]);
     };
     const std::optional<double> costo_nuevo =
-        miembro_de(datos, "costo") ? std::optional<double>(_precio_valido(datos["costo"], QStringLiteral("costo")))
-                                 : std::nullopt;
-    const std::optional<double> precio_nuevo =
-        miembro_de(datos, "precio")
-            ? std::optional<double>(_precio_valido(datos["precio"], QStringLiteral("precio de venta")))
+        miembro_de(datos, "costo")
+            ? std::optional<double>(_precio_valido(datos["costo"], QStringLiteral("costo")))
             : std::nullopt;
+    const std::optional<double> precio_nuevo =
+        miembro_de(datos, "precio") ? std::optional<double>(_precio_valido(
+                                          datos["precio"], QStringLiteral("precio de venta")))
+                                    : std::nullopt;
     const double costo = costo_nuevo.value_or(guardado(*producto, "precio_costo").value_or(0.0));
     const double precio = precio_nuevo.value_or(guardado(*producto, "precio_venta").value_or(0.0));
     const QString unidad = _unidad(*v);
     const double minimo = miembro_de(datos, "minimo")
                               ? _cantidad_valida(datos["minimo"], unidad, true)
                               : guardado(*v, "stock_minimo").value_or(0.0);
-    const QString marca = miembro_de(datos, "marca") ? movil::_texto(datos["marca"]) : col(*producto, "descripcion");
+    const QString marca =
+        miembro_de(datos, "marca") ? movil::_texto(datos["marca"]) : col(*producto, "descripcion");
     std::optional<double> empaque = a_numero((*producto)[QStringLiteral("por_empaque")]);
     if (miembro_de(datos, "por_empaque"))
         empaque = _empaque_valido(datos["por_empaque"], unidad);
     const json &cat = miembro_o_nulo(datos, "categoria");
     if (!cat.is_null() && !cat.is_string())
         throw std::runtime_error("la categoría no es texto");
-    const QString talla = miembro_de(datos, "talla") ? movil::_texto(datos["talla"]) : col(*v, "talla");
-    const QString color = miembro_de(datos, "color") ? movil::_texto(datos["color"]) : col(*v, "color");
+    const QString talla =
+        miembro_de(datos, "talla") ? movil::_texto(datos["talla"]) : col(*v, "talla");
+    const QString color =
+        miembro_de(datos, "color") ? movil::_texto(datos["color"]) : col(*v, "color");
     bool controla = v->entero(QStringLiteral("controla_stock")) != 0;
     bool alerta = v->entero(QStringLiteral("alerta_stock")) != 0;
     if (miembro_de(datos, "controla_stock")) {
@@ -378,9 +383,10 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
 
     // One unit: a refused variant leaves the product as it was.
     movil::_en_una_transaccion(db, [&] {
-        const QString categoria = miembro_de(datos, "categoria")
-                                      ? catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat))
-                                      : col(*producto, "categoria");
+        const QString categoria =
+            miembro_de(datos, "categoria")
+                ? catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat))
+                : col(*producto, "categoria");
         const QVariant proveedor_id = (*producto)[QStringLiteral("proveedor_id")];
         db.editar_producto(producto_id, nombre, marca, categoria, costo, precio,
                            col(*producto, "proveedor"), col(*producto, "tipo_producto"), usuario,
@@ -445,7 +451,8 @@ json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuari
     const QString unidad = movil::_unidad_enviada(miembro_o_nulo(datos, "unidad"));
     const auto empaque = _empaque_valido(miembro_o_nulo(datos, "por_empaque"), unidad);
     const double costo = _precio_valido(miembro_o_nulo(datos, "costo"), QStringLiteral("costo"));
-    const double precio = _precio_valido(miembro_o_nulo(datos, "precio"), QStringLiteral("precio de venta"));
+    const double precio =
+        _precio_valido(miembro_o_nulo(datos, "precio"), QStringLiteral("precio de venta"));
     const bool controla = verdad(miembro_o_nulo(datos, "controla_stock"), true);
     double stock = 0, minimo = 0;
     if (controla) {
@@ -456,7 +463,8 @@ json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuari
     if (!cat.is_null() && !cat.is_string())
         throw std::runtime_error("la categoría no es texto");
     const QString categoria = catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat));
-    const QString marca = movil::_texto(miembro_de(datos, "marca") ? datos["marca"] : miembro_o_nulo(datos, "descripcion"));
+    const QString marca = movil::_texto(
+        miembro_de(datos, "marca") ? datos["marca"] : miembro_o_nulo(datos, "descripcion"));
     Registro variante = Registro::object();
     variante["talla"] = a_std(movil::_texto(miembro_o_nulo(datos, "talla")));
     variante["color"] = a_std(movil::_texto(miembro_o_nulo(datos, "color")));
@@ -469,8 +477,9 @@ json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuari
     qint64 producto_id = 0, variante_id = 0;
     movil::_en_una_transaccion(db, [&] {
         producto_id = db.agregar_producto_con_variantes(
-            nombre, marca, categoria, costo, precio, movil::_texto(miembro_o_nulo(datos, "proveedor")),
-            {variante}, movil::_texto(miembro_o_nulo(datos, "tipo")), std::nullopt, QString(), QString(),
+            nombre, marca, categoria, costo, precio,
+            movil::_texto(miembro_o_nulo(datos, "proveedor")), {variante},
+            movil::_texto(miembro_o_nulo(datos, "tipo")), std::nullopt, QString(), QString(),
             unidad, empaque);
         const auto nueva = db.variante_por_codigo(codigo);
         variante_id = nueva ? nueva->entero(QStringLiteral("id")) : 0;

@@ -200,9 +200,8 @@ QString _de_la_app(const QString &telefono)
 
 QString _texto_articulo(const json &variante)
 {
-    const QString nombre = _texto_de(variante, miembro_de(variante, "nombre_producto")
-                                                   ? "nombre_producto"
-                                                   : "nombre");
+    const QString nombre =
+        _texto_de(variante, miembro_de(variante, "nombre_producto") ? "nombre_producto" : "nombre");
     const Registro r = variante;
     return utilidades::nombre_con_variante(nombre, utilidades::descripcion_de_variante(r));
 }
@@ -315,7 +314,8 @@ QString resumen(const json &procesadas)
     for (const auto &p : ORDEN) {
         int n = 0;
         for (const auto &a : procesadas)
-            if (!(a.contains("repetida") && a["repetida"] == true) && texto_de(a, "resultado") == p.resultado)
+            if (!(a.contains("repetida") && a["repetida"] == true) &&
+                texto_de(a, "resultado") == p.resultado)
                 ++n;
         if (n > 0)
             partes.append(QStringLiteral("%1 %2").arg(n).arg(n == 1 ? p.singular : p.plural));

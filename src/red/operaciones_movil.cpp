@@ -15,7 +15,6 @@ namespace {
 
 const QString ARTICULO_IDO = QStringLiteral("Ese artículo ya no está en la computadora.");
 
-
 QString col(const Fila &f, const char *columna)
 {
     const QString c = QString::fromLatin1(columna);
@@ -30,7 +29,10 @@ const json &antes_de(const json &op)
     return miembro_de(op, "antes") && op["antes"].is_object() ? op["antes"] : vacio;
 }
 
-QString campo(const json &campos, const char *clave) { return _texto(miembro_o_nulo(campos, clave)); }
+QString campo(const json &campos, const char *clave)
+{
+    return _texto(miembro_o_nulo(campos, clave));
+}
 
 } // namespace
 
@@ -69,14 +71,14 @@ Hecho _cliente_modificado(Database &db, const json &op, const QString &, const Q
         actual[a_std(k)] = a_std(col(*c, a_std(k).c_str()));
     const Fusion f = _fusionar(actual, datos, antes_de(op), CAMPOS_CLIENTE);
     const QString nombre = campo(f.campos, "nombre");
-    db.editar_cliente(id, nombre, _solo_digitos(miembro_o_nulo(f.campos, "telefono")),
-                      o_nulo(campo(f.campos, "correo")), o_nulo(campo(f.campos, "direccion")),
-                      c->numero(QStringLiteral("descuento")),
-                      c->entero(QStringLiteral("tiene_tarjeta")) != 0,
-                      c->texto(QStringLiteral("numero_tarjeta")), c->texto(QStringLiteral("rfc")),
-                      c->texto(QStringLiteral("uso_cfdi")), c->texto(QStringLiteral("regimen_fiscal")),
-                      c->texto(QStringLiteral("codigo_postal_fiscal")),
-                      c->numero(QStringLiteral("limite_credito")));
+    db.editar_cliente(
+        id, nombre, _solo_digitos(miembro_o_nulo(f.campos, "telefono")),
+        o_nulo(campo(f.campos, "correo")), o_nulo(campo(f.campos, "direccion")),
+        c->numero(QStringLiteral("descuento")), c->entero(QStringLiteral("tiene_tarjeta")) != 0,
+        c->texto(QStringLiteral("numero_tarjeta")), c->texto(QStringLiteral("rfc")),
+        c->texto(QStringLiteral("uso_cfdi")), c->texto(QStringLiteral("regimen_fiscal")),
+        c->texto(QStringLiteral("codigo_postal_fiscal")),
+        c->numero(QStringLiteral("limite_credito")));
     QStringList avisos;
     if (!f.conflictos.isEmpty())
         avisos << _aviso_de_conflictos(f.conflictos);
@@ -103,12 +105,15 @@ Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, cons
                      .arg(codigo, inventario_remoto::_texto_variante(*activa))}};
     }
     const QString unidad = movil::_unidad_enviada(miembro_o_nulo(datos, "unidad"));
-    const auto por_empaque = inventario_remoto::_empaque_valido(miembro_o_nulo(datos, "por_empaque"), unidad);
-    const double costo = inventario_remoto::_precio_valido(miembro_o_nulo(datos, "precio_costo"), QStringLiteral("costo"));
-    const double precio =
-        inventario_remoto::_precio_valido(miembro_o_nulo(datos, "precio_venta"), QStringLiteral("precio de venta"));
-    const bool controla = !(miembro_de(datos, "controla_stock") && datos["controla_stock"].is_boolean()
-                            && !datos["controla_stock"].get<bool>());
+    const auto por_empaque =
+        inventario_remoto::_empaque_valido(miembro_o_nulo(datos, "por_empaque"), unidad);
+    const double costo = inventario_remoto::_precio_valido(miembro_o_nulo(datos, "precio_costo"),
+                                                           QStringLiteral("costo"));
+    const double precio = inventario_remoto::_precio_valido(miembro_o_nulo(datos, "precio_venta"),
+                                                            QStringLiteral("precio de venta"));
+    const bool controla =
+        !(miembro_de(datos, "controla_stock") && datos["controla_stock"].is_boolean() &&
+          !datos["controla_stock"].get<bool>());
     const auto cantidad = [&](const char *clave) {
         const json v = miembro_o_nulo(datos, clave);
         if (v.is_null() || (v.is_string() && _texto(v).isEmpty()))
@@ -120,7 +125,8 @@ Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, cons
     const bool puso_la_computadora = codigo.isEmpty();
     if (puso_la_computadora)
         codigo = inventario_remoto::codigo_interno_libre(db);
-    const QString categoria = catalogo_comun::categoria_de_la_tienda(db, _texto_de(datos, "categoria"));
+    const QString categoria =
+        catalogo_comun::categoria_de_la_tienda(db, _texto_de(datos, "categoria"));
 
     Registro variante = Registro::object();
     variante["talla"] = a_std(_cortar(_texto_de(datos, "talla"), 60));
@@ -186,9 +192,9 @@ Hecho _producto_entrada(Database &db, const json &op, const QString &usuario, co
     if (!dicho.isEmpty())
         motivo += QStringLiteral(": ") + dicho;
     const bool con_fecha = miembro_de(datos, "caduca") && db.caducidades_activas();
-    db.registrar_movimiento_inventario(id, QStringLiteral("ENTRADA"), cantidad, motivo, usuario,
-                                       con_fecha ? QVariant(_texto_de(datos, "caduca")) : QVariant(),
-                                       con_fecha);
+    db.registrar_movimiento_inventario(
+        id, QStringLiteral("ENTRADA"), cantidad, motivo, usuario,
+        con_fecha ? QVariant(_texto_de(datos, "caduca")) : QVariant(), con_fecha);
     QStringList avisos;
     const auto producto = db.obtener_producto(v->entero(QStringLiteral("producto_id")));
     if (v->entero(QStringLiteral("activo"), 1) != 1 || !producto
@@ -223,10 +229,12 @@ Hecho _producto_modificado(Database &db, const json &op, const QString &usuario,
     const QString nombre = _cortar(campo(f.campos, "nombre"), 150);
     if (nombre.isEmpty())
         throw ErrorValidacion(QStringLiteral("El nombre del artículo es obligatorio."));
-    const double precio =
-        inventario_remoto::_precio_valido(miembro_o_nulo(f.campos, "precio_venta"), QStringLiteral("precio de venta"));
-    const double minimo = inventario_remoto::_cantidad_valida(miembro_o_nulo(f.campos, "stock_minimo"), unidad, true);
-    const auto por_empaque = inventario_remoto::_empaque_valido(miembro_o_nulo(f.campos, "por_empaque"), unidad);
+    const double precio = inventario_remoto::_precio_valido(
+        miembro_o_nulo(f.campos, "precio_venta"), QStringLiteral("precio de venta"));
+    const double minimo =
+        inventario_remoto::_cantidad_valida(miembro_o_nulo(f.campos, "stock_minimo"), unidad, true);
+    const auto por_empaque =
+        inventario_remoto::_empaque_valido(miembro_o_nulo(f.campos, "por_empaque"), unidad);
     QString categoria = col(*p, "categoria");
     if (!_igual(miembro_o_nulo(f.campos, "categoria"), miembro_o_nulo(actual, "categoria")))
         categoria = catalogo_comun::categoria_de_la_tienda(db, campo(f.campos, "categoria"));

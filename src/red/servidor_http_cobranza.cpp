@@ -691,8 +691,7 @@ json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const jso
     } else if (ruta == QLatin1String("/caja/catalogo")) {
         respuesta = caja_remota::catalogo(db);
     } else if (ruta == QLatin1String("/caja/buscar")) {
-        respuesta = caja_remota::buscar(
-            db, movil::_texto_de(peticion, "texto"));
+        respuesta = caja_remota::buscar(db, movil::_texto_de(peticion, "texto"));
     } else if (ruta == QLatin1String("/caja/estado")) {
         respuesta = caja_remota::estado(db);
     } else if (ruta == QLatin1String("/caja/vender")) {
@@ -728,18 +727,19 @@ json ServidorCobranza::atender_inventario(Database &db, const QString &ruta, con
         respuesta = inventario_remoto::buscar(db, miembro_o_nulo(peticion, "codigo"),
                                               miembro_o_nulo(peticion, "variante_id"));
     } else if (ruta == QLatin1String("/inventario/existencias")) {
-        respuesta = inventario_remoto::existencias(
-            db, movil::_texto_de(peticion, "texto"));
+        respuesta = inventario_remoto::existencias(db, movil::_texto_de(peticion, "texto"));
     } else if (ruta == QLatin1String("/inventario/entrada")) {
         respuesta = inventario_remoto::registrar_entrada(
             db, miembro_o_nulo(peticion, "codigo"), miembro_o_nulo(peticion, "cantidad"), usuario,
             tablet, miembro_o_nulo(peticion, "variante_id"), miembro_o_nulo(peticion, "empaques"));
         estado_->cambios.fetch_add(1);
-        anotar(QStringLiteral("Entrada desde la tablet%1: %2").arg(de, texto_de(respuesta, "texto")));
+        anotar(
+            QStringLiteral("Entrada desde la tablet%1: %2").arg(de, texto_de(respuesta, "texto")));
     } else if (ruta == QLatin1String("/inventario/actualizar")) {
         respuesta = inventario_remoto::actualizar(db, peticion, usuario, tablet);
         estado_->cambios.fetch_add(1);
-        anotar(QStringLiteral("Corrección desde la tablet%1: %2").arg(de, texto_de(respuesta, "texto")));
+        anotar(QStringLiteral("Corrección desde la tablet%1: %2")
+                   .arg(de, texto_de(respuesta, "texto")));
     } else if (ruta == QLatin1String("/inventario/alta")) {
         respuesta = inventario_remoto::dar_de_alta(db, peticion, usuario, tablet);
         estado_->cambios.fetch_add(1);

@@ -15,7 +15,6 @@ namespace movil {
 
 namespace {
 
-
 QString con_mayuscula(const QString &t) { return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1); }
 
 std::optional<double> numero_de(const json &v)
@@ -99,7 +98,8 @@ Registro _renglon_de_venta(Database &db, const json &r, QStringList &avisos)
     QString nombre = _cortar(_texto(miembro_o_nulo(r, "nombre")), 150);
     if (nombre.isEmpty())
         nombre = con_mayuscula(tipo);
-    const double precio = _dinero(miembro_o_nulo(r, "precio"), QStringLiteral("el precio de «%1»").arg(nombre));
+    const double precio =
+        _dinero(miembro_o_nulo(r, "precio"), QStringLiteral("el precio de «%1»").arg(nombre));
 
     Registro linea = Registro::object();
     linea["variante_id"] = nullptr;
@@ -111,12 +111,14 @@ Registro _renglon_de_venta(Database &db, const json &r, QStringList &avisos)
     linea["categoria"] = nullptr;
     if (tipo == QLatin1String("servicio")) {
         linea["unidad"] = "pieza";
-        linea["cantidad"] = _cantidad_vendida(miembro_o_nulo(r, "cantidad"), unidades::PIEZA, nombre);
+        linea["cantidad"] =
+            _cantidad_vendida(miembro_o_nulo(r, "cantidad"), unidades::PIEZA, nombre);
         return linea;
     }
     std::optional<Fila> v;
     try {
-        v = db.obtener_variante(_resolver(db, miembro_o_nulo(r, "producto"), QStringLiteral("el artículo")));
+        v = db.obtener_variante(
+            _resolver(db, miembro_o_nulo(r, "producto"), QStringLiteral("el artículo")));
         if (!v)
             throw ErrorValidacion(QStringLiteral("«%1» ya no está en el inventario de la computadora.").arg(nombre));
     } catch (const ErrorValidacion &e) {
@@ -201,7 +203,8 @@ Hecho _venta(Database &db, const json &op, const QString &usuario, const QString
     double recibido = total;
     if (metodo == QLatin1String("Efectivo")) {
         try {
-            recibido = std::max(total, _dinero(miembro_o_nulo(datos, "recibido"), QStringLiteral("lo recibido")));
+            recibido = std::max(
+                total, _dinero(miembro_o_nulo(datos, "recibido"), QStringLiteral("lo recibido")));
         } catch (const ErrorValidacion &) {
             recibido = total;
         }

@@ -228,8 +228,9 @@ TEST_F(ConBaseDatos, VariosAjustesVanJuntosONinguno)
     EXPECT_EQ(db->get_config("verificador"), "v1");
     // A failure on the second one leaves the first as it was.
     Database otra(ruta);
-    otra.conn->ejecutar_script("CREATE TRIGGER sin_verificador BEFORE UPDATE ON config "
-                               "WHEN NEW.clave = 'verificador' BEGIN SELECT RAISE(ABORT, 'no'); END");
+    otra.conn->ejecutar_script(
+        "CREATE TRIGGER sin_verificador BEFORE UPDATE ON config "
+        "WHEN NEW.clave = 'verificador' BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_THROW(db->set_configs({{"sal", "s2"}, {"verificador", "v2"}}), ErrorBaseDatos);
     EXPECT_FALSE(db->conn->en_transaccion());
     EXPECT_EQ(db->get_config("sal"), "s1");

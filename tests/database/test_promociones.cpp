@@ -512,7 +512,8 @@ TEST_F(Promociones, LaListaDeDiasDadaNoDejaUnDiaSueltoParaLaMigracion)
 
 TEST_F(Promociones, LosDiasDeUnaPromocionSeLeenDeLaTienda)
 {
-    const qint64 id = db->agregar_promocion_dia(10, {}, "TODOS", QString(), "ana", QList<int>{1, 3});
+    const qint64 id =
+        db->agregar_promocion_dia(10, {}, "TODOS", QString(), "ana", QList<int>{1, 3});
     EXPECT_EQ(db->dias_de_promocion(id), "1,3");
     EXPECT_EQ(db->dias_de_promocion(id + 100), "");
 }

@@ -11,11 +11,11 @@ namespace {
 
 struct Caso
 {
-    const char *valor; // the member's JSON text; nullptr: the member is missing
-    QString texto;          // texto_de with the default "x"
-    QString texto_su_json;  // the same with OtroValor::SuJson
-    double numero;          // numero_de with the default -1
-    std::optional<double> leido;      // numero_leido_de with the default 7
+    const char *valor;                 // the member's JSON text; nullptr: the member is missing
+    QString texto;                     // texto_de with the default "x"
+    QString texto_su_json;             // the same with OtroValor::SuJson
+    double numero;                     // numero_de with the default -1
+    std::optional<double> leido;       // numero_leido_de with the default 7
     std::optional<double> json_numero; // numero_json_de
     qint64 entero;                     // entero_de with the default -1
     std::optional<qint64> entero_json; // entero_json_de
@@ -46,8 +46,8 @@ const Caso CASOS[] = {
     {"9223372036854775807", "9223372036854775807", "9223372036854775807", 9223372036854775807.0,
      9223372036854775807.0, 9223372036854775807.0, INT64_MAX, INT64_MAX, true, nada},
     // Beyond 64 bits signed: no integer rather than a wrapped negative one.
-    {"18446744073709551615", "18446744073709551615", "18446744073709551615",
-     18446744073709551615.0, 18446744073709551615.0, 18446744073709551615.0, -1, nada, true, nada},
+    {"18446744073709551615", "18446744073709551615", "18446744073709551615", 18446744073709551615.0,
+     18446744073709551615.0, 18446744073709551615.0, -1, nada, true, nada},
     {"1e300", "1e+300", "1e+300", 1e300, 1e300, 1e300, -1, nada, true, nada},
     // true and false are neither numbers nor text.
     {"true", X, "true", -1, nada, nada, -1, nada, true, nada},
@@ -56,8 +56,7 @@ const Caso CASOS[] = {
     {R"({"a":1})", X, R"({"a":1})", -1, nada, nada, -1, nada, true, nada},
 };
 
-template <typename J>
-class LectoresDeRegistro : public ::testing::Test
+template <typename J> class LectoresDeRegistro : public ::testing::Test
 {
 };
 

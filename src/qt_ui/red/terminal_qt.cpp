@@ -528,9 +528,10 @@ void VentanaTerminal::_agregar_elegido()
             break;
         }
     if (!sumada)
-        carrito.append(Linea{variante, entero_de(a, "producto_id"), nombre,
-                             unidades::redondear(cantidad, unidad), unidad, numero_de(a, "precio"),
-                             texto_de(a, "categoria").isEmpty() ? QString() : texto_de(a, "categoria")});
+        carrito.append(
+            Linea{variante, entero_de(a, "producto_id"), nombre,
+                  unidades::redondear(cantidad, unidad), unidad, numero_de(a, "precio"),
+                  texto_de(a, "categoria").isEmpty() ? QString() : texto_de(a, "categoria")});
     _pintar_ticket();
 }
 

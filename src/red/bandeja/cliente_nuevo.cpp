@@ -55,9 +55,9 @@ Desenlace cliente_nuevo(Importacion &imp, const Operacion &op)
     qint64 id = 0;
     try {
         id = imp.db.agregar_cliente(nombre, telefono, texto_tal_cual_de(datos, "correo"),
-                                 texto_tal_cual_de(datos, "direccion"), 0, false, QString(), false,
-                                 QString(), QString(), QString(), QString(),
-                                 monto(datos, "limite_credito").value_or(0.0), pais);
+                                    texto_tal_cual_de(datos, "direccion"), 0, false, QString(),
+                                    false, QString(), QString(), QString(), QString(),
+                                    monto(datos, "limite_credito").value_or(0.0), pais);
     } catch (const ErrorValidacion &e) {
         Desenlace r =
             invalida(uuid, QStringLiteral("Cliente '%1': %2")

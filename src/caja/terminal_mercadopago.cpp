@@ -20,11 +20,6 @@ QString uuid_nuevo()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString texto_de_miembro(const Registro &valor)
-{
-    return valor.is_string() ? de_std(valor.get<std::string>()) : de_std(valor.dump());
-}
-
 std::optional<QString> error_de_cuerpo(const QByteArray &cuerpo)
 {
     try {
@@ -32,7 +27,7 @@ std::optional<QString> error_de_cuerpo(const QByteArray &cuerpo)
         if (j.is_object()) {
             for (const char *clave : {"message", "error"})
                 if (j.contains(clave) && !j[clave].is_null())
-                    return texto_de_miembro(j[clave]);
+                    return texto_tal_cual(j[clave]);
             return de_std(j.dump());
         }
     } catch (const std::exception &) {

@@ -16,15 +16,6 @@ using cobros_comun::respuesta_fallida;
 
 namespace {
 
-QString texto_simple(const Registro &v)
-{
-    if (v.is_string())
-        return de_std(v.get<std::string>());
-    if (v.is_boolean())
-        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    return de_std(v.dump());
-}
-
 void aplanar(const QString &prefijo, const Registro &valor, QList<QPair<QString, QString>> &pares)
 {
     if (valor.is_null())
@@ -38,9 +29,9 @@ void aplanar(const QString &prefijo, const Registro &valor, QList<QPair<QString,
     } else if (valor.is_array()) {
         for (const Registro &item : valor)
             if (!item.is_null())
-                pares.append({prefijo + QStringLiteral("[]"), texto_simple(item)});
+                pares.append({prefijo + QStringLiteral("[]"), texto_tal_cual(item)});
     } else {
-        pares.append({prefijo, texto_simple(valor)});
+        pares.append({prefijo, texto_tal_cual(valor)});
     }
 }
 
@@ -57,7 +48,7 @@ std::optional<QString> error_de_cuerpo(const QByteArray &cuerpo)
             const Registro error = j.contains("error") ? j["error"] : Registro::object();
             if (error.is_object()) {
                 if (error.contains("message") && !error["message"].is_null())
-                    return texto_simple(error["message"]);
+                    return texto_tal_cual(error["message"]);
                 return de_std(error.dump());
             }
         }

@@ -24,14 +24,9 @@ namespace {
     throw std::runtime_error(que.toStdString());
 }
 
-bool tiene(const Registro &r, const char *clave)
-{
-    return r.is_object() && r.contains(clave);
-}
-
 bool presente(const Registro &r, const char *clave)
 {
-    return tiene(r, clave) && !r.at(clave).is_null();
+    return !es_nulo_en(r, clave);
 }
 
 // A required number: a missing or null field, or one that does not read as a number, is a
@@ -41,12 +36,8 @@ double numero_requerido(const Registro &r, const char *clave)
     if (!presente(r, clave))
         danado(QStringLiteral("falta el campo «%1»").arg(QLatin1String(clave)));
     const Registro &v = r.at(clave);
-    if (v.is_number())
-        return v.get<double>();
-    if (v.is_string()) {
-        if (const std::optional<double> n = leer_numero(de_std(v.get<std::string>())))
-            return *n;
-    }
+    if (const std::optional<double> n = numero_del_valor(v))
+        return *n;
     danado(QStringLiteral("el campo «%1» no es un número: %2")
                .arg(QLatin1String(clave), de_std(v.dump())));
 }
@@ -59,12 +50,7 @@ double numero_opcional(const Registro &r, const char *clave)
 
 QString texto_campo(const Registro &r, const char *clave)
 {
-    if (!presente(r, clave))
-        return QString();
-    const Registro &v = r.at(clave);
-    if (v.is_string())
-        return de_std(v.get<std::string>());
-    return de_std(v.dump());
+    return texto_de(r, clave, QString(), OtroValor::SuJson);
 }
 
 qint64 id_de_venta(const Registro &venta)
@@ -145,7 +131,7 @@ int redondo(double x) { return int(std::nearbyint(x)); }
 
 Registro campos_de_config(const Registro &config)
 {
-    return tiene(config, "campos_extra") ? config.at("campos_extra") : Registro::array();
+    return miembro_de(config, "campos_extra") ? config.at("campos_extra") : Registro::array();
 }
 
 qint64 entero_de_config(const Registro &config, const char *clave, qint64 por_omision)
@@ -807,7 +793,7 @@ QList<RenglonComprobante> _renglones_del_comprobante(const Registro &c, const Re
     for (const QString &a : _campos_extra_en(campos_extra, QStringLiteral("arriba")))
         fila("texto", a);
     fila("linea", QString());
-    if (tiene(c, "partes") && c.at("partes").is_array()) {
+    if (miembro_de(c, "partes") && c.at("partes").is_array()) {
         for (const Registro &parte : c.at("partes")) {
             QString etiqueta = texto_campo(parte, "etiqueta");
             if (etiqueta.isEmpty())

@@ -27,10 +27,16 @@ QString Database::get_config(const QString &clave, const QString &por_omision)
 
 void Database::set_config(const QString &clave, const QString &valor)
 {
+    set_configs({{clave, valor}});
+}
+
+void Database::set_configs(const QList<std::pair<QString, QString>> &valores)
+{
     UnidadDeTrabajo u(*this);
-    u.cur().ejecutar(QStringLiteral("INSERT INTO config (clave, valor) VALUES (?, ?) "
-                                    "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor"),
-                     {clave, valor.isNull() ? QString(QLatin1String("")) : valor});
+    for (const auto &[clave, valor] : valores)
+        u.cur().ejecutar(QStringLiteral("INSERT INTO config (clave, valor) VALUES (?, ?) "
+                                        "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor"),
+                         {clave, valor.isNull() ? QString(QLatin1String("")) : valor});
     u.commit();
 }
 
@@ -63,12 +69,7 @@ QStringList Database::get_notas_personalizadas()
             for (const auto &e : leido) {
                 if (notas.size() == 3)
                     break;
-                if (e.is_string())
-                    notas.append(de_std(e.get<std::string>()));
-                else if (e.is_null())
-                    notas.append(QString(QLatin1String("")));
-                else
-                    notas.append(de_std(e.dump()));
+                notas.append(texto_del_valor(e, QString(QLatin1String("")), OtroValor::SuJson));
             }
         }
     }

@@ -83,17 +83,6 @@ QString nombre_valido(const QString &nombre)
     return n;
 }
 
-// Any scalar member of a record as text; missing or null gives a null QString.
-QString texto_del_registro(const Registro &r, const char *clave)
-{
-    if (!r.is_object() || !r.contains(clave) || r[clave].is_null())
-        return QString();
-    const Registro &v = r[clave];
-    if (v.is_string())
-        return de_std(v.get<std::string>());
-    return de_std(v.dump());
-}
-
 // A number of a record: nothing when missing or null; a value that is not a number is refused
 // with the sentence given.
 std::optional<double> numero_del_registro(const Registro &r, const char *clave,
@@ -248,8 +237,8 @@ qint64 Database::agregar_producto_con_variantes(
     const QString negativo = QStringLiteral("El stock no puede ser negativo.");
     QSet<QString> vistos;
     for (const Registro &r : variantes) {
-        const QString talla = limpio_o_nulo(texto_del_registro(r, "talla"));
-        const QString color = limpio_o_nulo(texto_del_registro(r, "color"));
+        const QString talla = limpio_o_nulo(texto_de(r, "talla", QString(), OtroValor::SuJson));
+        const QString color = limpio_o_nulo(texto_de(r, "color", QString(), OtroValor::SuJson));
         const bool controla = bandera_del_registro(r, "controla_stock");
         const bool alerta = controla && bandera_del_registro(r, "alerta_stock");
         double stock = 0, minimo = 0;
@@ -281,8 +270,9 @@ qint64 Database::agregar_producto_con_variantes(
                            " stock, stock_minimo, controla_stock, alerta_stock,"
                            " precio_venta, precio_costo, activo, es_ejemplo, caducidad)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?)"),
-            {producto_id, talla, color, limpio_o_nulo(texto_del_registro(r, "codigo")), stock,
-             minimo, controla ? 1 : 0, alerta ? 1 : 0, precio_v, precio_c, caducidad});
+            {producto_id, talla, color,
+             limpio_o_nulo(texto_de(r, "codigo", QString(), OtroValor::SuJson)), stock, minimo,
+             controla ? 1 : 0, alerta ? 1 : 0, precio_v, precio_c, caducidad});
     }
     u.commit();
     return producto_id;

@@ -34,18 +34,6 @@ qint64 _centavos_del_abono(const QVariant &monto)
 
 namespace {
 
-QString texto_de_json(const Registro &r, const char *clave)
-{
-    if (!r.is_object())
-        return QString();
-    auto it = r.find(clave);
-    if (it == r.end() || it->is_null())
-        return QString();
-    if (it->is_string())
-        return de_std(it->get<std::string>());
-    return de_std(it->dump());
-}
-
 struct Participante
 {
     const Registro *cuenta;
@@ -66,7 +54,8 @@ QList<Registro> repartir_al_total(const QList<Registro> &cuentas, const QVariant
         const double saldo = numero_de(c, "saldo", 0.0);
         if (!(saldo > 0.005))
             continue;
-        abiertas.push_back({&c, fecha_para_ordenar(texto_de_json(c, "fecha")),
+        abiertas.push_back({&c,
+                            fecha_para_ordenar(texto_de(c, "fecha", QString(), OtroValor::SuJson)),
                             texto_de(c, "tipo") == QLatin1String("deuda") ? 0 : 1,
                             entero_de(c, "id", 0), a_centavos(saldo)});
     }

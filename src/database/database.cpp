@@ -2,6 +2,7 @@
 #include "database/database.h"
 
 #include "database/buscador_variantes.h"
+#include "database/cambios_publicados.h"
 #include "database/conexion_sin_confirmar.h"
 #include "database/espera_breve.h"
 
@@ -56,6 +57,39 @@ void Database::close()
 {
     if (conn && conn->abierta())
         conn->cerrar();
+}
+
+bool Database::abierta() const
+{
+    return conn && conn->abierta();
+}
+
+QString Database::ruta_abierta() const
+{
+    return conn->ruta();
+}
+
+CabeceraDeArchivo Database::cabecera_del_archivo() const
+{
+    return leer_cabecera(conn->handle());
+}
+
+LecturaFija::LecturaFija(Database &db) : db_(db)
+{
+    if (!db_.conn->en_transaccion()) {
+        db_.conn->ejecutar_script(QStringLiteral("BEGIN"));
+        propia_ = true;
+    }
+}
+
+LecturaFija::~LecturaFija()
+{
+    if (propia_ && db_.conn->en_transaccion()) {
+        try {
+            db_.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
 }
 
 UnidadDeTrabajo::UnidadDeTrabajo(Database &db)

@@ -24,6 +24,7 @@
 #include <optional>
 
 class Database;
+struct CabeceraDeArchivo;
 
 // The unit of work of a public write: the first write opens the transaction (deferred), `commit()`
 // ends it once through the current `conn`; leaving without commit rolls back through `conn`.
@@ -87,6 +88,22 @@ private:
     bool terminada_ = false;
 };
 
+// One read snapshot over several reads (a screen's refresh): every read sees the file as it was
+// at the first one, however the counter writes meanwhile. Inside a transaction the caller already
+// holds, the reads join it as they are. Writes nothing: leaving ends the snapshot.
+class LecturaFija
+{
+public:
+    explicit LecturaFija(Database &db);
+    ~LecturaFija();
+    LecturaFija(const LecturaFija &) = delete;
+    LecturaFija &operator=(const LecturaFija &) = delete;
+
+private:
+    Database &db_;
+    bool propia_ = false;
+};
+
 // Built-in ticket appearance, overlaid by the stored `ticket_config`.
 Registro TICKET_CONFIG_DEFAULT();
 
@@ -102,6 +119,12 @@ public:
     std::shared_ptr<Conexion> conn;
 
     void close();
+    // Whether the connection is there and open (a closed object answers every call with an error).
+    bool abierta() const;
+    // The path the connection opened, as it was given (the servers open their own from it).
+    QString ruta_abierta() const;
+    // The change counter and schema cookie of the open file, read from the file itself.
+    CabeceraDeArchivo cabecera_del_archivo() const;
     // Closes the connection and opens `db_name` again, as on construction (tables created and
     // migrated). Whoever holds this object keeps using it: after the file under `db_name` was
     // swapped (a database import), every later call reads the new file. Throws ErrorBaseDatos
@@ -111,6 +134,8 @@ public:
     // ---- Settings and staff notes -------------------------------------------------------
     QString get_config(const QString &clave, const QString &por_omision = QString());
     void set_config(const QString &clave, const QString &valor);
+    // Several settings that only make sense together, written in one unit of work.
+    void set_configs(const QList<std::pair<QString, QString>> &valores);
     Registro get_ticket_config();
     void set_ticket_config(const Registro &config);
     QStringList get_notas_personalizadas();
@@ -325,6 +350,8 @@ public:
                                  std::optional<int> dias_duracion = std::nullopt,
                                  const QString &tipo = QStringLiteral("PORCENTAJE_DIA"));
     void eliminar_promocion(qint64 promocion_id, const QString &empleado_usuario = QString());
+    // The weekdays text a promotion was stored with ("" for every day, or when it is gone).
+    QString dias_de_promocion(qint64 promocion_id);
 
     static QString texto_alcance_promocion_dia(const QString &alcance,
                                                const QString &alcance_categoria,

@@ -17,19 +17,7 @@ const QString SIN_NOTA =
 // A member read as a number: a JSON number, or a text that reads as one; nothing otherwise.
 std::optional<double> numero_en(const Registro &r, const char *clave)
 {
-    if (!r.is_object())
-        return std::nullopt;
-    auto it = r.find(clave);
-    if (it == r.end())
-        return std::nullopt;
-    std::optional<double> v;
-    if (it->is_number())
-        v = it->get<double>();
-    else if (it->is_string())
-        v = leer_numero(de_std(it->get<std::string>()));
-    if (v && !std::isfinite(*v))
-        return std::nullopt;
-    return v;
+    return es_nulo_en(r, clave) ? std::nullopt : numero_leido_de(r, clave);
 }
 
 // A value as a number rounded to cents, or null when it is not a number.
@@ -37,19 +25,6 @@ Registro _numero_o_nada(const Registro &r, const char *clave)
 {
     const std::optional<double> v = numero_en(r, clave);
     return v ? Registro(redondear2(*v)) : Registro(nullptr);
-}
-
-// A member as text: null and missing give "", numbers their JSON text.
-QString texto_en(const Registro &r, const char *clave)
-{
-    if (!r.is_object())
-        return QString(QLatin1String(""));
-    auto it = r.find(clave);
-    if (it == r.end() || it->is_null())
-        return QString(QLatin1String(""));
-    if (it->is_string())
-        return de_std(it->get<std::string>());
-    return de_std(it->dump());
 }
 
 bool contiene(const Registro &r, const char *clave)
@@ -146,14 +121,14 @@ QList<qint64> Database::registrar_deudas_iniciales(const QList<Registro> &items,
     };
     QList<Renglon> renglones;
     for (const Registro &item : items) {
-        QString quien = texto_en(item, "cliente");
+        QString quien = texto_tal_cual_de(item, "cliente");
         if (quien.isEmpty())
             quien = QStringLiteral("?");
         const std::optional<double> monto = numero_en(item, "monto");
         if (!monto || !(redondear2(*monto) > 0))
             throw ErrorValidacion(
                 QStringLiteral("El monto de '%1' debe ser mayor a cero.").arg(quien));
-        const QString nota = texto_en(item, "nota").trimmed();
+        const QString nota = texto_tal_cual_de(item, "nota").trimmed();
         if (nota.isEmpty())
             throw ErrorValidacion(QStringLiteral("Escribe de qué viene la deuda de '%1': sin eso, "
                                                  "después nadie sabe qué se llevó.")
@@ -163,8 +138,8 @@ QList<qint64> Database::registrar_deudas_iniciales(const QList<Registro> &items,
         if (!id_entero || !cliente_activo(*conn, qlonglong(*id)))
             throw ErrorValidacion(
                 QStringLiteral("El cliente de uno de los renglones ya no existe (id %1).")
-                    .arg(texto_en(item, "cliente_id")));
-        const QString fecha = texto_en(item, "fecha").trimmed();
+                    .arg(texto_tal_cual_de(item, "cliente_id")));
+        const QString fecha = texto_tal_cual_de(item, "fecha").trimmed();
         renglones.append({qint64(*id), redondear2(*monto), fecha.isEmpty() ? hoy : fecha, nota});
     }
 
@@ -196,10 +171,10 @@ void Database::_anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id
         if (c.is_object())
             correcciones.push_back(&c);
 
-    QString origen = texto_en(item, "origen").trimmed();
+    QString origen = texto_tal_cual_de(item, "origen").trimmed();
     if (origen.isEmpty())
         origen = QStringLiteral("tienda");
-    const QString uuid = texto_en(item, "uuid");
+    const QString uuid = texto_tal_cual_de(item, "uuid");
 
     // Each correction carries only what the debt was before it; what it became is what the
     // next one found, and for the last the values the batch delivers.
@@ -208,18 +183,19 @@ void Database::_anotar_correcciones_de_la_captura(Conexion &cur, qint64 deuda_id
         auto it = c.find("antes");
         const Registro &a = (it != c.end() && it->is_object()) ? *it : vacio;
         const Registro monto = _numero_o_nada(a, "monto");
-        return estado(monto, monto, texto_en(a, "nota").trimmed(), texto_en(a, "fecha").trimmed());
+        return estado(monto, monto, texto_tal_cual_de(a, "nota").trimmed(),
+                      texto_tal_cual_de(a, "fecha").trimmed());
     };
     for (size_t i = 0; i < correcciones.size(); ++i) {
         const Registro &c = *correcciones[i];
         const Registro antes = antes_de(c);
         const Registro despues =
             i + 1 < correcciones.size() ? antes_de(*correcciones[i + 1]) : final_;
-        QString fecha = texto_en(c, "fecha").trimmed();
+        QString fecha = texto_tal_cual_de(c, "fecha").trimmed();
         if (fecha.isEmpty())
             fecha = ahora;
         _insertar_correccion_deuda(cur, deuda_id, cliente_id, fecha, QString(), origen,
-                                   texto_en(c, "motivo").trimmed(), antes, despues,
+                                   texto_tal_cual_de(c, "motivo").trimmed(), antes, despues,
                                    uuid.isEmpty() ? QString() : uuid);
     }
 }
@@ -338,12 +314,13 @@ void Database::_revisar_que_no_cambio(const Fila &deuda, const Registro &esperad
     revisar_monto("saldo", QStringLiteral("saldo_pendiente"), QStringLiteral("lo que debe"));
     if (contiene(esperado, "nota")) {
         const QString guardada = deuda.texto(QStringLiteral("nota")).trimmed();
-        if (texto_en(esperado, "nota").trimmed() != guardada)
+        if (texto_tal_cual_de(esperado, "nota").trimmed() != guardada)
             diferencias << QStringLiteral("de qué viene ya dice «%1»").arg(guardada);
     }
     if (contiene(esperado, "fecha")) {
         const QString guardada = deuda.texto(QStringLiteral("fecha"));
-        if (fecha_para_ordenar(texto_en(esperado, "fecha")) != fecha_para_ordenar(guardada))
+        if (fecha_para_ordenar(texto_tal_cual_de(esperado, "fecha")) !=
+            fecha_para_ordenar(guardada))
             diferencias << QStringLiteral("la fecha ya es %1").arg(guardada.trimmed().left(10));
     }
     if (!diferencias.isEmpty())

@@ -345,6 +345,14 @@ qint64 Database::agregar_promocion_dia(std::optional<double> porcentaje,
     return id;
 }
 
+QString Database::dias_de_promocion(qint64 promocion_id)
+{
+    return conn
+        ->escalar(QStringLiteral("SELECT dias_semana FROM promociones WHERE id = ?"),
+                  {qlonglong(promocion_id)})
+        .toString();
+}
+
 void Database::eliminar_promocion(qint64 promocion_id, const QString &empleado_usuario)
 {
     UnidadDeTrabajo u(*this);

@@ -3,104 +3,16 @@
 
 #include <cmath>
 
-QString texto_de(const Registro &r, const char *clave, const QString &por_omision)
+std::optional<double> numero_del_texto(const QString &texto)
 {
-    if (!r.is_object())
-        return por_omision;
-    auto it = r.find(clave);
-    if (it == r.end() || it->is_null())
-        return por_omision;
-    if (it->is_string())
-        return de_std(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    if (it->is_number())
-        return QString::number(it->get<double>());
-    if (it->is_boolean())
-        return it->get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
-    return por_omision;
+    return leer_numero(texto);
 }
 
-std::optional<double> numero_leido_de(const Registro &r, const char *clave, double por_omision)
+std::optional<qint64> entero_del_texto(const QString &texto)
 {
-    if (!r.is_object())
-        return por_omision;
-    auto it = r.find(clave);
-    if (it == r.end() || it->is_null())
-        return por_omision;
-    if (it->is_number()) {
-        const double v = it->get<double>();
-        if (!std::isfinite(v))
-            return std::nullopt;
-        return v;
-    }
-    if (it->is_boolean())
-        return it->get<bool>() ? 1.0 : 0.0;
-    if (it->is_string())
-        return leer_numero(de_std(it->get<std::string>()));
-    return std::nullopt;
-}
-
-double numero_de(const Registro &r, const char *clave, double por_omision)
-{
-    // A number member is taken as it is (a cart line's unlimited stock is an infinity); a text
-    // only when it reads as a finite number.
-    if (r.is_object()) {
-        auto it = r.find(clave);
-        if (it != r.end() && it->is_number())
-            return it->get<double>();
-    }
-    return numero_leido_de(r, clave, por_omision).value_or(por_omision);
-}
-
-qint64 entero_de(const Registro &r, const char *clave, qint64 por_omision)
-{
-    if (!r.is_object())
-        return por_omision;
-    auto it = r.find(clave);
-    if (it == r.end() || it->is_null())
-        return por_omision;
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    if (it->is_number()) {
-        const double v = it->get<double>();
-        // Out of range the conversion is undefined.
-        if (!(std::fabs(v) < 9.2e18))
-            return por_omision;
-        return static_cast<qint64>(v);
-    }
-    if (it->is_boolean())
-        return it->get<bool>() ? 1 : 0;
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 v = de_std(it->get<std::string>()).trimmed().toLongLong(&ok);
-        return ok ? v : por_omision;
-    }
-    return por_omision;
-}
-
-bool bandera_de(const Registro &r, const char *clave, bool por_omision)
-{
-    if (!r.is_object())
-        return por_omision;
-    auto it = r.find(clave);
-    if (it == r.end() || it->is_null())
-        return por_omision;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0.0;
-    if (it->is_string())
-        return !it->get<std::string>().empty();
-    return por_omision;
-}
-
-bool es_nulo_en(const Registro &r, const char *clave)
-{
-    if (!r.is_object())
-        return true;
-    auto it = r.find(clave);
-    return it == r.end() || it->is_null();
+    bool ok = false;
+    const qint64 v = texto.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
 Registro json_de_variant(const QVariant &v)

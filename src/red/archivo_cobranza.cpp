@@ -62,12 +62,7 @@ std::optional<QByteArray> leer_base64(const json &valor)
 // A version as the file wrote it, for the message that names it.
 QString version_recibida(const json &contenido)
 {
-    const auto v = contenido.find("version");
-    if (v == contenido.end() || v->is_null())
-        return QStringLiteral("desconocida");
-    if (v->is_string())
-        return de_std(v->get<std::string>());
-    return de_std(v->dump());
+    return texto_de(contenido, "version", QStringLiteral("desconocida"), OtroValor::SuJson);
 }
 
 bool es_la_version(const json &contenido)
@@ -135,12 +130,8 @@ void configurar_password(Database &db, const QString &password)
     const QByteArray sal = bytes_al_azar(LARGO_SAL);
     const QString verificador = _derivar_llave(limpia, sal, ITERACIONES_KDF);
     // Salt and verifier land together: one without the other would refuse every password.
-    UnidadDeTrabajo u(db);
-    const QString sql = QStringLiteral("INSERT INTO config (clave, valor) VALUES (?, ?) "
-                                       "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor");
-    u.cur().ejecutar(sql, {CONFIG_PASSWORD_SAL, QString::fromLatin1(sal.toBase64())});
-    u.cur().ejecutar(sql, {CONFIG_PASSWORD_VERIFICADOR, verificador});
-    u.commit();
+    db.set_configs({{CONFIG_PASSWORD_SAL, QString::fromLatin1(sal.toBase64())},
+                    {CONFIG_PASSWORD_VERIFICADOR, verificador}});
 }
 
 bool password_correcta(Database &db, const QString &password)

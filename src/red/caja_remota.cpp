@@ -32,25 +32,6 @@ json numero_o_nulo(const QVariant &v)
     return json(v.toDouble());
 }
 
-QString texto_de_miembro(const json &datos, const char *clave)
-{
-    return datos.contains(clave) ? movil::_texto(datos[clave]) : QString();
-}
-
-double numero_de_miembro(const json &datos, const char *clave)
-{
-    if (!datos.contains(clave))
-        return 0.0;
-    const json &v = datos[clave];
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        return std::isfinite(d) ? d : 0.0;
-    }
-    if (v.is_string())
-        return leer_numero(de_std(v.get<std::string>())).value_or(0.0);
-    return 0.0;
-}
-
 } // namespace
 
 QString _fecha()
@@ -188,7 +169,8 @@ Registro _renglon_del_carrito(Database &db, const json &crudo)
         throw ErrorValidacion(QStringLiteral(
             "Uno de los artículos ya no existe en la tienda. Actualiza el catálogo de la terminal."));
     const QString unidad = unidades::normalizar(columna(*variante, "unidad_venta"));
-    const double cantidad = unidades::redondear(numero_de_miembro(crudo, "cantidad"), unidad);
+    const double cantidad =
+        unidades::redondear(numero_leido_de(crudo, "cantidad").value_or(0.0), unidad);
     if (!(cantidad > 0))
         throw ErrorValidacion(QStringLiteral("Un renglón de la venta llegó sin cantidad."));
     const QString desc = utilidades::descripcion_de_variante(*variante);
@@ -213,9 +195,7 @@ json vender(Database &db, const json &peticion, const QString &terminal,
 {
     const json vacia = json::object();
     const json &datos = peticion.is_object() ? peticion : vacia;
-    const QString uuid = datos.contains("uuid") && datos["uuid"].is_string()
-                             ? de_std(datos["uuid"].get<std::string>()).trimmed()
-                             : QString();
+    const QString uuid = texto_json_de(datos, "uuid").value_or(QString()).trimmed();
     if (uuid.isEmpty())
         throw ErrorValidacion(QStringLiteral("La venta llegó sin identificador. Actualiza la terminal."));
     if (const auto numero = _ya_aplicada(db, uuid)) {
@@ -233,14 +213,15 @@ json vender(Database &db, const json &peticion, const QString &terminal,
     for (const json &crudo : datos.at("carrito").get_ref<const json::array_t &>())
         carrito.append(_renglon_del_carrito(db, crudo));
 
-    QString metodo = texto_de_miembro(datos, "metodo_pago");
+    QString metodo = movil::_texto_de(datos, "metodo_pago");
     if (metodo.isEmpty())
         metodo = QStringLiteral("Efectivo");
-    QString cliente = texto_de_miembro(datos, "cliente");
+    QString cliente = movil::_texto_de(datos, "cliente");
     if (cliente.isEmpty())
         cliente = QStringLiteral("Público general");
-    const double recibido = numero_de_miembro(datos, "recibido");
-    const double descuento = std::trunc(numero_de_miembro(datos, "descuento_porcentaje"));
+    const double recibido = numero_leido_de(datos, "recibido").value_or(0.0);
+    const double descuento =
+        std::trunc(numero_leido_de(datos, "descuento_porcentaje").value_or(0.0));
     std::optional<qint64> cliente_id;
     if (datos.contains("cliente_id") && !datos["cliente_id"].is_null())
         cliente_id = movil::_entero(datos["cliente_id"], QStringLiteral("el cliente"));
@@ -248,12 +229,11 @@ json vender(Database &db, const json &peticion, const QString &terminal,
     if (cliente_id && !db.obtener_cliente(*cliente_id))
         throw ErrorValidacion(QStringLiteral("El cliente de esta venta ya no está en la tienda."));
 
-    QString vendedor = movil::_usuario_valido(
-        db, datos.contains("empleado_usuario") ? datos["empleado_usuario"] : json());
+    QString vendedor = movil::_usuario_valido(db, miembro_o_nulo(datos, "empleado_usuario"));
     if (vendedor.isEmpty())
         vendedor = empleado_usuario.trimmed();
 
-    const QString fecha = texto_de_miembro(datos, "fecha");
+    const QString fecha = movil::_texto_de(datos, "fecha");
     double total = 0.0;
     const qint64 venta_id = movil::_en_una_transaccion<qint64>(db, [&] {
         const qint64 id = db.registrar_venta(carrito, metodo, cliente, recibido,

@@ -5,6 +5,7 @@
 #include "nucleo/curl_unico.h"
 #include "nucleo/errores.h"
 #include "nucleo/fallas_de_conexion.h"
+#include "nucleo/registro.h"
 #include "red/sincronizacion.h"
 #include "tienda/seguridad.h"
 
@@ -23,40 +24,22 @@ namespace cliente_caja {
 
 namespace {
 
-QString texto(const json &datos, const char *clave)
-{
-    if (!datos.is_object())
-        return {};
-    const auto it = datos.find(clave);
-    if (it == datos.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
 std::string utf8(const QString &s) { return s.toStdString(); }
 
 // The port of a code or of the stored pairing: absent, null or 0 is the default; anything that is
 // not a whole number in range is nothing.
 std::optional<int> puerto_de(const json &datos)
 {
-    const auto it = datos.find("puerto");
-    if (it == datos.end() || it->is_null())
+    if (es_nulo_en(datos, "puerto"))
         return PUERTO_POR_OMISION;
-    long long valor = 0;
-    if (it->is_number_integer())
-        valor = it->get<long long>();
-    else if (it->is_number_float()) {
-        const double d = it->get<double>();
-        if (d != double(static_cast<long long>(d)))
-            return std::nullopt;
-        valor = static_cast<long long>(d);
-    } else
+    const std::optional<qint64> valor = entero_json_de(datos, "puerto");
+    if (!valor)
         return std::nullopt;
-    if (valor == 0)
+    if (*valor == 0)
         return PUERTO_POR_OMISION;
-    if (valor < 1 || valor > 65535)
+    if (*valor < 1 || *valor > 65535)
         return std::nullopt;
-    return int(valor);
+    return int(*valor);
 }
 
 size_t acumular(char *datos, size_t tam, size_t n, void *destino)
@@ -69,17 +52,19 @@ size_t acumular(char *datos, size_t tam, size_t n, void *destino)
 
 // ---- pairing ----------------------------------------------------------------------------------
 
+// The members of a pairing code (and of the pairing kept on disk) are texts only: a number where
+// the key goes is a code made by something else, refused rather than read as a key "5".
 Vinculacion Vinculacion::del_codigo(const QString &texto_del_codigo)
 {
     const json datos = json::parse(utf8(texto_del_codigo), nullptr, false);
     if (datos.is_discarded() || !datos.is_object())
         throw ErrorValidacion(QStringLiteral("Ese código no es de vinculación."));
-    const QString ip = texto(datos, "ip").trimmed();
-    const QString clave = texto(datos, "clave").trimmed();
+    const QString ip = texto_json_de(datos, "ip").value_or(QString()).trimmed();
+    const QString clave = texto_json_de(datos, "clave").value_or(QString()).trimmed();
     if (ip.isEmpty() || clave.isEmpty())
         throw ErrorValidacion(QStringLiteral(
             "El código no trae la dirección del servidor o la clave. Vuelve a generarlo allá."));
-    QString modo = texto(datos, "modo");
+    QString modo = texto_json_de(datos, "modo").value_or(QString());
     if (modo.isEmpty())
         modo = QStringLiteral("cobranza");
     if (modo != QLatin1String("caja") && modo != QLatin1String("ambos"))
@@ -94,8 +79,8 @@ Vinculacion Vinculacion::del_codigo(const QString &texto_del_codigo)
     v.ip = ip;
     v.puerto = *puerto;
     v.clave = clave;
-    v.negocio = texto(datos, "negocio");
-    v.nombre = texto(datos, "dueno");
+    v.negocio = texto_json_de(datos, "negocio").value_or(QString());
+    v.nombre = texto_json_de(datos, "dueno").value_or(QString());
     return v;
 }
 
@@ -113,16 +98,16 @@ std::optional<Vinculacion> Vinculacion::de_dict(const json &datos)
     if (!datos.is_object())
         return std::nullopt;
     Vinculacion v;
-    v.ip = texto(datos, "ip");
+    v.ip = texto_json_de(datos, "ip").value_or(QString());
     if (v.ip.isEmpty())
         return std::nullopt;
     const auto puerto = puerto_de(datos);
     if (!puerto)
         return std::nullopt;
     v.puerto = *puerto;
-    v.clave = texto(datos, "clave");
-    v.negocio = texto(datos, "negocio");
-    v.nombre = texto(datos, "nombre");
+    v.clave = texto_json_de(datos, "clave").value_or(QString());
+    v.negocio = texto_json_de(datos, "negocio").value_or(QString());
+    v.nombre = texto_json_de(datos, "nombre").value_or(QString());
     return v;
 }
 
@@ -211,7 +196,7 @@ QString _motivo_del_error(const std::string &cuerpo)
     const json datos = json::parse(cuerpo, nullptr, false);
     if (datos.is_discarded())
         return {};
-    return texto(datos, "error");
+    return texto_de(datos, "error");
 }
 
 // ---- queue ------------------------------------------------------------------------------------
@@ -276,7 +261,7 @@ json Cola::atoradas() const
     std::lock_guard bloqueo(candado_);
     json lista = json::array();
     for (const auto &v : ventas_)
-        if (!texto(v, "error").isEmpty())
+        if (!texto_de(v, "error").isEmpty())
             lista.push_back(v);
     return lista;
 }
@@ -299,14 +284,14 @@ void Cola::escribir()
 
 void Cola::guardar(const json &venta)
 {
-    const QString uuid = texto(venta, "uuid");
+    const QString uuid = texto_de(venta, "uuid");
     if (uuid.isEmpty())
         throw ErrorValidacion(QStringLiteral("Una venta sin uuid no puede entrar a la cola."));
     std::lock_guard bloqueo(candado_);
     json nuevas = ventas_;
     bool reemplazada = false;
     for (auto &v : nuevas)
-        if (texto(v, "uuid") == uuid) {
+        if (texto_de(v, "uuid") == uuid) {
             v = venta;
             reemplazada = true;
             break;
@@ -329,7 +314,7 @@ void Cola::quitar(const QString &uuid)
     std::lock_guard bloqueo(candado_);
     json quedan = json::array();
     for (const auto &v : ventas_)
-        if (texto(v, "uuid") != uuid)
+        if (texto_de(v, "uuid") != uuid)
             quedan.push_back(v);
     if (quedan.size() == ventas_.size())
         return;
@@ -347,10 +332,8 @@ void Cola::anotar_error(const QString &uuid, const QString &motivo)
     std::lock_guard bloqueo(candado_);
     json nuevas = ventas_;
     for (auto &v : nuevas)
-        if (texto(v, "uuid") == uuid) {
-            long long intentos = 0;
-            if (auto it = v.find("intentos"); it != v.end() && it->is_number())
-                intentos = it->get<long long>();
+        if (texto_de(v, "uuid") == uuid) {
+            const qint64 intentos = entero_de(v, "intentos");
             v["error"] = utf8(motivo);
             v["intentos"] = intentos + 1;
             v["ultimo_intento"] = utf8(_ahora());
@@ -503,7 +486,7 @@ json Terminal::_pedir(const QString &ruta, const json &datos, double espera_tota
     if (respuesta.is_object()) {
         const auto ok = respuesta.find("ok");
         if (ok != respuesta.end() && ok->is_boolean() && !ok->get<bool>()) {
-            const QString motivo = texto(respuesta, "error");
+            const QString motivo = texto_de(respuesta, "error");
             throw Rechazada(motivo.isEmpty() ? QStringLiteral("El servidor rechazó la venta.")
                                              : motivo);
         }
@@ -565,16 +548,8 @@ Cobro Terminal::cotizar(const QList<LineaACobrar> &lineas) const
         if (!p.is_object())
             continue;
         Fila f;
-        for (const auto &[clave, valor] : p.items()) {
-            QVariant v;
-            if (valor.is_string())
-                v = QString::fromStdString(valor.get<std::string>());
-            else if (valor.is_number_integer())
-                v = qlonglong(valor.get<long long>());
-            else if (valor.is_number())
-                v = valor.get<double>();
-            f.poner(QString::fromStdString(clave), v);
-        }
+        for (const auto &[clave, valor] : p.items())
+            f.poner(QString::fromStdString(clave), variant_de_json(Registro(valor)));
         promos << f;
     }
     const QDateTime ahora = QDateTime::currentDateTime();
@@ -614,7 +589,7 @@ json Terminal::buscar_en_la_foto(const QString &texto_buscado) const
     const json copia = catalogo_guardado();
     for (const auto &a : copia["articulos"]) {
         for (const char *campo : {"nombre", "codigo", "categoria", "descripcion"}) {
-            if (texto(a, campo).toLower().contains(buscado)) {
+            if (texto_de(a, campo).toLower().contains(buscado)) {
                 hallados.push_back(a);
                 break;
             }
@@ -629,8 +604,8 @@ namespace {
 // tells this register's sales from the others'. A sale that already names one keeps it.
 json con_nombre_de_la_caja(json venta, const std::optional<Vinculacion> &vinculacion)
 {
-    if (venta.is_object() && texto(venta, "terminal").isEmpty() && vinculacion
-        && !vinculacion->nombre.trimmed().isEmpty())
+    if (venta.is_object() && texto_de(venta, "terminal").isEmpty() && vinculacion &&
+        !vinculacion->nombre.trimmed().isEmpty())
         venta["terminal"] = utf8(vinculacion->nombre.trimmed());
     return venta;
 }
@@ -641,11 +616,11 @@ ResultadoVenta Terminal::vender(const json &venta_dada)
 {
     json venta = con_nombre_de_la_caja(venta_dada.is_object() ? venta_dada : json::object(),
                                        vinculacion());
-    if (texto(venta, "uuid").isEmpty())
+    if (texto_de(venta, "uuid").isEmpty())
         venta["uuid"] = utf8(nuevo_uuid());
-    if (texto(venta, "fecha").isEmpty())
+    if (texto_de(venta, "fecha").isEmpty())
         venta["fecha"] = utf8(_ahora());
-    const QString uuid = texto(venta, "uuid");
+    const QString uuid = texto_de(venta, "uuid");
     // Queued (and on disk) before it leaves: a failure here reaches the caller, nothing is sent.
     cola.guardar(venta);
 
@@ -673,14 +648,9 @@ ResultadoVenta Terminal::vender(const json &venta_dada)
     } catch (const ErrorDeArchivo &) {
     }
     resultado.entregada = true;
-    if (respuesta.is_object()) {
-        if (auto it = respuesta.find("venta_id"); it != respuesta.end())
-            resultado.venta_id = *it;
-        if (auto it = respuesta.find("repetida"); it != respuesta.end() && it->is_boolean())
-            resultado.repetida = it->get<bool>();
-        if (auto it = respuesta.find("total"); it != respuesta.end() && it->is_number())
-            resultado.total = it->get<double>();
-    }
+    resultado.venta_id = miembro_o_nulo(respuesta, "venta_id");
+    resultado.repetida = bandera_de(respuesta, "repetida");
+    resultado.total = numero_json_de(respuesta, "total");
     return resultado;
 }
 
@@ -689,7 +659,7 @@ std::pair<int, int> Terminal::entregar_pendientes(std::optional<SinRed> *sin_red
     int entregadas = 0;
     int rechazadas = 0;
     for (const auto &venta : cola.ventas()) {
-        const QString uuid = texto(venta, "uuid");
+        const QString uuid = texto_de(venta, "uuid");
         json respuesta;
         try {
             // Sales queued before the register sent its name get it on the way.

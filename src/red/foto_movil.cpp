@@ -189,8 +189,8 @@ json _comprobante(Database &db, const std::optional<QString> &ruta_logo)
                                 : Registro::array();
     json arriba = json::array(), final_ = json::array();
     for (const Registro &c : campos_extra_activos(campos)) {
-        const std::string t = c.value("texto", std::string());
-        (c.value("posicion", std::string()) == "arriba" ? arriba : final_).push_back(t);
+        const std::string t = a_std(texto_de(c, "texto"));
+        (texto_de(c, "posicion") == QLatin1String("arriba") ? arriba : final_).push_back(t);
     }
     return {{"logo", mostrar_logo ? a_std(_logo_en_base64(ruta_logo)) : std::string()},
             {"arriba", arriba},

@@ -28,7 +28,7 @@ QString clase_de(const json &v)
 
 QString uuid_de(const json &op)
 {
-    const json *u = miembro(op, "uuid");
+    const json *u = miembro_de(op, "uuid");
     return u && u->is_string() ? de_std(u->get<std::string>()) : QString();
 }
 
@@ -47,14 +47,14 @@ Registro acuse_de_la_operacion(const Fila &fila)
 Registro importar_bandeja(Database &db, const nlohmann::json &datos,
                           const QString &empleado_usuario)
 {
-    const QString aparato = texto(datos, "aparato").trimmed();
+    const QString aparato = texto_tal_cual_de(datos, "aparato").trimmed();
     Registro reporte = Registro::object();
     reporte["origen"] = a_std(aparato.isEmpty() ? QStringLiteral("app de cobranza") : aparato);
-    reporte["generado"] = a_std(texto(datos, "corte"));
+    reporte["generado"] = a_std(texto_tal_cual_de(datos, "corte"));
     for (const char *l : LISTAS)
         reporte[l] = Registro::array();
 
-    const json *operaciones = miembro(datos, "operaciones");
+    const json *operaciones = miembro_de(datos, "operaciones");
     if (!operaciones || !operaciones->is_array())
         throw ErrorValidacion(QStringLiteral("El archivo no trae la lista de operaciones."));
 
@@ -68,7 +68,7 @@ Registro importar_bandeja(Database &db, const nlohmann::json &datos,
     };
     std::vector<EnOrden> orden;
     for (const json &op : *operaciones) {
-        const QString tipo = op.is_object() ? texto(op, "tipo") : QString();
+        const QString tipo = op.is_object() ? texto_tal_cual_de(op, "tipo") : QString();
         const TipoDeOperacion *clase = op.is_object() ? tipo_de_operacion(tipo) : nullptr;
         if (!clase) {
             Registro e = Registro::object();
@@ -81,7 +81,7 @@ Registro importar_bandeja(Database &db, const nlohmann::json &datos,
             continue;
         }
         const int grupo = int(clase - TIPOS_DE_OPERACION.data());
-        const json *f = miembro(op, "fecha");
+        const json *f = miembro_de(op, "fecha");
         const QString fecha = f && f->is_string() && !f->get<std::string>().empty()
                                   ? de_std(f->get<std::string>())
                                   : QStringLiteral("9999-99-99");
@@ -108,7 +108,7 @@ Registro importar_bandeja(Database &db, const nlohmann::json &datos,
             reporte["invalidas"].push_back(e);
             continue;
         }
-        const QString fecha_op = texto(op, "fecha");
+        const QString fecha_op = texto_tal_cual_de(op, "fecha");
 
         Desenlace fin;
         {
@@ -127,7 +127,7 @@ Registro importar_bandeja(Database &db, const nlohmann::json &datos,
                 grupo.commit();
                 continue;
             }
-            const json *datos_p = miembro(op, "datos");
+            const json *datos_p = miembro_de(op, "datos");
             const json &datos_op = datos_p && datos_p->is_object() ? *datos_p : vacio();
             fin = clase.aplicar(importacion, Operacion{o.uuid, datos_op, fecha_op});
             if (fin.escribio) {
@@ -175,12 +175,12 @@ Registro importar_bandeja(Database &db, const nlohmann::json &datos,
 
 std::optional<Registro> ya_se_importo_completo(Database &db, const nlohmann::json &datos)
 {
-    const json *operaciones = miembro(datos, "operaciones");
+    const json *operaciones = miembro_de(datos, "operaciones");
     if (!operaciones || !operaciones->is_array() || operaciones->empty())
         return std::nullopt;
     QStringList uuids;
     for (const json &op : *operaciones) {
-        if (!op.is_object() || !tipo_de_operacion(texto(op, "tipo")))
+        if (!op.is_object() || !tipo_de_operacion(texto_tal_cual_de(op, "tipo")))
             return std::nullopt;
         const QString uuid = uuid_de(op);
         if (uuid.isEmpty())

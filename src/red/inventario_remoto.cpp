@@ -35,16 +35,6 @@ std::optional<double> leer(const json &valor)
     return std::nullopt;
 }
 
-bool presente(const json &datos, const char *clave)
-{
-    return datos.is_object() && datos.contains(clave);
-}
-
-json miembro(const json &datos, const char *clave)
-{
-    return presente(datos, clave) ? datos[clave] : json();
-}
-
 QString plural_de_unidad(const QString &unidad)
 {
     return unidades::nombre(unidad).toLower() + QStringLiteral("s");
@@ -331,7 +321,8 @@ json registrar_entrada(Database &db, const json &codigo, const json &cantidad,
 json actualizar(Database &db, const json &datos, const QString &empleado_usuario,
                 const QString &tablet)
 {
-    const auto v = _variante(db, miembro(datos, "codigo"), miembro(datos, "variante_id"));
+    const auto v =
+        _variante(db, miembro_o_nulo(datos, "codigo"), miembro_o_nulo(datos, "variante_id"));
     if (!v)
         throw ErrorValidacion(ARTICULO_IDO);
     const qint64 variante_id = v->entero(QStringLiteral("id"));
@@ -341,38 +332,42 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
         throw ErrorValidacion(ARTICULO_IDO);
     // A member the tablet did not send keeps what the shop has: an older app, or one that shows
     // only some fields, must not wipe the others.
-    const QString nombre = presente(datos, "nombre") ? movil::_texto(datos["nombre"])
-                                                     : col(*producto, "nombre").trimmed();
+    const QString nombre = miembro_de(datos, "nombre") ? movil::_texto(datos["nombre"])
+                                                       : col(*producto, "nombre").trimmed();
     if (nombre.isEmpty())
         throw ErrorValidacion(SIN_NOMBRE);
     const auto guardado = [](const Fila &f, const char *columna) {
         return a_numero(f[QString::fromLatin1(columna)]);
     };
     const std::optional<double> costo_nuevo =
-        presente(datos, "costo") ? std::optional<double>(_precio_valido(datos["costo"], QStringLiteral("costo")))
-                                 : std::nullopt;
-    const std::optional<double> precio_nuevo =
-        presente(datos, "precio")
-            ? std::optional<double>(_precio_valido(datos["precio"], QStringLiteral("precio de venta")))
+        miembro_de(datos, "costo")
+            ? std::optional<double>(_precio_valido(datos["costo"], QStringLiteral("costo")))
             : std::nullopt;
+    const std::optional<double> precio_nuevo =
+        miembro_de(datos, "precio") ? std::optional<double>(_precio_valido(
+                                          datos["precio"], QStringLiteral("precio de venta")))
+                                    : std::nullopt;
     const double costo = costo_nuevo.value_or(guardado(*producto, "precio_costo").value_or(0.0));
     const double precio = precio_nuevo.value_or(guardado(*producto, "precio_venta").value_or(0.0));
     const QString unidad = _unidad(*v);
-    const double minimo = presente(datos, "minimo")
+    const double minimo = miembro_de(datos, "minimo")
                               ? _cantidad_valida(datos["minimo"], unidad, true)
                               : guardado(*v, "stock_minimo").value_or(0.0);
-    const QString marca = presente(datos, "marca") ? movil::_texto(datos["marca"]) : col(*producto, "descripcion");
+    const QString marca =
+        miembro_de(datos, "marca") ? movil::_texto(datos["marca"]) : col(*producto, "descripcion");
     std::optional<double> empaque = a_numero((*producto)[QStringLiteral("por_empaque")]);
-    if (presente(datos, "por_empaque"))
+    if (miembro_de(datos, "por_empaque"))
         empaque = _empaque_valido(datos["por_empaque"], unidad);
-    const json &cat = miembro(datos, "categoria");
+    const json &cat = miembro_o_nulo(datos, "categoria");
     if (!cat.is_null() && !cat.is_string())
         throw std::runtime_error("la categoría no es texto");
-    const QString talla = presente(datos, "talla") ? movil::_texto(datos["talla"]) : col(*v, "talla");
-    const QString color = presente(datos, "color") ? movil::_texto(datos["color"]) : col(*v, "color");
+    const QString talla =
+        miembro_de(datos, "talla") ? movil::_texto(datos["talla"]) : col(*v, "talla");
+    const QString color =
+        miembro_de(datos, "color") ? movil::_texto(datos["color"]) : col(*v, "color");
     bool controla = v->entero(QStringLiteral("controla_stock")) != 0;
     bool alerta = v->entero(QStringLiteral("alerta_stock")) != 0;
-    if (presente(datos, "controla_stock")) {
+    if (miembro_de(datos, "controla_stock")) {
         controla = verdad(datos["controla_stock"], true);
         alerta = controla && minimo > 0;
     }
@@ -388,9 +383,10 @@ json actualizar(Database &db, const json &datos, const QString &empleado_usuario
 
     // One unit: a refused variant leaves the product as it was.
     movil::_en_una_transaccion(db, [&] {
-        const QString categoria = presente(datos, "categoria")
-                                      ? catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat))
-                                      : col(*producto, "categoria");
+        const QString categoria =
+            miembro_de(datos, "categoria")
+                ? catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat))
+                : col(*producto, "categoria");
         const QVariant proveedor_id = (*producto)[QStringLiteral("proveedor_id")];
         db.editar_producto(producto_id, nombre, marca, categoria, costo, precio,
                            col(*producto, "proveedor"), col(*producto, "tipo_producto"), usuario,
@@ -439,10 +435,10 @@ QString codigo_interno_libre(Database &db)
 json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuario,
                  const QString &tablet)
 {
-    const QString nombre = movil::_texto(miembro(datos, "nombre"));
+    const QString nombre = movil::_texto(miembro_o_nulo(datos, "nombre"));
     if (nombre.isEmpty())
         throw ErrorValidacion(SIN_NOMBRE);
-    QString codigo = movil::_texto(miembro(datos, "codigo"));
+    QString codigo = movil::_texto(miembro_o_nulo(datos, "codigo"));
     bool automatico = false;
     if (codigo.isEmpty()) {
         codigo = codigo_interno_libre(db);
@@ -452,24 +448,26 @@ json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuari
         throw ErrorValidacion(QStringLiteral("Ese código ya es de %1.")
                                   .arg(activa ? _texto_variante(*activa) : QStringLiteral("otro artículo")));
     }
-    const QString unidad = movil::_unidad_enviada(miembro(datos, "unidad"));
-    const auto empaque = _empaque_valido(miembro(datos, "por_empaque"), unidad);
-    const double costo = _precio_valido(miembro(datos, "costo"), QStringLiteral("costo"));
-    const double precio = _precio_valido(miembro(datos, "precio"), QStringLiteral("precio de venta"));
-    const bool controla = verdad(miembro(datos, "controla_stock"), true);
+    const QString unidad = movil::_unidad_enviada(miembro_o_nulo(datos, "unidad"));
+    const auto empaque = _empaque_valido(miembro_o_nulo(datos, "por_empaque"), unidad);
+    const double costo = _precio_valido(miembro_o_nulo(datos, "costo"), QStringLiteral("costo"));
+    const double precio =
+        _precio_valido(miembro_o_nulo(datos, "precio"), QStringLiteral("precio de venta"));
+    const bool controla = verdad(miembro_o_nulo(datos, "controla_stock"), true);
     double stock = 0, minimo = 0;
     if (controla) {
-        stock = _cantidad_valida(miembro(datos, "stock"), unidad, true);
-        minimo = _cantidad_valida(miembro(datos, "minimo"), unidad, true);
+        stock = _cantidad_valida(miembro_o_nulo(datos, "stock"), unidad, true);
+        minimo = _cantidad_valida(miembro_o_nulo(datos, "minimo"), unidad, true);
     }
-    const json &cat = miembro(datos, "categoria");
+    const json &cat = miembro_o_nulo(datos, "categoria");
     if (!cat.is_null() && !cat.is_string())
         throw std::runtime_error("la categoría no es texto");
     const QString categoria = catalogo_comun::categoria_de_la_tienda(db, movil::_texto(cat));
-    const QString marca = movil::_texto(presente(datos, "marca") ? datos["marca"] : miembro(datos, "descripcion"));
+    const QString marca = movil::_texto(
+        miembro_de(datos, "marca") ? datos["marca"] : miembro_o_nulo(datos, "descripcion"));
     Registro variante = Registro::object();
-    variante["talla"] = a_std(movil::_texto(miembro(datos, "talla")));
-    variante["color"] = a_std(movil::_texto(miembro(datos, "color")));
+    variante["talla"] = a_std(movil::_texto(miembro_o_nulo(datos, "talla")));
+    variante["color"] = a_std(movil::_texto(miembro_o_nulo(datos, "color")));
     variante["codigo"] = a_std(codigo);
     variante["stock"] = stock;
     variante["stock_minimo"] = minimo;
@@ -479,8 +477,9 @@ json dar_de_alta(Database &db, const json &datos, const QString &empleado_usuari
     qint64 producto_id = 0, variante_id = 0;
     movil::_en_una_transaccion(db, [&] {
         producto_id = db.agregar_producto_con_variantes(
-            nombre, marca, categoria, costo, precio, movil::_texto(miembro(datos, "proveedor")),
-            {variante}, movil::_texto(miembro(datos, "tipo")), std::nullopt, QString(), QString(),
+            nombre, marca, categoria, costo, precio,
+            movil::_texto(miembro_o_nulo(datos, "proveedor")), {variante},
+            movil::_texto(miembro_o_nulo(datos, "tipo")), std::nullopt, QString(), QString(),
             unidad, empaque);
         const auto nueva = db.variante_por_codigo(codigo);
         variante_id = nueva ? nueva->entero(QStringLiteral("id")) : 0;

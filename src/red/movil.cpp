@@ -24,7 +24,7 @@ QString con_mayuscula(const QString &texto)
 
 QString tipo_cortado(const json &op)
 {
-    const QString tipo = _cortar(op.is_object() && op.contains("tipo") ? _texto(op["tipo"]) : QString(), 40);
+    const QString tipo = _cortar(_texto_de(op, "tipo"), 40);
     return tipo.isEmpty() ? QStringLiteral("?") : tipo;
 }
 
@@ -65,20 +65,17 @@ QString _cortar(const QString &texto, int n)
 
 QString _texto(const json &valor)
 {
-    if (valor.is_null())
-        return QStringLiteral("");
-    if (valor.is_string())
-        return de_std(valor.get<std::string>()).trimmed();
-    return de_std(valor.dump()).trimmed();
+    return texto_del_valor(valor, QStringLiteral(""), OtroValor::SuJson).trimmed();
+}
+
+QString _texto_de(const json &datos, const char *clave)
+{
+    return _texto(miembro_o_nulo(datos, clave));
 }
 
 QString _unidad_enviada(const json &valor)
 {
-    if (valor.is_null())
-        return QString(unidades::PIEZA);
-    if (valor.is_string())
-        return de_std(valor.get<std::string>());
-    return de_std(valor.dump());
+    return texto_del_valor(valor, QString(unidades::PIEZA), OtroValor::SuJson);
 }
 
 QString _solo_digitos(const json &valor)
@@ -99,19 +96,8 @@ const json &_datos(const json &op)
 
 qint64 _entero(const json &valor, const QString &que)
 {
-    if (valor.is_number_integer())
-        return valor.get<qint64>();
-    if (valor.is_number_float()) {
-        const double d = valor.get<double>();
-        if (std::isfinite(d) && std::fabs(d) < 9.2e18)
-            return qint64(d);
-    }
-    if (valor.is_string()) {
-        bool ok = false;
-        const qint64 n = de_std(valor.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
+    if (const std::optional<qint64> n = entero_del_valor(valor))
+        return *n;
     throw ErrorValidacion(QStringLiteral("Falta %1.").arg(que));
 }
 
@@ -120,11 +106,11 @@ qint64 _resolver(Database &db, const json &ref, const QString &que)
     const QString falta = QStringLiteral("Falta decir cuál es %1.").arg(que);
     if (!ref.is_object())
         throw ErrorValidacion(falta);
-    if (ref.contains("id") && !ref["id"].is_null()
-        && !(ref["id"].is_string() && ref["id"].get<std::string>().empty()))
+    const std::optional<QString> id_en_texto = texto_json_de(ref, "id");
+    if (!es_nulo_en(ref, "id") && !(id_en_texto && id_en_texto->isEmpty()))
         return _entero(ref["id"], que);
-    if (ref.contains("uuid") && ref["uuid"].is_string() && !ref["uuid"].get<std::string>().empty()) {
-        const auto fila = db.movil_operacion(de_std(ref["uuid"].get<std::string>()));
+    if (const std::optional<QString> uuid = texto_json_de(ref, "uuid"); uuid && !uuid->isEmpty()) {
+        const auto fila = db.movil_operacion(*uuid);
         if (!fila)
             throw ErrorValidacion(
                 QStringLiteral("%1 todavía no llega a la computadora.").arg(con_mayuscula(que)));
@@ -214,11 +200,8 @@ QString _de_la_app(const QString &telefono)
 
 QString _texto_articulo(const json &variante)
 {
-    const QString nombre = variante.is_object() && variante.contains("nombre_producto")
-                               ? _texto(variante["nombre_producto"])
-                               : (variante.is_object() && variante.contains("nombre")
-                                      ? _texto(variante["nombre"])
-                                      : QString());
+    const QString nombre =
+        _texto_de(variante, miembro_de(variante, "nombre_producto") ? "nombre_producto" : "nombre");
     const Registro r = variante;
     return utilidades::nombre_con_variante(nombre, utilidades::descripcion_de_variante(r));
 }
@@ -253,8 +236,9 @@ QString _usuario_valido(Database &db, const json &usuario)
 json _aplicar_una(Database &db, const json &op, const QString &telefono, const QString &usuario)
 {
     // 1. A usable identifier.
-    const bool con_uuid = op.is_object() && op.contains("uuid") && op["uuid"].is_string();
-    const QString uuid = con_uuid ? de_std(op["uuid"].get<std::string>()) : QString();
+    const std::optional<QString> uuid_enviado = texto_json_de(op, "uuid");
+    const bool con_uuid = uuid_enviado.has_value();
+    const QString uuid = uuid_enviado.value_or(QString());
     const int largo = int(uuid.toUcs4().size());
     if (!con_uuid || largo < 8 || largo > 64)
         return _acuse(con_uuid ? uuid : QString(), INVALIDA, std::nullopt, SIN_UUID);
@@ -268,9 +252,7 @@ json _aplicar_una(Database &db, const json &op, const QString &telefono, const Q
     }
 
     // 3. A kind this computer does not know.
-    const QString tipo_enviado = op.contains("tipo") && op["tipo"].is_string()
-                                     ? de_std(op["tipo"].get<std::string>())
-                                     : QString();
+    const QString tipo_enviado = texto_json_de(op, "tipo").value_or(QString());
     const auto aplicador = _APLICADORES().find(tipo_enviado);
     if (aplicador == _APLICADORES().end()) {
         const QString tipo = tipo_cortado(op);
@@ -332,7 +314,8 @@ QString resumen(const json &procesadas)
     for (const auto &p : ORDEN) {
         int n = 0;
         for (const auto &a : procesadas)
-            if (!(a.contains("repetida") && a["repetida"] == true) && a.value("resultado", "") == a_std(p.resultado))
+            if (!(a.contains("repetida") && a["repetida"] == true) &&
+                texto_de(a, "resultado") == p.resultado)
                 ++n;
         if (n > 0)
             partes.append(QStringLiteral("%1 %2").arg(n).arg(n == 1 ? p.singular : p.plural));
@@ -346,8 +329,8 @@ bool hubo_cambios(const json &respuesta)
         return false;
     for (const auto &a : respuesta["procesadas"]) {
         const bool repetida = a.contains("repetida") && a["repetida"] == true;
-        const std::string r = a.value("resultado", "");
-        if (!repetida && (r == a_std(APLICADA) || r == a_std(CON_AVISO)))
+        const QString r = texto_de(a, "resultado");
+        if (!repetida && (r == APLICADA || r == CON_AVISO))
             return true;
     }
     return false;
@@ -357,8 +340,8 @@ json aplicar_bandeja(Database &db, const json &datos)
 {
     if (!datos.is_object() || !datos.contains("operaciones") || !datos["operaciones"].is_array())
         throw ErrorValidacion(NO_ES_BANDEJA.arg(NOMBRE_APP));
-    const QString telefono = _cortar(datos.contains("telefono") ? _texto(datos["telefono"]) : QString(), 80);
-    const QString usuario = _usuario_valido(db, datos.contains("usuario") ? datos["usuario"] : json());
+    const QString telefono = _cortar(_texto_de(datos, "telefono"), 80);
+    const QString usuario = _usuario_valido(db, miembro_o_nulo(datos, "usuario"));
     json procesadas = json::array();
     for (const auto &op : datos["operaciones"])
         procesadas.push_back(_aplicar_una(db, op, telefono, usuario));

@@ -77,6 +77,8 @@ void _en_una_transaccion(Database &db, const std::function<void()> &trabajo);
 
 // Shared readers of the handlers.
 QString _texto(const json &valor);
+// `_texto` of a member; a missing one is empty.
+QString _texto_de(const json &datos, const char *clave);
 // A unit-of-sale key exactly as a device sent it, untrimmed, so the store refuses any key it does
 // not know ("metro ", "m"); a device that sends none sells by the piece.
 QString _unidad_enviada(const json &valor);

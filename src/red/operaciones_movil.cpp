@@ -15,10 +15,6 @@ namespace {
 
 const QString ARTICULO_IDO = QStringLiteral("Ese artículo ya no está en la computadora.");
 
-bool tiene(const json &d, const char *clave) { return d.is_object() && d.contains(clave); }
-json miembro(const json &d, const char *clave) { return tiene(d, clave) ? d[clave] : json(); }
-QString texto_de_miembro(const json &d, const char *clave) { return _texto(miembro(d, clave)); }
-
 QString col(const Fila &f, const char *columna)
 {
     const QString c = QString::fromLatin1(columna);
@@ -30,10 +26,13 @@ QString o_nulo(const QString &t) { return t.isEmpty() ? QString() : t; }
 const json &antes_de(const json &op)
 {
     static const json vacio = json::object();
-    return tiene(op, "antes") && op["antes"].is_object() ? op["antes"] : vacio;
+    return miembro_de(op, "antes") && op["antes"].is_object() ? op["antes"] : vacio;
 }
 
-QString campo(const json &campos, const char *clave) { return _texto(miembro(campos, clave)); }
+QString campo(const json &campos, const char *clave)
+{
+    return _texto(miembro_o_nulo(campos, clave));
+}
 
 } // namespace
 
@@ -42,8 +41,8 @@ QString campo(const json &campos, const char *clave) { return _texto(miembro(cam
 Hecho _cliente_nuevo(Database &db, const json &op, const QString &, const QString &)
 {
     const json &datos = _datos(op);
-    const QString nombre = _cortar(texto_de_miembro(datos, "nombre"), 120);
-    const QString telefono = _solo_digitos(miembro(datos, "telefono"));
+    const QString nombre = _cortar(_texto_de(datos, "nombre"), 120);
+    const QString telefono = _solo_digitos(miembro_o_nulo(datos, "telefono"));
     if (!nombre.isEmpty() && !telefono.isEmpty()) {
         if (const auto ya = db.cliente_duplicado(nombre, telefono)) {
             if (ya->entero(QStringLiteral("activo"), 1) != 1)
@@ -55,14 +54,14 @@ Hecho _cliente_nuevo(Database &db, const json &op, const QString &, const QStrin
                          .arg(col(*ya, "nombre"), col(*ya, "telefono"))}};
         }
     }
-    const qint64 id = db.agregar_cliente(nombre, telefono, o_nulo(texto_de_miembro(datos, "correo")),
-                                         o_nulo(texto_de_miembro(datos, "direccion")));
+    const qint64 id = db.agregar_cliente(nombre, telefono, o_nulo(_texto_de(datos, "correo")),
+                                         o_nulo(_texto_de(datos, "direccion")));
     return {QStringLiteral("clientes"), id, QStringLiteral("dio de alta al cliente %1").arg(nombre), {}};
 }
 
 Hecho _cliente_modificado(Database &db, const json &op, const QString &, const QString &)
 {
-    const qint64 id = _resolver(db, miembro(op, "cliente"), QStringLiteral("el cliente"));
+    const qint64 id = _resolver(db, miembro_o_nulo(op, "cliente"), QStringLiteral("el cliente"));
     const auto c = db.obtener_cliente(id);
     if (!c || c->entero(QStringLiteral("activo"), 1) != 1)
         throw ErrorValidacion(QStringLiteral("Ese cliente ya no está en la computadora."));
@@ -72,14 +71,14 @@ Hecho _cliente_modificado(Database &db, const json &op, const QString &, const Q
         actual[a_std(k)] = a_std(col(*c, a_std(k).c_str()));
     const Fusion f = _fusionar(actual, datos, antes_de(op), CAMPOS_CLIENTE);
     const QString nombre = campo(f.campos, "nombre");
-    db.editar_cliente(id, nombre, _solo_digitos(miembro(f.campos, "telefono")),
-                      o_nulo(campo(f.campos, "correo")), o_nulo(campo(f.campos, "direccion")),
-                      c->numero(QStringLiteral("descuento")),
-                      c->entero(QStringLiteral("tiene_tarjeta")) != 0,
-                      c->texto(QStringLiteral("numero_tarjeta")), c->texto(QStringLiteral("rfc")),
-                      c->texto(QStringLiteral("uso_cfdi")), c->texto(QStringLiteral("regimen_fiscal")),
-                      c->texto(QStringLiteral("codigo_postal_fiscal")),
-                      c->numero(QStringLiteral("limite_credito")));
+    db.editar_cliente(
+        id, nombre, _solo_digitos(miembro_o_nulo(f.campos, "telefono")),
+        o_nulo(campo(f.campos, "correo")), o_nulo(campo(f.campos, "direccion")),
+        c->numero(QStringLiteral("descuento")), c->entero(QStringLiteral("tiene_tarjeta")) != 0,
+        c->texto(QStringLiteral("numero_tarjeta")), c->texto(QStringLiteral("rfc")),
+        c->texto(QStringLiteral("uso_cfdi")), c->texto(QStringLiteral("regimen_fiscal")),
+        c->texto(QStringLiteral("codigo_postal_fiscal")),
+        c->numero(QStringLiteral("limite_credito")));
     QStringList avisos;
     if (!f.conflictos.isEmpty())
         avisos << _aviso_de_conflictos(f.conflictos);
@@ -91,10 +90,10 @@ Hecho _cliente_modificado(Database &db, const json &op, const QString &, const Q
 Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, const QString &)
 {
     const json &datos = _datos(op);
-    const QString nombre = _cortar(texto_de_miembro(datos, "nombre"), 150);
+    const QString nombre = _cortar(_texto_de(datos, "nombre"), 150);
     if (nombre.isEmpty())
         throw ErrorValidacion(QStringLiteral("El nombre del artículo es obligatorio."));
-    QString codigo = _cortar(texto_de_miembro(datos, "codigo"), 60);
+    QString codigo = _cortar(_texto_de(datos, "codigo"), 60);
     if (!codigo.isEmpty() && db.variante_por_codigo_cualquiera(codigo)) {
         const auto activa = db.variante_por_codigo(codigo);
         if (!activa)
@@ -105,15 +104,18 @@ Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, cons
                                 "usó ése y su existencia se quedó como estaba allá.")
                      .arg(codigo, inventario_remoto::_texto_variante(*activa))}};
     }
-    const QString unidad = movil::_unidad_enviada(miembro(datos, "unidad"));
-    const auto por_empaque = inventario_remoto::_empaque_valido(miembro(datos, "por_empaque"), unidad);
-    const double costo = inventario_remoto::_precio_valido(miembro(datos, "precio_costo"), QStringLiteral("costo"));
-    const double precio =
-        inventario_remoto::_precio_valido(miembro(datos, "precio_venta"), QStringLiteral("precio de venta"));
-    const bool controla = !(tiene(datos, "controla_stock") && datos["controla_stock"].is_boolean()
-                            && !datos["controla_stock"].get<bool>());
+    const QString unidad = movil::_unidad_enviada(miembro_o_nulo(datos, "unidad"));
+    const auto por_empaque =
+        inventario_remoto::_empaque_valido(miembro_o_nulo(datos, "por_empaque"), unidad);
+    const double costo = inventario_remoto::_precio_valido(miembro_o_nulo(datos, "precio_costo"),
+                                                           QStringLiteral("costo"));
+    const double precio = inventario_remoto::_precio_valido(miembro_o_nulo(datos, "precio_venta"),
+                                                            QStringLiteral("precio de venta"));
+    const bool controla =
+        !(miembro_de(datos, "controla_stock") && datos["controla_stock"].is_boolean() &&
+          !datos["controla_stock"].get<bool>());
     const auto cantidad = [&](const char *clave) {
-        const json v = miembro(datos, clave);
+        const json v = miembro_o_nulo(datos, clave);
         if (v.is_null() || (v.is_string() && _texto(v).isEmpty()))
             return 0.0;
         return inventario_remoto::_cantidad_valida(v, unidad, true);
@@ -123,20 +125,21 @@ Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, cons
     const bool puso_la_computadora = codigo.isEmpty();
     if (puso_la_computadora)
         codigo = inventario_remoto::codigo_interno_libre(db);
-    const QString categoria = catalogo_comun::categoria_de_la_tienda(db, texto_de_miembro(datos, "categoria"));
+    const QString categoria =
+        catalogo_comun::categoria_de_la_tienda(db, _texto_de(datos, "categoria"));
 
     Registro variante = Registro::object();
-    variante["talla"] = a_std(_cortar(texto_de_miembro(datos, "talla"), 60));
-    variante["color"] = a_std(_cortar(texto_de_miembro(datos, "color"), 60));
+    variante["talla"] = a_std(_cortar(_texto_de(datos, "talla"), 60));
+    variante["color"] = a_std(_cortar(_texto_de(datos, "color"), 60));
     variante["codigo"] = a_std(codigo);
     variante["stock"] = stock;
     variante["stock_minimo"] = minimo;
     variante["controla_stock"] = controla;
     variante["alerta_stock"] = controla && minimo > 0;
-    const QString caduca = texto_de_miembro(datos, "caduca");
+    const QString caduca = _texto_de(datos, "caduca");
     if (db.caducidades_activas() && !caduca.isEmpty())
         variante["caducidad"] = a_std(caduca);
-    db.agregar_producto_con_variantes(nombre, _cortar(texto_de_miembro(datos, "marca"), 120), categoria,
+    db.agregar_producto_con_variantes(nombre, _cortar(_texto_de(datos, "marca"), 120), categoria,
                                       costo, precio, QString(), {variante}, QString(), std::nullopt,
                                       QString(), QString(), unidad, por_empaque);
     Q_UNUSED(usuario);
@@ -155,7 +158,7 @@ Hecho _producto_nuevo(Database &db, const json &op, const QString &usuario, cons
 
 Hecho _producto_entrada(Database &db, const json &op, const QString &usuario, const QString &telefono)
 {
-    const qint64 id = _resolver(db, miembro(op, "producto"), QStringLiteral("el artículo"));
+    const qint64 id = _resolver(db, miembro_o_nulo(op, "producto"), QStringLiteral("el artículo"));
     const auto v = db.obtener_variante(id);
     if (!v)
         throw ErrorValidacion(ARTICULO_IDO);
@@ -166,7 +169,7 @@ Hecho _producto_entrada(Database &db, const json &op, const QString &usuario, co
                                   .arg(texto));
     const QString unidad = unidades::normalizar(v->texto(QStringLiteral("unidad_venta")));
     const json &datos = _datos(op);
-    const json empaques = miembro(datos, "empaques");
+    const json empaques = miembro_o_nulo(datos, "empaques");
     const bool en_cajas = !(empaques.is_null() || (empaques.is_string() && _texto(empaques).isEmpty())
                             || (empaques.is_number() && empaques.get<double>() == 0));
     double cantidad = 0;
@@ -182,16 +185,16 @@ Hecho _producto_entrada(Database &db, const json &op, const QString &usuario, co
                    .arg(qint64(cajas))
                    .arg(unidades::formatear(*por_empaque, unidad));
     } else {
-        cantidad = inventario_remoto::_cantidad_valida(miembro(datos, "cantidad"), unidad);
+        cantidad = inventario_remoto::_cantidad_valida(miembro_o_nulo(datos, "cantidad"), unidad);
     }
     QString motivo = QStringLiteral("Entrada desde %1").arg(_de_la_app(telefono));
-    const QString dicho = _cortar(texto_de_miembro(datos, "motivo"), 150);
+    const QString dicho = _cortar(_texto_de(datos, "motivo"), 150);
     if (!dicho.isEmpty())
         motivo += QStringLiteral(": ") + dicho;
-    const bool con_fecha = tiene(datos, "caduca") && db.caducidades_activas();
-    db.registrar_movimiento_inventario(id, QStringLiteral("ENTRADA"), cantidad, motivo, usuario,
-                                       con_fecha ? QVariant(texto_de_miembro(datos, "caduca")) : QVariant(),
-                                       con_fecha);
+    const bool con_fecha = miembro_de(datos, "caduca") && db.caducidades_activas();
+    db.registrar_movimiento_inventario(
+        id, QStringLiteral("ENTRADA"), cantidad, motivo, usuario,
+        con_fecha ? QVariant(_texto_de(datos, "caduca")) : QVariant(), con_fecha);
     QStringList avisos;
     const auto producto = db.obtener_producto(v->entero(QStringLiteral("producto_id")));
     if (v->entero(QStringLiteral("activo"), 1) != 1 || !producto
@@ -203,7 +206,7 @@ Hecho _producto_entrada(Database &db, const json &op, const QString &usuario, co
 
 Hecho _producto_modificado(Database &db, const json &op, const QString &usuario, const QString &)
 {
-    const qint64 id = _resolver(db, miembro(op, "producto"), QStringLiteral("el artículo"));
+    const qint64 id = _resolver(db, miembro_o_nulo(op, "producto"), QStringLiteral("el artículo"));
     const auto v = db.obtener_variante(id);
     const auto p = v ? db.obtener_producto(v->entero(QStringLiteral("producto_id"))) : std::nullopt;
     if (!v || !p || v->entero(QStringLiteral("activo"), 1) != 1 || p->entero(QStringLiteral("activo"), 1) != 1)
@@ -226,15 +229,17 @@ Hecho _producto_modificado(Database &db, const json &op, const QString &usuario,
     const QString nombre = _cortar(campo(f.campos, "nombre"), 150);
     if (nombre.isEmpty())
         throw ErrorValidacion(QStringLiteral("El nombre del artículo es obligatorio."));
-    const double precio =
-        inventario_remoto::_precio_valido(miembro(f.campos, "precio_venta"), QStringLiteral("precio de venta"));
-    const double minimo = inventario_remoto::_cantidad_valida(miembro(f.campos, "stock_minimo"), unidad, true);
-    const auto por_empaque = inventario_remoto::_empaque_valido(miembro(f.campos, "por_empaque"), unidad);
+    const double precio = inventario_remoto::_precio_valido(
+        miembro_o_nulo(f.campos, "precio_venta"), QStringLiteral("precio de venta"));
+    const double minimo =
+        inventario_remoto::_cantidad_valida(miembro_o_nulo(f.campos, "stock_minimo"), unidad, true);
+    const auto por_empaque =
+        inventario_remoto::_empaque_valido(miembro_o_nulo(f.campos, "por_empaque"), unidad);
     QString categoria = col(*p, "categoria");
-    if (!_igual(miembro(f.campos, "categoria"), miembro(actual, "categoria")))
+    if (!_igual(miembro_o_nulo(f.campos, "categoria"), miembro_o_nulo(actual, "categoria")))
         categoria = catalogo_comun::categoria_de_la_tienda(db, campo(f.campos, "categoria"));
     std::optional<double> costo;
-    const json costo_dado = miembro(datos, "precio_costo");
+    const json costo_dado = miembro_o_nulo(datos, "precio_costo");
     if (!costo_dado.is_null() && !(costo_dado.is_string() && _texto(costo_dado).isEmpty()))
         costo = inventario_remoto::_precio_valido(costo_dado, QStringLiteral("costo"));
     const bool precio_propio = !v->es_nulo(QStringLiteral("precio_venta"));
@@ -257,7 +262,7 @@ Hecho _producto_modificado(Database &db, const json &op, const QString &usuario,
                        costo_propio ? std::optional<double>(costo.value_or(v->numero(QStringLiteral("precio_costo"))))
                                     : std::nullopt,
                        usuario, controla, controla && minimo > 0);
-    if (!_igual(miembro(f.campos, "caduca"), miembro(actual, "caduca")))
+    if (!_igual(miembro_o_nulo(f.campos, "caduca"), miembro_o_nulo(actual, "caduca")))
         db.poner_caducidad(id, campo(f.campos, "caduca"));
 
     QStringList partes;

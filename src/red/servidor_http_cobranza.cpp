@@ -239,7 +239,7 @@ struct ServidorCobranza::Estado
 ServidorCobranza::ServidorCobranza(Database &db, Opciones opciones)
     : estado_(std::make_shared<Estado>())
 {
-    estado_->ruta_db = db.conn->ruta();
+    estado_->ruta_db = db.ruta_abierta();
     estado_->modo = opciones.modo.isEmpty() ? MODO_COBRANZA : opciones.modo;
     estado_->opciones = std::move(opciones);
 }
@@ -573,9 +573,7 @@ Registro ServidorCobranza::Estado::aplicar(const Registro &sobre)
     entregas_aplicadas.fetch_add(1);
     cambios.fetch_add(1);
 
-    QString aparato = datos.contains("aparato") && datos["aparato"].is_string()
-                          ? de_std(datos["aparato"].get<std::string>()).trimmed()
-                          : QString();
+    QString aparato = texto_json_de(datos, "aparato").value_or(QString()).trimmed();
     if (aparato.isEmpty())
         aparato = QStringLiteral("el teléfono");
     anotar(QStringLiteral("%1 entregó por WiFi: %2").arg(aparato, sincronizacion::resumen_corto(reporte)));
@@ -588,11 +586,9 @@ Registro ServidorCobranza::Estado::aplicar(const Registro &sobre)
     QStringList uuids;
     if (datos.contains("operaciones") && datos["operaciones"].is_array())
         for (const json &op : datos["operaciones"])
-            if (op.is_object() && op.contains("uuid") && op["uuid"].is_string()) {
-                const QString uuid = de_std(op["uuid"].get<std::string>());
-                if (!uuids.contains(uuid))
-                    uuids.append(uuid);
-            }
+            if (const std::optional<QString> uuid = texto_json_de(op, "uuid"))
+                if (!uuids.contains(*uuid))
+                    uuids.append(*uuid);
     std::map<QString, Fila> registradas;
     for (const Fila &f : db.sync_operaciones_procesadas(uuids))
         registradas.emplace(f.texto(QStringLiteral("uuid")), f);
@@ -738,8 +734,7 @@ json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const jso
     } else if (ruta == QLatin1String("/caja/catalogo")) {
         respuesta = caja_remota::catalogo(db);
     } else if (ruta == QLatin1String("/caja/buscar")) {
-        respuesta = caja_remota::buscar(
-            db, peticion.contains("texto") ? movil::_texto(peticion["texto"]) : QString());
+        respuesta = caja_remota::buscar(db, movil::_texto_de(peticion, "texto"));
     } else if (ruta == QLatin1String("/caja/estado")) {
         respuesta = caja_remota::estado(estado_->turno_abierto(db));
     } else if (ruta == QLatin1String("/caja/vender")) {
@@ -749,7 +744,7 @@ json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const jso
             terminal = movil::_cortar(movil::_texto(peticion["terminal"]), 60);
         respuesta = caja_remota::vender(db, peticion, terminal, usuario);
         estado_->cambios.fetch_add(1);
-        if (respuesta.value("repetida", false) == false)
+        if (!bandera_de(respuesta, "repetida"))
             anotar(QStringLiteral("Venta cobrada en la terminal%1 (folio #%2).")
                        .arg(terminal.isEmpty() ? QString() : QStringLiteral(" ") + terminal)
                        .arg(respuesta["venta_id"].get<qint64>()));
@@ -764,35 +759,34 @@ json ServidorCobranza::atender_caja(Database &db, const QString &ruta, const jso
 json ServidorCobranza::atender_inventario(Database &db, const QString &ruta, const json &peticion)
 {
     const QString usuario = estado_->empleado();
-    QString tablet = peticion.contains("telefono")
-                         ? movil::_cortar(movil::_texto(peticion["telefono"]), 80)
-                         : QString();
+    QString tablet = movil::_cortar(movil::_texto_de(peticion, "telefono"), 80);
     if (tablet.isEmpty())
         tablet = estado_->opciones.dueno;
-    const auto miembro = [&](const char *k) { return peticion.contains(k) ? peticion[k] : json(); };
     const QString de = tablet.isEmpty() ? QString() : QStringLiteral(" de ") + tablet;
     json respuesta;
     if (ruta == QLatin1String("/inventario/tienda")) {
         respuesta = inventario_remoto::datos_de_la_tienda(db);
     } else if (ruta == QLatin1String("/inventario/buscar")) {
-        respuesta = inventario_remoto::buscar(db, miembro("codigo"), miembro("variante_id"));
+        respuesta = inventario_remoto::buscar(db, miembro_o_nulo(peticion, "codigo"),
+                                              miembro_o_nulo(peticion, "variante_id"));
     } else if (ruta == QLatin1String("/inventario/existencias")) {
-        respuesta = inventario_remoto::existencias(
-            db, peticion.contains("texto") ? movil::_texto(peticion["texto"]) : QString());
+        respuesta = inventario_remoto::existencias(db, movil::_texto_de(peticion, "texto"));
     } else if (ruta == QLatin1String("/inventario/entrada")) {
-        respuesta = inventario_remoto::registrar_entrada(db, miembro("codigo"), miembro("cantidad"),
-                                                         usuario, tablet, miembro("variante_id"),
-                                                         miembro("empaques"));
+        respuesta = inventario_remoto::registrar_entrada(
+            db, miembro_o_nulo(peticion, "codigo"), miembro_o_nulo(peticion, "cantidad"), usuario,
+            tablet, miembro_o_nulo(peticion, "variante_id"), miembro_o_nulo(peticion, "empaques"));
         estado_->cambios.fetch_add(1);
-        anotar(QStringLiteral("Entrada desde la tablet%1: %2").arg(de, de_std(respuesta.value("texto", ""))));
+        anotar(
+            QStringLiteral("Entrada desde la tablet%1: %2").arg(de, texto_de(respuesta, "texto")));
     } else if (ruta == QLatin1String("/inventario/actualizar")) {
         respuesta = inventario_remoto::actualizar(db, peticion, usuario, tablet);
         estado_->cambios.fetch_add(1);
-        anotar(QStringLiteral("Corrección desde la tablet%1: %2").arg(de, de_std(respuesta.value("texto", ""))));
+        anotar(QStringLiteral("Corrección desde la tablet%1: %2")
+                   .arg(de, texto_de(respuesta, "texto")));
     } else if (ruta == QLatin1String("/inventario/alta")) {
         respuesta = inventario_remoto::dar_de_alta(db, peticion, usuario, tablet);
         estado_->cambios.fetch_add(1);
-        anotar(QStringLiteral("Alta desde la tablet%1: %2").arg(de, de_std(respuesta.value("texto", ""))));
+        anotar(QStringLiteral("Alta desde la tablet%1: %2").arg(de, texto_de(respuesta, "texto")));
     } else {
         throw ErrorValidacion(QStringLiteral("Esa dirección no existe."));
     }

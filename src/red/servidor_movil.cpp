@@ -98,7 +98,7 @@ struct MarcaDeFoto
 std::optional<MarcaDeFoto> marca_de_la_foto(Database &db, const std::optional<QString> &logo)
 {
     MarcaDeFoto m;
-    m.archivo = leer_cabecera(db.conn->handle());
+    m.archivo = db.cabecera_del_archivo();
     if (m.archivo.wal || m.archivo.contador == 0)
         return std::nullopt;
     m.dia = QDate::currentDate();
@@ -146,24 +146,22 @@ struct ServidorMovil::Estado
 
     void anotar_acuse(const json &bandeja, const json &respuesta)
     {
-        QString quien = bandeja.is_object() && bandeja.contains("telefono")
-                            ? movil::_cortar(movil::_texto(bandeja["telefono"]), 80)
-                            : QString();
+        QString quien = movil::_cortar(movil::_texto_de(bandeja, "telefono"), 80);
         if (quien.isEmpty())
             quien = QStringLiteral("Un teléfono");
         for (const json &a : respuesta["procesadas"]) {
-            if (a.value("repetida", false))
+            if (bandera_de(a, "repetida"))
                 continue;
-            const QString resultado = de_std(a.value("resultado", std::string()));
-            const QString mensaje = de_std(a.value("mensaje", std::string()));
+            const QString resultado = texto_de(a, "resultado");
+            const QString mensaje = texto_de(a, "mensaje");
             if (resultado == movil::EN_ESPERA) {
-                const QString uuid = de_std(a.value("uuid", std::string()));
+                const QString uuid = texto_de(a, "uuid");
                 if (en_espera_anotadas.insert(uuid).second)
                     anotar(QStringLiteral("%1 tiene una venta esperando: no hay turno de caja abierto. "
                                           "Entra sola al abrirlo.")
                                .arg(quien));
             } else if (resultado == movil::APLICADA || resultado == movil::CON_AVISO) {
-                const QString texto = de_std(a.value("texto", std::string()));
+                const QString texto = texto_de(a, "texto");
                 anotar(QStringLiteral("%1 %2.").arg(quien, texto.isEmpty() ? QStringLiteral("lo dejó como estaba") : texto));
                 if (!mensaje.isEmpty())
                     anotar(QStringLiteral("   ⚠ ") + mensaje);
@@ -206,7 +204,7 @@ struct ServidorMovil::Estado
 ServidorMovil::ServidorMovil(Database &db, int puerto, RutaDelLogo ruta_del_logo, const QString &anfitrion)
     : estado_(std::make_shared<Estado>())
 {
-    estado_->ruta_db = db.conn->ruta();
+    estado_->ruta_db = db.ruta_abierta();
     estado_->puerto_pedido = puerto;
     estado_->ruta_del_logo = std::move(ruta_del_logo);
     estado_->anfitrion = anfitrion;

@@ -15,9 +15,6 @@ namespace movil {
 
 namespace {
 
-bool tiene(const json &d, const char *clave) { return d.is_object() && d.contains(clave); }
-json miembro(const json &d, const char *clave) { return tiene(d, clave) ? d[clave] : json(); }
-
 QString con_mayuscula(const QString &t) { return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1); }
 
 std::optional<double> numero_de(const json &v)
@@ -94,14 +91,15 @@ Registro _renglon_de_venta(Database &db, const json &r, QStringList &avisos)
 {
     if (!r.is_object())
         throw ErrorValidacion(QStringLiteral("Un renglón de la venta llegó incompleto."));
-    const QString tipo = _texto(miembro(r, "tipo"));
+    const QString tipo = _texto(miembro_o_nulo(r, "tipo"));
     if (!TIPOS_DE_RENGLON.contains(tipo))
         throw ErrorValidacion(
             QStringLiteral("Un renglón de la venta no se entiende («%1»).").arg(_cortar(tipo, 30)));
-    QString nombre = _cortar(_texto(miembro(r, "nombre")), 150);
+    QString nombre = _cortar(_texto(miembro_o_nulo(r, "nombre")), 150);
     if (nombre.isEmpty())
         nombre = con_mayuscula(tipo);
-    const double precio = _dinero(miembro(r, "precio"), QStringLiteral("el precio de «%1»").arg(nombre));
+    const double precio =
+        _dinero(miembro_o_nulo(r, "precio"), QStringLiteral("el precio de «%1»").arg(nombre));
 
     Registro linea = Registro::object();
     linea["variante_id"] = nullptr;
@@ -113,12 +111,14 @@ Registro _renglon_de_venta(Database &db, const json &r, QStringList &avisos)
     linea["categoria"] = nullptr;
     if (tipo == QLatin1String("servicio")) {
         linea["unidad"] = "pieza";
-        linea["cantidad"] = _cantidad_vendida(miembro(r, "cantidad"), unidades::PIEZA, nombre);
+        linea["cantidad"] =
+            _cantidad_vendida(miembro_o_nulo(r, "cantidad"), unidades::PIEZA, nombre);
         return linea;
     }
     std::optional<Fila> v;
     try {
-        v = db.obtener_variante(_resolver(db, miembro(r, "producto"), QStringLiteral("el artículo")));
+        v = db.obtener_variante(
+            _resolver(db, miembro_o_nulo(r, "producto"), QStringLiteral("el artículo")));
         if (!v)
             throw ErrorValidacion(QStringLiteral("«%1» ya no está en el inventario de la computadora.").arg(nombre));
     } catch (const ErrorValidacion &e) {
@@ -126,9 +126,9 @@ Registro _renglon_de_venta(Database &db, const json &r, QStringList &avisos)
         v.reset();
     }
     const QString unidad = unidades::normalizar(v ? v->texto(QStringLiteral("unidad_venta"))
-                                                  : _texto(miembro(r, "unidad")));
+                                                  : _texto(miembro_o_nulo(r, "unidad")));
     linea["unidad"] = a_std(unidad);
-    linea["cantidad"] = _cantidad_vendida(miembro(r, "cantidad"), unidad, nombre);
+    linea["cantidad"] = _cantidad_vendida(miembro_o_nulo(r, "cantidad"), unidad, nombre);
     if (v) {
         const QString desc = utilidades::descripcion_de_variante(*v);
         linea["variante_id"] = v->entero(QStringLiteral("id"));
@@ -175,16 +175,16 @@ QStringList _aviso_de_existencias(Database &db, const QList<Registro> &carrito)
 Hecho _venta(Database &db, const json &op, const QString &usuario, const QString &telefono)
 {
     const json &datos = _datos(op);
-    const QString metodo = _texto(miembro(datos, "metodo_pago"));
+    const QString metodo = _texto(miembro_o_nulo(datos, "metodo_pago"));
     if (!METODOS_DE_PAGO.contains(metodo))
         throw ErrorValidacion(
             QStringLiteral("Desde el teléfono no se cobra con «%1».").arg(_cortar(metodo, 30)));
-    const json renglones = miembro(datos, "renglones");
+    const json renglones = miembro_o_nulo(datos, "renglones");
     if (!renglones.is_array() || renglones.empty())
         throw ErrorValidacion(QStringLiteral("La venta llegó sin nada que cobrar."));
 
     QStringList avisos;
-    const auto cliente_id = _ligar_cliente(db, miembro(op, "cliente"), avisos);
+    const auto cliente_id = _ligar_cliente(db, miembro_o_nulo(op, "cliente"), avisos);
     QList<Registro> carrito;
     for (const json &r : renglones)
         carrito << _renglon_de_venta(db, r, avisos);
@@ -195,7 +195,7 @@ Hecho _venta(Database &db, const json &op, const QString &usuario, const QString
         suma += unidades::importe(l["cantidad"].get<double>(), l["precio_unitario"].get<double>(),
                                   de_std(l["unidad"].get<std::string>()));
     const double total = std::floor(suma + 0.5);
-    const json cobrado = miembro(datos, "total");
+    const json cobrado = miembro_o_nulo(datos, "total");
     if (cobrado.is_number() && std::fabs(cobrado.get<double>() - total) > 0.005)
         avisos << QStringLiteral("El teléfono cobró %1 y los renglones suman %2: se guardó lo de los renglones.")
                       .arg(formato_dinero(cobrado.get<double>()), formato_dinero(total));
@@ -203,12 +203,13 @@ Hecho _venta(Database &db, const json &op, const QString &usuario, const QString
     double recibido = total;
     if (metodo == QLatin1String("Efectivo")) {
         try {
-            recibido = std::max(total, _dinero(miembro(datos, "recibido"), QStringLiteral("lo recibido")));
+            recibido = std::max(
+                total, _dinero(miembro_o_nulo(datos, "recibido"), QStringLiteral("lo recibido")));
         } catch (const ErrorValidacion &) {
             recibido = total;
         }
     }
-    QString nombre = _cortar(_texto(miembro(datos, "nombre_cliente")), 120);
+    QString nombre = _cortar(_texto(miembro_o_nulo(datos, "nombre_cliente")), 120);
     if (nombre.isEmpty() && cliente_id)
         if (const auto c = db.obtener_cliente(*cliente_id))
             nombre = c->texto(QStringLiteral("nombre"));
@@ -222,10 +223,10 @@ Hecho _venta(Database &db, const json &op, const QString &usuario, const QString
     if (!nombre.isEmpty())
         texto += QStringLiteral(" a %1").arg(nombre);
     texto += QStringLiteral("; venta #%1").arg(venta);
-    const QString folio = _cortar(_texto(miembro(datos, "folio")), 40);
+    const QString folio = _cortar(_texto(miembro_o_nulo(datos, "folio")), 40);
     if (!folio.isEmpty())
         texto += QStringLiteral(", comprobante %1 del %2")
-                     .arg(folio, _momento(_texto(miembro(op, "creada")))
+                     .arg(folio, _momento(_texto(miembro_o_nulo(op, "creada")))
                                      .toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     return {QStringLiteral("ventas"), venta, texto, avisos};
 }

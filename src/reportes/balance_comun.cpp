@@ -9,33 +9,6 @@
 
 namespace {
 
-// A read transaction over the reads of one refresh. When the caller already has a transaction
-// open it is used as it is.
-class LecturaUnica
-{
-public:
-    explicit LecturaUnica(Database &db) : db_(db)
-    {
-        if (!db_.conn->en_transaccion()) {
-            db_.conn->ejecutar_script(QStringLiteral("BEGIN"));
-            propia_ = true;
-        }
-    }
-    ~LecturaUnica()
-    {
-        if (propia_ && db_.conn->en_transaccion()) {
-            try {
-                db_.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-        }
-    }
-
-private:
-    Database &db_;
-    bool propia_ = false;
-};
-
 void fusionar(Registro &destino, const Registro &origen)
 {
     for (auto it = origen.begin(); it != origen.end(); ++it)
@@ -46,7 +19,7 @@ void fusionar(Registro &destino, const Registro &origen)
 
 LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString &hasta)
 {
-    LecturaUnica lectura(db);
+    LecturaFija lectura(db);
     LecturaDelBalance l;
     l.resumen = db.resumen_periodo(desde, hasta);
     l.inventario = db.valor_inventario();
@@ -68,7 +41,7 @@ LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString
 
 Registro datos_del_balance(Database &db, const QString &desde, const QString &hasta)
 {
-    LecturaUnica lectura(db);
+    LecturaFija lectura(db);
     Registro r = db.resumen_periodo(desde, hasta);
     r["valor_inventario"] = numero_de(db.valor_inventario(), "costo");
     const QString caja = db.get_config(QStringLiteral("monto_caja_inicial"), QStringLiteral("0"));

@@ -194,12 +194,8 @@ QString _mensaje_error_http(long estado, const QByteArray &cuerpo)
         return !v.is_null() && !(v.is_string() && v.get<std::string>().empty()) &&
                !((v.is_object() || v.is_array()) && v.empty());
     };
-    const auto como_texto = [](const Registro &v) {
-        return v.is_string() ? QString::fromStdString(v.get<std::string>())
-                             : QString::fromStdString(v.dump());
-    };
     if (r.contains("Message") && no_vacio(r["Message"]))
-        return como_texto(r["Message"]);
+        return texto_tal_cual(r["Message"]);
     if (r.contains("ModelState") && no_vacio(r["ModelState"])) {
         const Registro &m = r["ModelState"];
         if (m.is_object()) {
@@ -208,16 +204,16 @@ QString _mensaje_error_http(long estado, const QByteArray &cuerpo)
             for (auto it = m.begin(); it != m.end(); ++it) {
                 if (it.value().is_array()) {
                     for (const Registro &x : it.value())
-                        lineas << como_texto(x);
+                        lineas << texto_tal_cual(x);
                 } else {
-                    lineas << como_texto(it.value());
+                    lineas << texto_tal_cual(it.value());
                 }
             }
             return lineas.join(QLatin1Char('\n'));
         }
-        return como_texto(m);
+        return texto_tal_cual(m);
     }
-    return como_texto(r);
+    return texto_tal_cual(r);
 }
 
 namespace {

@@ -119,14 +119,7 @@ void preparar(Curl &c, const Registro &config, long espera, Vigia &vigia)
             throw QStringLiteral("falta el dato «%1» en la configuración de correo")
                 .arg(QString::fromUtf8(clave));
     const QString host = limpiar_cabecera(texto_de(config, "host")).trimmed();
-    qint64 puerto = 0;
-    const Registro &p = config.at("puerto");
-    if (p.is_number_integer())
-        puerto = p.get<qint64>();
-    else if (p.is_number())
-        puerto = qint64(p.get<double>());
-    else if (p.is_string())
-        puerto = QString::fromStdString(p.get<std::string>()).trimmed().toLongLong();
+    const qint64 puerto = entero_del_valor(config.at("puerto")).value_or(0);
     if (host.isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('@')))
         throw QStringLiteral("el servidor de correo no es válido");
     if (puerto <= 0 || puerto > 65535)

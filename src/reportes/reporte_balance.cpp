@@ -216,7 +216,7 @@ QStringList lineas_del_resumen(const Registro &r)
     QStringList l;
     l << QStringLiteral("Ingresos: ") + _dinero(miembro(r, "ingresos"))
       << QStringLiteral("Costos: ") + _dinero(miembro(r, "costos"));
-    if (tiene(r, "faltantes_monto") && miembro(r, "faltantes_monto") != 0) {
+    if (miembro_de(r, "faltantes_monto") && miembro(r, "faltantes_monto") != 0) {
         const double num = miembro(r, "faltantes_num");
         l << QStringLiteral("Faltantes de caja: -") + _dinero(miembro(r, "faltantes_monto"))
                  + QStringLiteral(" (") + _numero_simple(num) + QStringLiteral(" corte")
@@ -226,8 +226,8 @@ QStringList lineas_del_resumen(const Registro &r)
       << QStringLiteral("No. de ventas: ") + simple_de(r, "num_ventas")
       << QStringLiteral("Valor inventario (costo): ") + _dinero(miembro(r, "valor_inventario"))
       << QStringLiteral("Caja inicial: ") + _dinero(miembro(r, "caja_inicial"));
-    if (tiene(r, "num_ventas_abono_apartado")) {
-        const double total = tiene(r, "abonos_cobrados_total_periodo")
+    if (miembro_de(r, "num_ventas_abono_apartado")) {
+        const double total = miembro_de(r, "abonos_cobrados_total_periodo")
                                  ? miembro(r, "abonos_cobrados_total_periodo")
                                  : miembro(r, "abonos_cobrados_periodo");
         l << QStringLiteral("Ventas a Abonos/Apartado: ") + simple_de(r, "num_ventas_abono_apartado")
@@ -236,13 +236,13 @@ QStringList lineas_del_resumen(const Registro &r)
           << QStringLiteral("Abonos cobrados en el periodo: ") + _dinero(total)
           << QStringLiteral("   a ventas a crédito: ") + _dinero(miembro(r, "abonos_cobrados_periodo"))
           << QStringLiteral("   a deudas anteriores: ")
-                 + _dinero(tiene(r, "abonos_deudas_anteriores_periodo")
+                 + _dinero(miembro_de(r, "abonos_deudas_anteriores_periodo")
                                ? miembro(r, "abonos_deudas_anteriores_periodo")
                                : 0.0)
           << QStringLiteral("Saldo pendiente (esas ventas): ")
                  + _dinero(miembro(r, "saldo_pendiente_actual"));
     }
-    if (tiene(r, "por_cobrar_total")) {
+    if (miembro_de(r, "por_cobrar_total")) {
         l << QStringLiteral("Por cobrar hoy: ") + simple_de(r, "por_cobrar_num")
                  + QStringLiteral(" cuenta(s) (") + _dinero(miembro(r, "por_cobrar_total"))
                  + QStringLiteral(")")
@@ -250,7 +250,7 @@ QStringList lineas_del_resumen(const Registro &r)
           << QStringLiteral("   de deudas anteriores: ")
                  + _dinero(miembro(r, "por_cobrar_deudas_anteriores"));
     }
-    if (tiene(r, "entradas_num")) {
+    if (miembro_de(r, "entradas_num")) {
         l << QStringLiteral("Entradas de inventario: ") + simple_de(r, "entradas_num")
                  + QStringLiteral(" (") + simple_de(r, "entradas_cantidad")
                  + QStringLiteral(" unidades)")
@@ -260,7 +260,7 @@ QStringList lineas_del_resumen(const Registro &r)
           << QStringLiteral("Servicios realizados: ") + simple_de(r, "servicios_num")
                  + QStringLiteral(" (") + _dinero(miembro(r, "servicios_total")) + QStringLiteral(")");
     }
-    if (tiene(r, "caja_entradas")) {
+    if (miembro_de(r, "caja_entradas")) {
         l << QStringLiteral("Entradas de caja: ") + _dinero(miembro(r, "caja_entradas"))
           << QStringLiteral("Salidas de caja: ") + _dinero(miembro(r, "caja_salidas"))
           << QStringLiteral("Pagos de servicios: ") + simple_de(r, "pagos_servicio_num")

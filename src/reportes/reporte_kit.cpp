@@ -161,25 +161,16 @@ double numero(const FilaReporte &fila, const QString &clave)
     return *n;
 }
 
-bool tiene(const Registro &r, const char *clave)
-{
-    return r.is_object() && r.contains(clave);
-}
-
 double numero_de_registro(const Registro &r, const char *clave)
 {
-    if (!tiene(r, clave))
+    if (!miembro_de(r, clave))
         throw ErrorReporte(QStringLiteral("Falta el dato «%1» del resumen del reporte.")
                                .arg(QString::fromUtf8(clave)));
     const Registro &v = r.at(clave);
     if (v.is_null())
         return 0.0;
-    if (v.is_number())
-        return v.get<double>();
-    if (v.is_string()) {
-        if (const auto n = leer_numero(de_std(v.get<std::string>())))
-            return *n;
-    }
+    if (const std::optional<double> n = numero_del_valor(v))
+        return *n;
     throw ErrorReporte(QStringLiteral("El dato «%1» del resumen del reporte no es un número.")
                            .arg(QString::fromUtf8(clave)));
 }

@@ -14,7 +14,6 @@ QString texto_o(const FilaReporte &fila, const QString &clave, const QString &va
 double numero(const FilaReporte &fila, const QString &clave);
 // A record member read the same way (the balance dictionaries).
 double numero_de_registro(const Registro &r, const char *clave);
-bool tiene(const Registro &r, const char *clave);
 
 struct Columna
 {

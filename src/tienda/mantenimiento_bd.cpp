@@ -1,5 +1,6 @@
 #include "tienda/mantenimiento_bd.h"
 
+#include "database/archivo_ajeno.h"
 #include "database/database.h"
 #include "nucleo/rutas.h"
 #include "tienda/respaldos.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -34,23 +34,6 @@ void sincronizar_carpeta(const QString &carpeta)
         ::close(fd);
     }
 }
-
-// A read-only connection closed on every way out.
-struct SoloLectura
-{
-    sqlite3 *db = nullptr;
-    ~SoloLectura()
-    {
-        if (db)
-            sqlite3_close_v2(db);
-    }
-    [[noreturn]] void fallar(int rc) const
-    {
-        const QString texto =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        throw ErrorBaseDatos(texto, db ? sqlite3_extended_errcode(db) : rc);
-    }
-};
 
 } // namespace
 
@@ -114,47 +97,14 @@ QString nombre_antes_de_borrar(const QDateTime &momento)
 
 QStringList tablas_del_archivo(const QString &ruta)
 {
-    SoloLectura c;
-    const QByteArray nombre = QFile::encodeName(ruta);
-    int rc = sqlite3_open_v2(nombre.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK)
-        c.fallar(rc);
-    sqlite3_stmt *s = nullptr;
-    rc = sqlite3_prepare_v2(c.db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &s,
-                            nullptr);
-    if (rc != SQLITE_OK)
-        c.fallar(rc);
-    QStringList tablas;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        tablas.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE)
-        c.fallar(rc);
-    return tablas;
+    return archivo_ajeno::tablas(ruta);
 }
 
 QString falla_de_integridad(const QString &ruta)
 {
     try {
-        SoloLectura c;
-        const QByteArray nombre = QFile::encodeName(ruta);
-        int rc = sqlite3_open_v2(nombre.constData(), &c.db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK)
-            c.fallar(rc);
-        sqlite3_stmt *s = nullptr;
         // A few findings are enough to tell the file is damaged; the full list can be long.
-        rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check(5)", -1, &s, nullptr);
-        if (rc != SQLITE_OK)
-            c.fallar(rc);
-        QStringList hallazgos;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            hallazgos.append(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE)
-            c.fallar(rc);
+        const QStringList hallazgos = archivo_ajeno::revision_rapida(ruta, 5);
         if (hallazgos == QStringList{QStringLiteral("ok")})
             return QString();
         return hallazgos.isEmpty() ? QStringLiteral("La revisión no dio resultado.")

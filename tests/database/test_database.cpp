@@ -1,5 +1,6 @@
 #include "comun/comun.h"
 #include "comun/conexion_diferida.h"
+#include "database/cambios_publicados.h"
 #include "database/espera_breve.h"
 
 #include <QDateTime>
@@ -209,4 +210,66 @@ TEST_F(ConBaseDatos, LaConexionReemplazableAgrupaVariasEscrituras)
     EXPECT_FALSE(envoltura->revertida);
     EXPECT_EQ(db->get_config("a"), "1");
     EXPECT_EQ(db->get_config("b"), "2");
+}
+
+TEST_F(ConBaseDatos, LecturaFijaVeElArchivoComoEstabaAlEmpezar)
+{
+    db->set_config("a", "1");
+    Database otra(ruta);
+    // The writer does not wait: its refusal is the proof that the reads hold the file.
+    otra.conn->ejecutar_script("PRAGMA busy_timeout = 0");
+    {
+        LecturaFija lectura(*db);
+        EXPECT_EQ(db->get_config("a"), "1");
+        try {
+            otra.set_config("a", "2");
+            ADD_FAILURE() << "otra conexión cambió lo que la lectura estaba leyendo";
+        } catch (const ErrorBaseDatos &e) {
+            EXPECT_TRUE(e.es_bloqueo()) << e.what();
+        }
+        EXPECT_EQ(db->get_config("a"), "1");
+    }
+    EXPECT_FALSE(db->conn->en_transaccion());
+    otra.set_config("a", "2");
+    EXPECT_EQ(db->get_config("a"), "2");
+}
+
+TEST_F(ConBaseDatos, LecturaFijaDentroDeUnaTransaccionLaDejaAbierta)
+{
+    db->conn->ejecutar("INSERT INTO config (clave, valor) VALUES ('previo', '1')");
+    ASSERT_TRUE(db->conn->en_transaccion());
+    {
+        LecturaFija lectura(*db);
+        EXPECT_EQ(db->get_config("previo"), "1");
+    }
+    EXPECT_TRUE(db->conn->en_transaccion());
+    db->conn->commit();
+    EXPECT_EQ(db->get_config("previo"), "1");
+}
+
+TEST_F(ConBaseDatos, VariosAjustesVanJuntosONinguno)
+{
+    db->set_configs({{"sal", "s1"}, {"verificador", "v1"}});
+    EXPECT_EQ(db->get_config("sal"), "s1");
+    EXPECT_EQ(db->get_config("verificador"), "v1");
+    // A failure on the second one leaves the first as it was.
+    Database otra(ruta);
+    otra.conn->ejecutar_script(
+        "CREATE TRIGGER sin_verificador BEFORE UPDATE ON config "
+        "WHEN NEW.clave = 'verificador' BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_THROW(db->set_configs({{"sal", "s2"}, {"verificador", "v2"}}), ErrorBaseDatos);
+    EXPECT_FALSE(db->conn->en_transaccion());
+    EXPECT_EQ(db->get_config("sal"), "s1");
+    EXPECT_EQ(db->get_config("verificador"), "v1");
+}
+
+TEST_F(ConBaseDatos, ElArchivoAbiertoSeDiceSinTocarLaConexion)
+{
+    EXPECT_TRUE(db->abierta());
+    EXPECT_EQ(db->ruta_abierta(), ruta);
+    const quint32 antes = db->cabecera_del_archivo().contador;
+    db->set_config("x", "1");
+    EXPECT_GT(db->cabecera_del_archivo().contador, antes);
+    db->close();
+    EXPECT_FALSE(db->abierta());
 }

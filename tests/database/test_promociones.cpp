@@ -509,3 +509,11 @@ TEST_F(Promociones, LaListaDeDiasDadaNoDejaUnDiaSueltoParaLaMigracion)
     EXPECT_EQ(db->conn->escalar("SELECT dias_semana FROM promociones WHERE id = ?", {id}),
               QVariant(QStringLiteral("4")));
 }
+
+TEST_F(Promociones, LosDiasDeUnaPromocionSeLeenDeLaTienda)
+{
+    const qint64 id =
+        db->agregar_promocion_dia(10, {}, "TODOS", QString(), "ana", QList<int>{1, 3});
+    EXPECT_EQ(db->dias_de_promocion(id), "1,3");
+    EXPECT_EQ(db->dias_de_promocion(id + 100), "");
+}

@@ -393,12 +393,8 @@ void TabPromociones::crear()
     }
     QString guardados;
     // Saved but unread, its days are not told as "every day": the box says what failed.
-    const auto falla = falla_al_leer(QStringLiteral("los días de la promoción"), [&] {
-        guardados =
-            db.conn
-                ->escalar(QStringLiteral("SELECT dias_semana FROM promociones WHERE id = ?"), {id})
-                .toString();
-    });
+    const auto falla = falla_al_leer(QStringLiteral("los días de la promoción"),
+                                     [&] { guardados = db.dias_de_promocion(id); });
     showinfo(QStringLiteral("Promoción agregada"),
              falla
                  ? QStringLiteral("La promoción quedó guardada.\n\n%1").arg(*falla)

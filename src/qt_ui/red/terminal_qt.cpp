@@ -4,6 +4,7 @@
 #include "database/funciones.h"
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
+#include "nucleo/registro.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/dialogo_cantidad_qt.h"
 #include "qt_ui/kit/campos_qt.h"
@@ -41,48 +42,10 @@ QString texto_de_error(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-QString texto(const json &a, const char *clave)
-{
-    if (!a.is_object())
-        return {};
-    const auto it = a.find(clave);
-    if (it == a.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-double numero(const json &a, const char *clave)
-{
-    if (!a.is_object())
-        return 0.0;
-    const auto it = a.find(clave);
-    return it != a.end() && it->is_number() ? it->get<double>() : 0.0;
-}
-
-qint64 entero(const json &a, const char *clave)
-{
-    if (!a.is_object())
-        return 0;
-    const auto it = a.find(clave);
-    return it != a.end() && it->is_number() ? it->get<qint64>() : 0;
-}
-
-bool controla_stock(const json &a)
-{
-    const auto it = a.find("controla_stock");
-    if (it == a.end() || it->is_null())
-        return true;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0;
-    return true;
-}
-
 QString nombre_a_mostrar(const json &a)
 {
-    const QString nombre = texto(a, "nombre");
-    const QString descripcion = texto(a, "descripcion");
+    const QString nombre = texto_de(a, "nombre");
+    const QString descripcion = texto_de(a, "descripcion");
     return descripcion.isEmpty() ? nombre : QStringLiteral("%1 (%2)").arg(nombre, descripcion);
 }
 
@@ -351,7 +314,7 @@ void VentanaTerminal::_pintar_red(bool conectado, const QString &detalle, bool n
                                   : QStringLiteral("● Sin conexión — se sigue cobrando"));
         etiqueta_red->setStyleSheet(
             QStringLiteral("color: %1; font-weight: bold; background: transparent;").arg(PELIGRO));
-        const QString fecha = texto(terminal->catalogo_guardado(), "fecha");
+        const QString fecha = texto_de(terminal->catalogo_guardado(), "fecha");
         nota_sin_red->setText(
             QStringLiteral("Las existencias son de la última vez que hubo red%1. Se puede cobrar "
                            "igual: las ventas se entregan solas cuando vuelva.")
@@ -380,7 +343,7 @@ void VentanaTerminal::_pintar_pendientes()
     if (!atoradas.empty())
         aviso += QStringLiteral(".  ⚠ %1 no se pudo aplicar: %2")
                      .arg(atoradas.size())
-                     .arg(texto(atoradas[0], "error"));
+                     .arg(texto_de(atoradas[0], "error"));
     aviso_pendientes->setText(aviso);
 }
 
@@ -405,7 +368,7 @@ void VentanaTerminal::_saludar()
             }
             t->entregar_pendientes();
             return [this, t, tienda] {
-                QString negocio = texto(tienda, "negocio");
+                QString negocio = texto_de(tienda, "negocio");
                 if (negocio.isEmpty())
                     negocio = QStringLiteral("Terminal de caja");
                 const auto v = t->vinculacion();
@@ -486,12 +449,12 @@ void VentanaTerminal::_pintar_resultados()
     for (const auto &a : articulos) {
         Fila f;
         f.poner(QStringLiteral("mostrar"), nombre_a_mostrar(a));
-        f.poner(QStringLiteral("nombre"), texto(a, "nombre"));
-        f.poner(QStringLiteral("codigo"), texto(a, "codigo"));
-        f.poner(QStringLiteral("precio"), numero(a, "precio"));
-        f.poner(QStringLiteral("stock"), numero(a, "stock"));
-        f.poner(QStringLiteral("unidad"), texto(a, "unidad"));
-        f.poner(QStringLiteral("controla_stock"), controla_stock(a) ? 1 : 0);
+        f.poner(QStringLiteral("nombre"), texto_de(a, "nombre"));
+        f.poner(QStringLiteral("codigo"), texto_de(a, "codigo"));
+        f.poner(QStringLiteral("precio"), numero_de(a, "precio"));
+        f.poner(QStringLiteral("stock"), numero_de(a, "stock"));
+        f.poner(QStringLiteral("unidad"), texto_de(a, "unidad"));
+        f.poner(QStringLiteral("controla_stock"), bandera_de(a, "controla_stock", true) ? 1 : 0);
         filas.append(f);
     }
     modelo_resultados_->poner(filas);
@@ -544,19 +507,19 @@ void VentanaTerminal::_agregar_elegido()
         return;
     }
     const json &a = articulos[size_t(fila)];
-    const QString unidad = unidades::normalizar(texto(a, "unidad"));
+    const QString unidad = unidades::normalizar(texto_de(a, "unidad"));
     const QString nombre = nombre_a_mostrar(a);
     double cantidad = 1.0;
     if (!unidades::es_entera(unidad)) {
         std::optional<double> tope;
-        if (controla_stock(a))
-            tope = numero(a, "stock");
+        if (bandera_de(a, "controla_stock", true))
+            tope = numero_de(a, "stock");
         const auto pedida = DialogoCantidad::pedir(this, nombre, unidad, tope);
         if (!pedida)
             return;
         cantidad = *pedida;
     }
-    const qint64 variante = entero(a, "variante_id");
+    const qint64 variante = entero_de(a, "variante_id");
     bool sumada = false;
     for (auto &l : carrito)
         if (l.variante_id == variante) {
@@ -565,9 +528,10 @@ void VentanaTerminal::_agregar_elegido()
             break;
         }
     if (!sumada)
-        carrito.append(Linea{variante, entero(a, "producto_id"), nombre,
-                             unidades::redondear(cantidad, unidad), unidad, numero(a, "precio"),
-                             texto(a, "categoria").isEmpty() ? QString() : texto(a, "categoria")});
+        carrito.append(
+            Linea{variante, entero_de(a, "producto_id"), nombre,
+                  unidades::redondear(cantidad, unidad), unidad, numero_de(a, "precio"),
+                  texto_de(a, "categoria").isEmpty() ? QString() : texto_de(a, "categoria")});
     _pintar_ticket();
 }
 
@@ -671,7 +635,7 @@ void VentanaTerminal::_cobrar()
         // Whatever failed, a sale that reached the queue is charged and is delivered from there.
         bool en_cola = false;
         for (const auto &v : terminal->cola.ventas())
-            en_cola = en_cola || texto(v, "uuid") == uuid;
+            en_cola = en_cola || texto_de(v, "uuid") == uuid;
         if (en_cola)
             desenlace->tipo = Tipo::Pendiente;
     }

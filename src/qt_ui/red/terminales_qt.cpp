@@ -225,7 +225,7 @@ void DialogoTerminales::_generar()
     }
     try {
         const QString negocio =
-            servidor_ ? servidor_cobranza::ServidorCobranza::nombre_negocio(db_.conn->ruta())
+            servidor_ ? servidor_cobranza::ServidorCobranza::nombre_negocio(db_.ruta_abierta())
                       : db_.get_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Mi Velostra"));
         const QString texto = servidor_cobranza::texto_de_vinculacion(
             negocio, servidor_cobranza::clave_de_vinculacion(db_), QString(),

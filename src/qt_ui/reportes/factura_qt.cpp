@@ -344,8 +344,7 @@ void DialogoGenerarFactura::generar()
         if (!t.resultado.ok || !t.resultado.respuesta.contains("Id"))
             return;
         const Registro &id = t.resultado.respuesta["Id"];
-        const QString cfdi_id = id.is_string() ? QString::fromStdString(id.get<std::string>())
-                                               : QString::fromStdString(id.dump());
+        const QString cfdi_id = texto_tal_cual(id);
         const auto xml = cfdi::descargar_representacion(cfdi_id, QStringLiteral("xml"), usuario,
                                                         contrasena, sandbox);
         if (xml.first)

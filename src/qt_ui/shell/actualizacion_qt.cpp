@@ -164,17 +164,9 @@ namespace {
 // The size as the catalogue gives it, or empty when it is missing, empty or zero.
 QString texto_del_peso(const Registro &datos)
 {
-    const auto peso = datos.find("peso_mb");
-    if (peso == datos.end() || peso->is_null())
+    if (numero_json_de(datos, "peso_mb") == 0.0)
         return QString();
-    if (peso->is_string())
-        return de_std(peso->get<std::string>());
-    if (peso->is_number()) {
-        if (peso->get<double>() == 0.0)
-            return QString();
-        return de_std(peso->dump());
-    }
-    return QString();
+    return texto_de(datos, "peso_mb");
 }
 
 } // namespace

@@ -168,10 +168,7 @@ Atajos leer_atajos(Database &db)
         return atajos;
     for (int n = 1; n <= TECLAS_DE_ATAJO; ++n) {
         const std::string tecla = "F" + std::to_string(n);
-        const auto valor = doc.find(tecla);
-        if (valor == doc.end() || !valor->is_string())
-            continue;
-        const QString destino = de_std(valor->get<std::string>());
+        const QString destino = texto_json_de(doc, tecla.c_str()).value_or(QString());
         if (!destino.isEmpty())
             atajos.append({de_std(tecla), utilidades::_normalizar_destino_atajo(destino)});
     }

@@ -35,7 +35,7 @@ VentanaPrincipal *ventana_principal_viva()
 
 bool VentanaPrincipal::base_cerrada() const
 {
-    return property(PROPIEDAD_BD_IMPORTADA).toBool() || !db.conn || !db.conn->abierta();
+    return property(PROPIEDAD_BD_IMPORTADA).toBool() || !db.abierta();
 }
 
 // ---- Backups ------------------------------------------------------------------------------

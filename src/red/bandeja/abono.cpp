@@ -10,9 +10,9 @@ Desenlace abono(Importacion &imp, const Operacion &op)
     if (auto malo = revisar_monto(uuid, datos))
         return *malo;
     const double cuanto = *monto(datos, "monto");
-    const json *v = miembro(datos, "venta_id");
+    const json *v = miembro_de(datos, "venta_id");
     const Registro venta_id = v ? Registro::parse(v->dump()) : Registro(nullptr);
-    const std::optional<qint64> id = entero(datos, "venta_id");
+    const std::optional<qint64> id = entero_json_de(datos, "venta_id");
     std::optional<Fila> venta;
     if (id)
         venta = imp.db.sync_saldo_de_venta(*id);

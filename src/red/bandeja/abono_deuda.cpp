@@ -7,13 +7,13 @@ Desenlace abono_deuda(Importacion &imp, const Operacion &op)
 {
     const QString &uuid = op.uuid;
     const json &datos = op.datos;
-    const json *cuanto_dado = miembro(datos, "monto");
+    const json *cuanto_dado = miembro_de(datos, "monto");
     const Registro cuanto_como_vino = cuanto_dado && cuanto_dado->is_number()
                                           ? Registro::parse(cuanto_dado->dump())
                                           : Registro(0);
-    std::optional<qint64> id = entero(datos, "deuda_id");
-    const json *dado = miembro(datos, "deuda_id");
-    const QString captura = texto(datos, "deuda_uuid");
+    std::optional<qint64> id = entero_json_de(datos, "deuda_id");
+    const json *dado = miembro_de(datos, "deuda_id");
+    const QString captura = texto_tal_cual_de(datos, "deuda_uuid");
     if ((!dado || dado->is_null()) && !captura.isEmpty()) {
         if (imp.capturas.contains(captura))
             id = imp.capturas.value(captura);

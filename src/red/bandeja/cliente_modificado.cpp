@@ -32,7 +32,7 @@ Desenlace cliente_modificado(Importacion &imp, const Operacion &op)
         quien["cliente"] = a_std(cliente);
         return correccion_negada(uuid, "cliente_modificado", motivo, quien);
     };
-    const std::optional<qint64> id = entero(datos, "cliente_id");
+    const std::optional<qint64> id = entero_json_de(datos, "cliente_id");
     if (!id)
         return negar(QStringLiteral("La corrección de un cliente no dice de qué cliente es."),
                      Registro(nullptr), QString());
@@ -46,7 +46,7 @@ Desenlace cliente_modificado(Importacion &imp, const Operacion &op)
                                     "a corregirle los datos desde el teléfono.")
                          .arg(guardado),
                      *id, guardado);
-    const json *antes = miembro(datos, "antes");
+    const json *antes = miembro_de(datos, "antes");
     if (!antes || !antes->is_object())
         return negar(QStringLiteral("La corrección de «%1» no trae cómo estaban los datos "
                                     "antes: no se puede saber si en la tienda los cambiaron "
@@ -68,12 +68,12 @@ Desenlace cliente_modificado(Importacion &imp, const Operacion &op)
     for (const CampoDeContacto &c : CAMPOS_DE_CONTACTO) {
         const QString campo = QString::fromLatin1(c.campo);
         const QString tienda = normal(campo, cliente->texto(campo));
-        if (!miembro(datos, c.campo)) {
+        if (!miembro_de(datos, c.campo)) {
             finales << tienda;
             continue;
         }
-        const QString nuevo = normal(campo, texto(datos, c.campo));
-        const QString visto = normal(campo, texto(*antes, c.campo));
+        const QString nuevo = normal(campo, texto_tal_cual_de(datos, c.campo));
+        const QString visto = normal(campo, texto_tal_cual_de(*antes, c.campo));
         if (nuevo == visto) {
             finales << tienda;
             continue;
@@ -140,13 +140,13 @@ QString lineas_de_cambios(const QList<Registro> &cambios)
 {
     QStringList partes;
     for (const Registro &c : cambios) {
-        const QString campo = de_std(c.value("campo", std::string()));
+        const QString campo = texto_de(c, "campo");
         QString etiqueta = campo;
         for (const CampoDeContacto &k : CAMPOS_DE_CONTACTO)
             if (campo == QLatin1String(k.campo))
                 etiqueta = QString::fromUtf8(k.etiqueta);
-        const QString antes = de_std(c.value("antes", std::string()));
-        const QString despues = de_std(c.value("despues", std::string()));
+        const QString antes = texto_de(c, "antes");
+        const QString despues = texto_de(c, "despues");
         partes << QStringLiteral("%1: %2 → %3")
                       .arg(etiqueta, antes.isEmpty() ? QStringLiteral("(vacío)") : antes,
                            despues.isEmpty() ? QStringLiteral("(vacío)") : despues);

@@ -11,8 +11,8 @@ Desenlace cliente_nuevo(Importacion &imp, const Operacion &op)
 {
     const QString &uuid = op.uuid;
     const json &datos = op.datos;
-    const QString nombre = texto(datos, "nombre").trimmed();
-    const QString telefono = texto(datos, "telefono").trimmed();
+    const QString nombre = texto_tal_cual_de(datos, "nombre").trimmed();
+    const QString telefono = texto_tal_cual_de(datos, "telefono").trimmed();
     if (const auto ya = imp.db.cliente_duplicado(nombre, telefono)) {
         const qint64 id = ya->entero(QStringLiteral("id"));
         const QString guardado = ya->texto(QStringLiteral("nombre"));
@@ -49,15 +49,15 @@ Desenlace cliente_nuevo(Importacion &imp, const Operacion &op)
     }
 
     const std::optional<QString> pais_conocido =
-        pais_telefono_valido(texto(datos, "telefono_pais"));
+        pais_telefono_valido(texto_tal_cual_de(datos, "telefono_pais"));
     const QString pais =
         pais_conocido ? *pais_conocido : QString::fromLatin1(PAIS_TELEFONO_POR_OMISION);
     qint64 id = 0;
     try {
-        id = imp.db.agregar_cliente(nombre, telefono, texto(datos, "correo"),
-                                 texto(datos, "direccion"), 0, false, QString(), false,
-                                 QString(), QString(), QString(), QString(),
-                                 monto(datos, "limite_credito").value_or(0.0), pais);
+        id = imp.db.agregar_cliente(nombre, telefono, texto_tal_cual_de(datos, "correo"),
+                                    texto_tal_cual_de(datos, "direccion"), 0, false, QString(),
+                                    false, QString(), QString(), QString(), QString(),
+                                    monto(datos, "limite_credito").value_or(0.0), pais);
     } catch (const ErrorValidacion &e) {
         Desenlace r =
             invalida(uuid, QStringLiteral("Cliente '%1': %2")

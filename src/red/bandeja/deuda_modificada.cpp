@@ -18,7 +18,7 @@ Desenlace deuda_modificada(Importacion &imp, const Operacion &op)
         quien["cliente_id"] = cliente_id;
         return correccion_negada(uuid, "deuda_modificada", motivo, quien);
     };
-    const std::optional<qint64> id = entero(datos, "deuda_id");
+    const std::optional<qint64> id = entero_json_de(datos, "deuda_id");
     if (!id)
         return negar(QStringLiteral("La corrección de una deuda no dice de qué deuda es."),
                      Registro(nullptr), QString(), Registro(nullptr));
@@ -41,7 +41,7 @@ Desenlace deuda_modificada(Importacion &imp, const Operacion &op)
             QStringLiteral("Esa deuda ya quedó pagada en la tienda; probablemente "
                            "le cobraron mientras el teléfono andaba fuera. No se "
                            "corrigió."));
-    const json *antes = miembro(datos, "antes");
+    const json *antes = miembro_de(datos, "antes");
     if (!antes || !antes->is_object())
         return negar_esta(QStringLiteral("La corrección de la deuda no trae cómo estaba antes: "
                                          "no se puede saber si en la tienda la cambiaron "
@@ -60,7 +60,7 @@ Desenlace deuda_modificada(Importacion &imp, const Operacion &op)
     QString nota_final = nota_tienda;
     QString fecha_final = fecha_tienda;
     bool alguno = false;
-    if (miembro(datos, "monto")) {
+    if (miembro_de(datos, "monto")) {
         const std::optional<double> nuevo = monto(datos, "monto");
         if (!nuevo)
             return negar_esta(QStringLiteral("El monto corregido no es un número: ") +
@@ -76,9 +76,9 @@ Desenlace deuda_modificada(Importacion &imp, const Operacion &op)
             alguno = true;
         }
     }
-    if (miembro(datos, "nota")) {
-        const QString nueva = texto(datos, "nota").trimmed();
-        const QString vista = texto(*antes, "nota").trimmed();
+    if (miembro_de(datos, "nota")) {
+        const QString nueva = texto_tal_cual_de(datos, "nota").trimmed();
+        const QString vista = texto_tal_cual_de(*antes, "nota").trimmed();
         if (nueva != vista) {
             if (nota_tienda != vista)
                 return se_cambio(QStringLiteral("«de qué viene»"), vista, nota_tienda);
@@ -86,9 +86,9 @@ Desenlace deuda_modificada(Importacion &imp, const Operacion &op)
             alguno = true;
         }
     }
-    if (miembro(datos, "fecha")) {
-        const QString nueva = texto(datos, "fecha").trimmed();
-        const QString vista = texto(*antes, "fecha").trimmed();
+    if (miembro_de(datos, "fecha")) {
+        const QString nueva = texto_tal_cual_de(datos, "fecha").trimmed();
+        const QString vista = texto_tal_cual_de(*antes, "fecha").trimmed();
         if (!nueva.isEmpty() && fecha_para_ordenar(nueva) != fecha_para_ordenar(vista)) {
             if (fecha_para_ordenar(fecha_tienda) != fecha_para_ordenar(vista))
                 return se_cambio(QStringLiteral("fecha"), vista, fecha_tienda);
@@ -104,7 +104,7 @@ Desenlace deuda_modificada(Importacion &imp, const Operacion &op)
         return r;
     }
 
-    const QString motivo = texto(datos, "motivo").trimmed();
+    const QString motivo = texto_tal_cual_de(datos, "motivo").trimmed();
     Registro esperado = Registro::object();
     esperado["monto"] = monto_tienda;
     esperado["nota"] = a_std(deuda->texto(QStringLiteral("nota")));

@@ -11,10 +11,10 @@ Desenlace deuda_nueva(Importacion &imp, const Operacion &op)
     const QString &uuid = op.uuid;
     const json &datos = op.datos;
     const QString &fecha_op = op.fecha;
-    const QString nombre_dado = texto(datos, "nombre").trimmed();
+    const QString nombre_dado = texto_tal_cual_de(datos, "nombre").trimmed();
     const QString nombre = nombre_dado.isEmpty() ? QStringLiteral("sin nombre") : nombre_dado;
-    const QString telefono = texto(datos, "telefono").trimmed();
-    const QString nota = texto(datos, "nota").trimmed();
+    const QString telefono = texto_tal_cual_de(datos, "telefono").trimmed();
+    const QString nota = texto_tal_cual_de(datos, "nota").trimmed();
     const std::optional<double> cuanto = monto(datos, "monto");
     if (!cuanto)
         return invalida(uuid, QStringLiteral("El monto de la deuda no es un número: ") +
@@ -29,7 +29,7 @@ Desenlace deuda_nueva(Importacion &imp, const Operacion &op)
                                   .arg(nombre));
 
     std::optional<Fila> cliente;
-    if (const auto id = entero(datos, "cliente_id"))
+    if (const auto id = entero_json_de(datos, "cliente_id"))
         cliente = imp.db.obtener_cliente(*id);
     if (!cliente)
         cliente = imp.db.cliente_duplicado(nombre_dado, telefono);
@@ -46,7 +46,7 @@ Desenlace deuda_nueva(Importacion &imp, const Operacion &op)
                                              "importar la entrega para cargarle la deuda.")
                                   .arg(guardado));
 
-    QString fecha = texto(datos, "fecha").trimmed();
+    QString fecha = texto_tal_cual_de(datos, "fecha").trimmed();
     if (fecha.isEmpty())
         fecha = fecha_op.trimmed();
     Registro item = Registro::object();
@@ -55,7 +55,7 @@ Desenlace deuda_nueva(Importacion &imp, const Operacion &op)
     item["monto"] = *cuanto;
     item["fecha"] = a_std(fecha);
     item["nota"] = a_std(nota);
-    const json *corr = miembro(datos, "correcciones");
+    const json *corr = miembro_de(datos, "correcciones");
     item["correcciones"] =
         corr && corr->is_array() ? Registro::parse(corr->dump()) : Registro::array();
     item["origen"] = a_std(imp.dispositivo());

@@ -34,63 +34,10 @@ QString Importacion::dispositivo() const
     return aparato.isEmpty() ? QStringLiteral("app de cobranza") : aparato;
 }
 
-// The member `clave` of an object, or nothing.
-const json *miembro(const json &o, const char *clave)
-{
-    if (!o.is_object())
-        return nullptr;
-    auto it = o.find(clave);
-    return it == o.end() ? nullptr : &*it;
-}
-
-// A member as text: missing and null give "", numbers their JSON text.
-QString texto(const json &o, const char *clave)
-{
-    const json *v = miembro(o, clave);
-    if (!v || v->is_null())
-        return QString(QLatin1String(""));
-    if (v->is_string())
-        return de_std(v->get<std::string>());
-    return de_std(v->dump());
-}
-
-// A value shown as it came: text as itself, anything else as its JSON text.
-QString como_llego(const json &o, const char *clave)
-{
-    const json *v = miembro(o, clave);
-    if (!v)
-        return QStringLiteral("(nada)");
-    if (v->is_string())
-        return de_std(v->get<std::string>());
-    return de_std(v->dump());
-}
-
-// An amount: a finite JSON number, to 2 decimals. Text, null, booleans and the rest are no amount.
 std::optional<double> monto(const json &o, const char *clave)
 {
-    const json *v = miembro(o, clave);
-    if (!v || !v->is_number())
-        return std::nullopt;
-    const double x = v->get<double>();
-    if (!std::isfinite(x))
-        return std::nullopt;
-    return redondear2(x);
-}
-
-// A whole number (true and false are not numbers here).
-std::optional<qint64> entero(const json &o, const char *clave)
-{
-    const json *v = miembro(o, clave);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number_float()) {
-        const double x = v->get<double>();
-        if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 9.0e15)
-            return qint64(x);
-    }
-    return std::nullopt;
+    const std::optional<double> x = numero_json_de(o, clave);
+    return x ? std::optional<double>(redondear2(*x)) : std::nullopt;
 }
 
 // An amount with thousands commas and 2 decimals, without the sign of money.

@@ -81,16 +81,15 @@ Desenlace correccion_negada(const QString &uuid, const char *tipo, const QString
 // "etiqueta: antes → después" of each change, joined by "; "; "sin cambios" without any.
 QString lineas_de_cambios(const QList<Registro> &cambios);
 
-// Readers of the tray's JSON as the phone wrote it.
-const json *miembro(const json &o, const char *clave);
-// A member as text: missing and null give "", numbers their JSON text.
-QString texto(const json &o, const char *clave);
-// A value shown as it came: text as itself, anything else as its JSON text, "(nada)" if missing.
-QString como_llego(const json &o, const char *clave);
+// Members are read as text by texto_tal_cual_de, so a message names what the phone sent.
+// A value shown as it came, "(nada)" when missing.
+inline QString como_llego(const json &o, const char *clave)
+{
+    const json *v = miembro_de(o, clave);
+    return v ? texto_tal_cual(*v) : QStringLiteral("(nada)");
+}
 // An amount: a finite JSON number, to 2 decimals. Text, null, booleans and the rest are no amount.
 std::optional<double> monto(const json &o, const char *clave);
-// A whole number (true and false are not numbers here).
-std::optional<qint64> entero(const json &o, const char *clave);
 // An amount with thousands commas and 2 decimals, without the sign of money.
 QString cifra(double x);
 QString nombre_de_cliente(Database &db, const QVariant &cliente_id);

@@ -1,5 +1,7 @@
 #include "database/cambios_publicados.h"
+#include "database/database.h"
 
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -107,6 +109,10 @@ void TablonDeCambios::descartar_hasta(quint32 hasta)
 VigiaDeTurnosYAjustes::VigiaDeTurnosYAjustes(sqlite3 *db, const QString &ruta_canonica)
     : db_(db)
     , tablon_(ruta_canonica.isEmpty() ? nullptr : TablonDeCambios::de_archivo(ruta_canonica))
+{}
+
+VigiaDeTurnosYAjustes::VigiaDeTurnosYAjustes(const Database &db)
+    : VigiaDeTurnosYAjustes(db.conn->handle(), QFileInfo(db.ruta_abierta()).canonicalFilePath())
 {}
 
 bool VigiaDeTurnosYAjustes::sigue_igual()

@@ -18,6 +18,7 @@
 #include <optional>
 
 struct sqlite3;
+class Database;
 
 // The header fields a copy compares: the change counter and the schema cookie.
 struct CabeceraDeArchivo
@@ -75,6 +76,8 @@ class VigiaDeTurnosYAjustes
 {
 public:
     explicit VigiaDeTurnosYAjustes(sqlite3 *db, const QString &ruta_canonica);
+    // Watches the file `db` has open, through that connection.
+    explicit VigiaDeTurnosYAjustes(const Database &db);
     // True when what was read after the last `marcar` is still what the file holds.
     bool sigue_igual();
     // Call before reading the values to keep: a commit that lands during the read is then

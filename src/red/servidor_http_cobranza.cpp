@@ -344,8 +344,7 @@ void ServidorCobranza::encender()
         pthread_setname_np(pthread_self(), "cobranza-mostr");
         try {
             Database db(propio->ruta_db);
-            propio->vigia = std::make_unique<VigiaDeTurnosYAjustes>(
-                db.conn->handle(), QFileInfo(propio->ruta_db).canonicalFilePath());
+            propio->vigia = std::make_unique<VigiaDeTurnosYAjustes>(db);
             propio->id_hilo = std::this_thread::get_id();
             propio->db_hilo = &db;
             // Always entered, even when a stop came first: it closes the bound socket.

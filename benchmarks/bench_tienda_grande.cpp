@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -145,6 +146,39 @@ void BalanceDelAnioEnLaTienda(benchmark::State &estado)
         const LecturaDelBalance l = leer_balance(a.db, desde, hasta);
         benchmark::DoNotOptimize(l.ventas.size());
         estado.SetIterationTime(double(reloj.nsecsElapsed()) / 1e9);
+    }
+}
+
+// The same reads one by one, each with its own counter (milliseconds), to see which of them
+// takes the time.
+void BalanceDelAnioPorLectura(benchmark::State &estado)
+{
+    Abierta &a = abierta();
+    const auto [desde, hasta] = anio();
+    Database &db = a.db;
+    const std::pair<const char *, std::function<void()>> lecturas[] = {
+        {"resumen", [&] { db.resumen_periodo(desde, hasta); }},
+        {"inventario", [&] { db.valor_inventario(); }},
+        {"turno", [&] { db.turno_abierto(); }},
+        {"vendidos", [&] { db.productos_mas_y_menos_vendidos(desde, hasta, 10); }},
+        {"stock_bajo", [&] { db.productos_stock_bajo(); }},
+        {"ventas", [&] { db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA); }},
+        {"turnos", [&] { db.listar_turnos_caja(20); }},
+        {"res_abonos", [&] { db.resumen_abonos_periodo(desde, hasta); }},
+        {"abonos", [&] { db.historial_abonos(desde, hasta); }},
+    };
+    for (auto _ : estado) {
+        QElapsedTimer total;
+        total.start();
+        db.conn->ejecutar_script(QStringLiteral("BEGIN"));
+        for (const auto &[nombre, leer] : lecturas) {
+            QElapsedTimer reloj;
+            reloj.start();
+            leer();
+            estado.counters[nombre] = double(reloj.nsecsElapsed()) / 1e6;
+        }
+        db.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
+        estado.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
     }
 }
 
@@ -305,6 +339,7 @@ int main(int argc, char **argv)
                   [pagina](benchmark::State &e) { PrimeraApertura(e, pagina); }, 5);
     }
     registrar("BalanceDelAnioEnLaTienda", BalanceDelAnioEnLaTienda, 9);
+    registrar("BalanceDelAnioPorLectura", BalanceDelAnioPorLectura, 5);
     registrar("BalanceDelAnioEnLaPagina", BalanceDelAnioEnLaPagina, 7);
     registrar("TecleoEnTickets", TecleoEnTickets, 39);
     registrar("VentaHastaLaCaja", VentaHastaLaCaja, 21);

@@ -134,6 +134,26 @@ void EscrituraInmediata::commit()
     terminada_ = true;
 }
 
+LecturaUnica::LecturaUnica(Database &db)
+    : db_(db)
+{
+    if (!db_.conn->en_transaccion()) {
+        db_.conn->ejecutar_script(QStringLiteral("BEGIN"));
+        propia_ = true;
+    }
+}
+
+LecturaUnica::~LecturaUnica()
+{
+    if (!propia_)
+        return;
+    try {
+        if (db_.conn->en_transaccion())
+            db_.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+}
+
 EscrituraAgrupada::EscrituraAgrupada(Database &db)
     : db_(db)
 {

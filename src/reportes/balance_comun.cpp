@@ -9,33 +9,6 @@
 
 namespace {
 
-// A read transaction over the reads of one refresh. When the caller already has a transaction
-// open it is used as it is.
-class LecturaUnica
-{
-public:
-    explicit LecturaUnica(Database &db) : db_(db)
-    {
-        if (!db_.conn->en_transaccion()) {
-            db_.conn->ejecutar_script(QStringLiteral("BEGIN"));
-            propia_ = true;
-        }
-    }
-    ~LecturaUnica()
-    {
-        if (propia_ && db_.conn->en_transaccion()) {
-            try {
-                db_.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-        }
-    }
-
-private:
-    Database &db_;
-    bool propia_ = false;
-};
-
 void fusionar(Registro &destino, const Registro &origen)
 {
     for (auto it = origen.begin(); it != origen.end(); ++it)
@@ -51,8 +24,9 @@ LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString
     l.resumen = db.resumen_periodo(desde, hasta);
     l.inventario = db.valor_inventario();
     l.turno_abierto = db.turno_abierto().has_value();
-    l.mas_vendidos = db.productos_mas_vendidos(desde, hasta, 10);
-    l.menos_vendidos = db.productos_menos_vendidos(desde, hasta, 10);
+    Database::VendidosDelPeriodo vendidos = db.productos_mas_y_menos_vendidos(desde, hasta, 10);
+    l.mas_vendidos = std::move(vendidos.mas_vendidos);
+    l.menos_vendidos = std::move(vendidos.menos_vendidos);
     l.stock_bajo = db.productos_stock_bajo();
     // The screen shows the newest page of the period's sales; the export reads them all.
     l.ventas = db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA);

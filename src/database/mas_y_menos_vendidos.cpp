@@ -116,7 +116,8 @@ struct Producto
 
 // The first `limite` of `v` by `antes`, in order; a negative limit keeps them all (SQLite's
 // LIMIT -1).
-template <typename T, typename Antes> void ordenar_primeros(std::vector<T> &v, int limite, Antes antes)
+template <typename T, typename Antes>
+void ordenar_primeros(std::vector<T> &v, int limite, Antes antes)
 {
     if (limite >= 0 && size_t(limite) < v.size()) {
         std::partial_sort(v.begin(), v.begin() + limite, v.end(), antes);
@@ -237,26 +238,48 @@ Database::VendidosDelPeriodo Database::productos_mas_y_menos_vendidos(const QStr
     }
 
     // Worst sellers: every active product by its current name, with the totals of its variants
-    // (active or not); least sold first, then by name regardless of case, then by number.
+    // (active or not, in their order); least sold first, then by name regardless of case, then
+    // by number.
     {
-        std::vector<Producto> productos;
-        c.recorrer(QStringLiteral("SELECT p.id, p.nombre, va.id FROM productos p "
-                                  "LEFT JOIN variantes va ON va.producto_id = p.id "
-                                  "WHERE p.activo = 1 ORDER BY p.id, va.id"),
+        QHash<qint64, Totales> por_producto;
+        c.recorrer(QStringLiteral("SELECT producto_id, id FROM variantes "
+                                  "ORDER BY producto_id, id"),
                    {}, [&](sqlite3_stmt *s) {
-                       const qint64 id = sqlite3_column_int64(s, 0);
-                       if (productos.empty() || productos.back().id != id) {
-                           const QByteArray nombre = texto_de(s, 1);
-                           productos.push_back({id, nombre, minusculas_ascii(nombre), {}, {}});
-                       }
-                       if (sqlite3_column_type(s, 2) == SQLITE_NULL)
-                           return;
-                       const auto v = por_variante.constFind(sqlite3_column_int64(s, 2));
+                       const auto v = por_variante.constFind(sqlite3_column_int64(s, 1));
                        if (v == por_variante.cend())
                            return;
-                       productos.back().cantidad.sumar(v->cantidad);
-                       productos.back().subtotal.sumar(v->subtotal);
+                       Totales &t = por_producto[sqlite3_column_int64(s, 0)];
+                       t.cantidad.sumar(v->cantidad);
+                       t.subtotal.sumar(v->subtotal);
                    });
+        std::vector<Producto> productos;
+        c.recorrer(QStringLiteral("SELECT id, nombre FROM productos WHERE activo = 1"), {},
+                   [&](sqlite3_stmt *s) {
+                       const qint64 id = sqlite3_column_int64(s, 0);
+                       const Totales t = por_producto.value(id);
+                       productos.push_back({id, texto_de(s, 1), {}, t.cantidad, t.subtotal});
+                   });
+        // Only the products up to the last one kept by quantity, and those tied with it, can be
+        // in the answer: their names alone are compared.
+        if (limite >= 0 && size_t(limite) < productos.size()) {
+            if (limite == 0) {
+                productos.clear();
+            } else {
+                auto ultimo = productos.begin() + (limite - 1);
+                std::nth_element(productos.begin(), ultimo, productos.end(),
+                                 [](const Producto &a, const Producto &b) {
+                                     return comparar(a.cantidad, b.cantidad) < 0;
+                                 });
+                const Suma tope = ultimo->cantidad;
+                productos.erase(std::partition(productos.begin(), productos.end(),
+                                               [&](const Producto &p) {
+                                                   return comparar(p.cantidad, tope) <= 0;
+                                               }),
+                                productos.end());
+            }
+        }
+        for (Producto &p : productos)
+            p.clave = minusculas_ascii(p.nombre);
         ordenar_primeros(productos, limite, [](const Producto &a, const Producto &b) {
             if (const int k = comparar(a.cantidad, b.cantidad))
                 return k < 0;

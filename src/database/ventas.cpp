@@ -229,7 +229,8 @@ VentaConDetalle Database::obtener_venta(qint64 venta_id)
 namespace {
 
 // The columns a text is looked for in the sales history.
-const QStringList COLUMNAS_BUSCADAS = {QStringLiteral("cliente"), QStringLiteral("empleado_usuario"),
+const QStringList COLUMNAS_BUSCADAS = {QStringLiteral("cliente"),
+                                       QStringLiteral("empleado_usuario"),
                                        QStringLiteral("metodo_pago")};
 
 // More distinct texts than this in one column and the search looks at the sales themselves.
@@ -257,7 +258,8 @@ std::optional<QStringList> textos_que_contienen(Conexion &c, const QString &text
         QString condicion = QStringLiteral("v IS NOT NULL");
         busqueda_texto::contiene_en(condicion, pc, texto, {QStringLiteral("v")});
         salidas << QStringLiteral("(SELECT MAX(n) FROM %1)").arg(d)
-                << QStringLiteral("(SELECT json_group_array(v) FROM %1 WHERE %2)").arg(d, condicion);
+                << QStringLiteral("(SELECT json_group_array(v) FROM %1 WHERE %2)")
+                       .arg(d, condicion);
     }
     const Fila f = *c.uno(QStringLiteral("WITH RECURSIVE ") + partes.join(QStringLiteral(", ")) +
                               QStringLiteral(" SELECT ") + salidas.join(QStringLiteral(", ")),

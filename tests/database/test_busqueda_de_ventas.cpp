@@ -66,14 +66,6 @@ public:
         return r;
     }
 
-    static QList<qint64> ids(const Filas &filas)
-    {
-        QList<qint64> r;
-        for (const Fila &f : filas)
-            r << f.entero("id");
-        return r;
-    }
-
     qint64 lapiz_p = 0;
     qint64 lapiz = 0;
 };
@@ -120,7 +112,7 @@ TEST_F(BusquedaDeVentas, LasMismasVentasQueUnaLecturaDeTodas)
                                  .arg(texto, desde, hasta)
                                  .arg(limite)
                                  .toStdString());
-                EXPECT_EQ(ids(db->historial_ventas(desde, hasta, texto, limite)),
+                EXPECT_EQ(ids_de(db->historial_ventas(desde, hasta, texto, limite)),
                           esperadas(desde, hasta, texto, limite));
             }
     }

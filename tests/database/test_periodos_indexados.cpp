@@ -62,13 +62,6 @@ protected:
             r << fila.entero("id");
         return r;
     }
-    static QList<qint64> ids_de(const Filas &filas)
-    {
-        QList<qint64> r;
-        for (const Fila &f : filas)
-            r << f.entero("id");
-        return r;
-    }
 
     // The best and worst sellers of the period and limit against the statements that totalled
     // the lines straight from the sales: the same rows in the same order, the quantities of the

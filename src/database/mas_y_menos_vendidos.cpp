@@ -1,6 +1,7 @@
 // The best and the worst sellers of a period. Both rank the same thing, the period's sale lines
 // totalled by variant and by the name stored on the line, so the lines are read once for both:
-// SQLite totals them by (variant, name) and the two rankings are folded here from those totals.
+// SQLite totals them by variant, name and unit, and the two rankings are folded here from those
+// totals.
 // Over a year of a busy shop the lines are hundreds of thousands while the totals are as many as
 // the variants sold, and sorting the lines themselves is what took the time.
 #include "database/database.h"

@@ -1,8 +1,8 @@
 // What the owner opens every day, on a year of business at the size of a real shop
 // (tienda_grande.h, written once at the start of the run): login to the main window shown, the
-// first opening of every page, the balance over the year (the store's reads and the whole page),
-// a keystroke in the tickets search, a sale from its confirmation to the counter ready for the
-// next scan, and the resident memory of a program that has just logged in (measured in a child
+// first opening of every page, the balance over the year (the store's reads, each read on its
+// own counter, and the whole page), a keystroke in the tickets search, a sale from its
+// confirmation to the counter ready for the next scan, and the resident memory of a program that has just logged in (measured in a child
 // process of its own, so that writing the shop does not count). Each case reports its median and
 // its worst run. Run with QT_QPA_PLATFORM=offscreen:
 //   ./bench_tienda_grande --benchmark_counters_tabular=true

@@ -2,9 +2,9 @@
 // (tienda_grande.h, written once at the start of the run): login to the main window shown, the
 // first opening of every page, the balance over the year (the store's reads, each read on its
 // own counter, and the whole page), a keystroke in the tickets search, a sale from its
-// confirmation to the counter ready for the next scan, and the resident memory of a program that has just logged in (measured in a child
-// process of its own, so that writing the shop does not count). Each case reports its median and
-// its worst run. Run with QT_QPA_PLATFORM=offscreen:
+// confirmation to the counter ready for the next scan, and the resident memory of a program that
+// has just logged in (measured in a child process of its own, so that writing the shop does not
+// count). Each case reports its median and its worst run. Run with QT_QPA_PLATFORM=offscreen:
 //   ./bench_tienda_grande --benchmark_counters_tabular=true
 #include "tienda_grande.h"
 
@@ -162,7 +162,8 @@ void BalanceDelAnioPorLectura(benchmark::State &estado)
         {"turno", [&] { db.turno_abierto(); }},
         {"vendidos", [&] { db.productos_mas_y_menos_vendidos(desde, hasta, 10); }},
         {"stock_bajo", [&] { db.productos_stock_bajo(); }},
-        {"ventas", [&] { db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA); }},
+        {"ventas",
+         [&] { db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA); }},
         {"turnos", [&] { db.listar_turnos_caja(20); }},
         {"res_abonos", [&] { db.resumen_abonos_periodo(desde, hasta); }},
         {"abonos", [&] { db.historial_abonos(desde, hasta); }},

@@ -1,11 +1,11 @@
 // What the owner opens every day, on a year of business at the size of a real shop
 // (tienda_grande.h, written once at the start of the run): login to the main window shown, the
-// first opening of every page, the balance over the year (the store's reads and the whole page),
-// a keystroke in the tickets search, a sale from its confirmation to the counter ready for the
-// next scan and the store's own part of it, a keystroke in the inventory's search, and the
-// resident memory of a program that has just logged in (measured in a child
-// process of its own, so that writing the shop does not count). Each case reports its median and
-// its worst run. Run with QT_QPA_PLATFORM=offscreen:
+// first opening of every page, the balance over the year (the store's reads, each read on its
+// own counter, and the whole page), a keystroke in the tickets search, a sale from its
+// confirmation to the counter ready for the next scan and the store's own part of it, a keystroke
+// in the inventory's search, and the resident memory of a program that has just logged in
+// (measured in a child process of its own, so that writing the shop does not count). Each case
+// reports its median and its worst run. Run with QT_QPA_PLATFORM=offscreen:
 //   ./bench_tienda_grande --benchmark_counters_tabular=true
 #include "tienda_grande.h"
 
@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -148,6 +149,40 @@ void BalanceDelAnioEnLaTienda(benchmark::State &estado)
         const LecturaDelBalance l = leer_balance(a.db, desde, hasta);
         benchmark::DoNotOptimize(l.ventas.size());
         estado.SetIterationTime(double(reloj.nsecsElapsed()) / 1e9);
+    }
+}
+
+// The same reads one by one, each with its own counter (milliseconds), to see which of them
+// takes the time.
+void BalanceDelAnioPorLectura(benchmark::State &estado)
+{
+    Abierta &a = abierta();
+    const auto [desde, hasta] = anio();
+    Database &db = a.db;
+    const std::pair<const char *, std::function<void()>> lecturas[] = {
+        {"resumen", [&] { db.resumen_periodo(desde, hasta); }},
+        {"inventario", [&] { db.valor_inventario(); }},
+        {"turno", [&] { db.turno_abierto(); }},
+        {"vendidos", [&] { db.productos_mas_y_menos_vendidos(desde, hasta, 10); }},
+        {"stock_bajo", [&] { db.productos_stock_bajo(); }},
+        {"ventas",
+         [&] { db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA); }},
+        {"turnos", [&] { db.listar_turnos_caja(20); }},
+        {"res_abonos", [&] { db.resumen_abonos_periodo(desde, hasta); }},
+        {"abonos", [&] { db.historial_abonos(desde, hasta); }},
+    };
+    for (auto _ : estado) {
+        QElapsedTimer total;
+        total.start();
+        db.conn->ejecutar_script(QStringLiteral("BEGIN"));
+        for (const auto &[nombre, leer] : lecturas) {
+            QElapsedTimer reloj;
+            reloj.start();
+            leer();
+            estado.counters[nombre] = double(reloj.nsecsElapsed()) / 1e6;
+        }
+        db.conn->ejecutar_script(QStringLiteral("ROLLBACK"));
+        estado.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
     }
 }
 
@@ -349,6 +384,7 @@ int main(int argc, char **argv)
                   [pagina](benchmark::State &e) { PrimeraApertura(e, pagina); }, 5);
     }
     registrar("BalanceDelAnioEnLaTienda", BalanceDelAnioEnLaTienda, 9);
+    registrar("BalanceDelAnioPorLectura", BalanceDelAnioPorLectura, 5);
     registrar("BalanceDelAnioEnLaPagina", BalanceDelAnioEnLaPagina, 7);
     registrar("TecleoEnTickets", TecleoEnTickets, 39);
     registrar("VentaHastaLaCaja", VentaHastaLaCaja, 21);

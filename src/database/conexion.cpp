@@ -298,6 +298,32 @@ QVariant Conexion::escalar(const QString &sql, const QVariantList &parametros)
     return f.first().valor(0);
 }
 
+void Conexion::recorrer(const QString &sql, const QVariantList &parametros,
+                        const std::function<void(sqlite3_stmt *)> &fila)
+{
+    nucleo_->verificar();
+    sqlite3_stmt *s = nucleo_->preparar(sql);
+    ligar_posicion(parametros)(s);
+    // The cached statement is left reset whatever `fila` does, an exception included.
+    struct Reinicio
+    {
+        sqlite3_stmt *s;
+        ~Reinicio()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reinicio{s};
+    for (;;) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            nucleo_->fallar(rc);
+        fila(s);
+    }
+}
+
 qint64 Conexion::ejecutar(const QString &sql, const QVariantList &parametros)
 {
     qint64 cambios = 0;

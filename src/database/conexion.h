@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,10 @@ public:
     std::optional<Fila> uno(const QString &sql, const QVariantList &parametros = {});
     // The first column of the first row, QVariant() when there is no row.
     QVariant escalar(const QString &sql, const QVariantList &parametros = {});
+    // Hands each row to `fila` as SQLite steps to it, keeping none: for the few readings that
+    // fold more rows than a list of Fila should hold. The statement is only valid inside the call.
+    void recorrer(const QString &sql, const QVariantList &parametros,
+                  const std::function<void(sqlite3_stmt *)> &fila);
 
     // A statement that changes data; returns the number of rows it changed. A write met outside
     // a transaction opens one first (deferred), so a unit of work commits all its writes at once.

@@ -696,11 +696,20 @@ public:
     // Cash movements and bill payments.
     Registro resumen_caja_servicios_periodo(const QString &fecha_inicio = QString(),
                                             const QString &fecha_fin = QString());
-    // Rows `nombre_producto`, `cantidad_total`, `total_vendido`.
+    // Rows `nombre_producto`, `cantidad_total`, `total_vendido` (the best sellers also
+    // `unidad_venta`). Both come from one reading of the period's lines.
     Filas productos_mas_vendidos(const QString &fecha_inicio = QString(),
                                  const QString &fecha_fin = QString(), int limite = 10);
     Filas productos_menos_vendidos(const QString &fecha_inicio = QString(),
                                    const QString &fecha_fin = QString(), int limite = 10);
+    struct VendidosDelPeriodo
+    {
+        Filas mas_vendidos, menos_vendidos;
+    };
+    // The two rankings at once, for the screens and reports that show both.
+    VendidosDelPeriodo productos_mas_y_menos_vendidos(const QString &fecha_inicio = QString(),
+                                                      const QString &fecha_fin = QString(),
+                                                      int limite = 10);
     // `costo`, `venta` of the stock of every active variant of an active product.
     Registro valor_inventario();
 

@@ -474,6 +474,9 @@ CREATE TABLE IF NOT EXISTS auditoria (
      "CREATE INDEX IF NOT EXISTS idx_abonos_deuda_inicial_fecha ON abonos_deuda_inicial (fecha)"},
     {"idx_turnos_caja_fecha_cierre",
      "CREATE INDEX IF NOT EXISTS idx_turnos_caja_fecha_cierre ON turnos_caja (fecha_cierre)"},
+    // The period's sales summed from the index alone.
+    {"idx_ventas_fecha_importes",
+     "CREATE INDEX IF NOT EXISTS idx_ventas_fecha_importes ON ventas (fecha, total, costo_total)"},
     {"sync_operaciones", R"SQL(
 CREATE TABLE IF NOT EXISTS sync_operaciones (
     uuid TEXT PRIMARY KEY,

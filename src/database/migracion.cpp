@@ -119,6 +119,11 @@ template <typename Rescate> bool recorrer(Conexion &cur, bool aplicar, Rescate r
     // empty, so no old row can break it.
     p.columnas("promociones", {{"precio_especial", "REAL"}});
     p.columnas("ventas", {{"empleado_usuario", "TEXT"}, {"terminal", "TEXT"}});
+    // The tickets search walks the distinct texts of these columns and takes their sales, newest
+    // first; the credit sales of a period are found by their method.
+    p.indice("idx_ventas_cliente_fecha", "ventas (cliente, fecha)");
+    p.indice("idx_ventas_empleado_fecha", "ventas (empleado_usuario, fecha)");
+    p.indice("idx_ventas_metodo_fecha", "ventas (metodo_pago, fecha)");
     p.columnas("productos", {{"tipo_producto", "TEXT"},
                              {"proveedor_id", "INTEGER REFERENCES proveedores(id)"},
                              {"es_ejemplo", "INTEGER NOT NULL DEFAULT 0"},
@@ -128,6 +133,10 @@ template <typename Rescate> bool recorrer(Conexion &cur, bool aplicar, Rescate r
                              {"por_empaque", "REAL"}});
     p.indice("idx_productos_proveedor_id", "productos (proveedor_id)");
     p.columnas("venta_detalle", {{"unidad_venta", "TEXT"}});
+    // The best and worst sellers total the lines by variant, name and unit from this index
+    // alone, in its order.
+    p.indice("idx_venta_detalle_vendidos", "venta_detalle (variante_id, nombre_producto, "
+                                           "unidad_venta, venta_id, cantidad, subtotal)");
     p.columnas("compra_detalle",
                {{"empaques", "REAL"}, {"por_empaque", "REAL"}, {"caducidad", "TEXT"}});
     p.columnas("abonos", {{"metodo_pago", "TEXT NOT NULL DEFAULT 'Efectivo'"}});

@@ -1,7 +1,7 @@
 // The figures of the owner's balance for a period: sales and profit by day, income and cost net
-// of returns and cash shortfalls, credit, stock and service movements, cash and bill payments,
-// best and worst sellers and the value of the stock. Everything is read from the stored rows at
-// the moment of the call; nothing here writes.
+// of returns and cash shortfalls, credit, stock and service movements, cash and bill payments
+// and the value of the stock (the best and worst sellers are in mas_y_menos_vendidos.cpp).
+// Everything is read from the stored rows at the moment of the call; nothing here writes.
 #include "database/database.h"
 #include "database/movimientos_internos.h"
 #include "database/periodos.h"
@@ -33,13 +33,6 @@ QDate dia_de(const QString &texto)
     if (texto.size() != 10)
         return {};
     return QDate::fromString(texto, QStringLiteral("yyyy-MM-dd"));
-}
-
-QVariantList unir(const QVariantList &a, const QVariantList &b)
-{
-    QVariantList r = a;
-    r += b;
-    return r;
 }
 
 } // namespace
@@ -280,45 +273,6 @@ Registro Database::resumen_caja_servicios_periodo(const QString &fecha_inicio,
     r["pagos_servicio_num"] = pagos.entero(QStringLiteral("num"));
     r["pagos_servicio_total"] = pagos.numero(QStringLiteral("total"));
     return r;
-}
-
-Filas Database::productos_mas_vendidos(const QString &fecha_inicio, const QString &fecha_fin,
-                                       int limite)
-{
-    const FiltroPeriodo f = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
-    return conn->consultar(
-        QStringLiteral("SELECT vd.nombre_producto AS nombre_producto, "
-                       "SUM(vd.cantidad) AS cantidad_total, SUM(vd.subtotal) AS total_vendido, "
-                       "MAX(vd.unidad_venta) AS unidad_venta "
-                       "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1") +
-            f.sql +
-            QStringLiteral(" GROUP BY vd.nombre_producto "
-                           "ORDER BY cantidad_total DESC, LOWER(vd.nombre_producto) LIMIT ?"),
-        unir(f.parametros, {limite}));
-}
-
-Filas Database::productos_menos_vendidos(const QString &fecha_inicio, const QString &fecha_fin,
-                                         int limite)
-{
-    const FiltroPeriodo f = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
-    // Lines reach their product through their variant, active or not; service lines have none.
-    // The lines of the period are summed by variant once, and only those sums meet the
-    // catalogue: a product without sales in the period finds no sum and counts 0.
-    return conn->consultar(
-        QStringLiteral("SELECT p.nombre AS nombre_producto, "
-                       "COALESCE(SUM(s.cantidad), 0) AS cantidad_total, "
-                       "COALESCE(SUM(s.subtotal), 0) AS total_vendido "
-                       "FROM productos p "
-                       "LEFT JOIN variantes va ON va.producto_id = p.id "
-                       "LEFT JOIN (SELECT vd.variante_id AS variante_id, "
-                       "           SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
-                       "           FROM ventas v JOIN venta_detalle vd ON vd.venta_id = v.id "
-                       "           WHERE vd.variante_id IS NOT NULL") +
-            f.sql +
-            QStringLiteral(" GROUP BY vd.variante_id) s ON s.variante_id = va.id "
-                           "WHERE p.activo = 1 GROUP BY p.id "
-                           "ORDER BY cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?"),
-        unir(f.parametros, {limite}));
 }
 
 Registro Database::valor_inventario()

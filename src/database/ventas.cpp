@@ -226,21 +226,112 @@ VentaConDetalle Database::obtener_venta(qint64 venta_id)
     return r;
 }
 
+namespace {
+
+// The columns a text is looked for in the sales history.
+const QStringList COLUMNAS_BUSCADAS = {QStringLiteral("cliente"),
+                                       QStringLiteral("empleado_usuario"),
+                                       QStringLiteral("metodo_pago")};
+
+// More distinct texts than this in one column and the search looks at the sales themselves.
+constexpr int TEXTOS_DISTINTOS_A_LO_MAS = 5000;
+
+// The distinct texts of each searched column that contain `texto` (the search's own rule), as
+// JSON arrays, read from the columns' indexes one text at a time: a shop has a few thousand
+// customers and a handful of employees and payment methods, whatever the number of its sales.
+// Nothing when a column has more distinct texts than the search walks through.
+std::optional<QStringList> textos_que_contienen(Conexion &c, const QString &texto)
+{
+    QStringList partes, salidas;
+    QVariantList p;
+    for (const QString &col : COLUMNAS_BUSCADAS) {
+        const QString d = QStringLiteral("d_") + col;
+        partes << QStringLiteral("%1(v, n) AS (SELECT MIN(%2), 1 FROM ventas UNION ALL "
+                                 "SELECT (SELECT MIN(%2) FROM ventas WHERE %2 > %1.v), %1.n + 1 "
+                                 "FROM %1 WHERE %1.v IS NOT NULL AND %1.n <= ?)")
+                      .arg(d, col);
+        p << TEXTOS_DISTINTOS_A_LO_MAS;
+    }
+    QVariantList pc;
+    for (const QString &col : COLUMNAS_BUSCADAS) {
+        const QString d = QStringLiteral("d_") + col;
+        QString condicion = QStringLiteral("v IS NOT NULL");
+        busqueda_texto::contiene_en(condicion, pc, texto, {QStringLiteral("v")});
+        salidas << QStringLiteral("(SELECT MAX(n) FROM %1)").arg(d)
+                << QStringLiteral("(SELECT json_group_array(v) FROM %1 WHERE %2)")
+                       .arg(d, condicion);
+    }
+    const Fila f = *c.uno(QStringLiteral("WITH RECURSIVE ") + partes.join(QStringLiteral(", ")) +
+                              QStringLiteral(" SELECT ") + salidas.join(QStringLiteral(", ")),
+                          p + pc);
+    QStringList textos;
+    for (int i = 0; i < COLUMNAS_BUSCADAS.size(); ++i) {
+        if (f.valor(2 * i).toLongLong() > TEXTOS_DISTINTOS_A_LO_MAS)
+            return std::nullopt;
+        textos << f.valor(2 * i + 1).toString();
+    }
+    return textos;
+}
+
+} // namespace
+
 Filas Database::historial_ventas(const QString &fecha_inicio, const QString &fecha_fin,
                                  const QString &texto, int limite)
 {
     // What was refunded goes with each sale, so a list of sales adds up to what stayed sold;
     // read only for the rows the page shows.
-    QString sql = QStringLiteral(
+    static const QString VENTAS = QStringLiteral(
         "SELECT v.*, COALESCE((SELECT SUM(monto_total) FROM devoluciones r WHERE r.venta_id = v.id), 0)"
         " AS devuelto, ROUND(v.total - COALESCE((SELECT SUM(monto_total) FROM devoluciones r"
         " WHERE r.venta_id = v.id), 0), 2) AS total_neto FROM ventas v WHERE 1 = 1");
+    static const QString RECIENTES = QStringLiteral(" ORDER BY fecha DESC, id DESC LIMIT ?");
+
+    // A page of a search. Looking through the sales newest first stops once the page is full,
+    // which is soon when many sales match, but walks the whole history for a text that few or
+    // none have. So the texts that match are found first among the distinct texts of each
+    // column; when none does the answer is empty, and when their sales are few they are taken
+    // from the columns' indexes: the same sales, newest first, either way.
+    if (!texto.trimmed().isEmpty() && limite >= 0) {
+        const std::optional<QStringList> textos = textos_que_contienen(*conn, texto);
+        if (textos) {
+            const QString vacio = QStringLiteral("[]");
+            if (std::all_of(textos->begin(), textos->end(),
+                            [&](const QString &t) { return t == vacio; }))
+                return {};
+            QStringList partes;
+            QVariantList p;
+            for (int i = 0; i < COLUMNAS_BUSCADAS.size(); ++i) {
+                QString parte = QStringLiteral("SELECT id, fecha FROM ventas WHERE %1 IN "
+                                               "(SELECT value FROM json_each(?))")
+                                    .arg(COLUMNAS_BUSCADAS[i]);
+                p << textos->at(i);
+                periodos::acotar_por_dia(parte, p, QStringLiteral("fecha"), fecha_inicio,
+                                         fecha_fin);
+                partes << parte;
+            }
+            // Twenty pages of matching sales or more: the newest first are near the top.
+            const qint64 tope = 20 * qint64(limite);
+            const qint64 coinciden =
+                conn->escalar(QStringLiteral("SELECT COUNT(*) FROM (") +
+                                  partes.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(" LIMIT ?)"),
+                              p + QVariantList{tope + 1})
+                    .toLongLong();
+            if (coinciden <= tope)
+                return conn->consultar(
+                    VENTAS + QStringLiteral(" AND v.id IN (SELECT id FROM (") +
+                        partes.join(QStringLiteral(" UNION ")) +
+                        QStringLiteral(") ORDER BY fecha DESC, id DESC LIMIT ?)") +
+                        QStringLiteral(" ORDER BY fecha DESC, id DESC"),
+                    p + QVariantList{limite});
+        }
+    }
+
+    QString sql = VENTAS;
     QVariantList p;
     periodos::acotar_por_dia(sql, p, QStringLiteral("fecha"), fecha_inicio, fecha_fin);
-    busqueda_texto::contiene_en(sql, p, texto,
-                                {QStringLiteral("cliente"), QStringLiteral("empleado_usuario"),
-                                 QStringLiteral("metodo_pago")});
-    sql += QStringLiteral(" ORDER BY fecha DESC, id DESC LIMIT ?");
+    busqueda_texto::contiene_en(sql, p, texto, COLUMNAS_BUSCADAS);
+    sql += RECIENTES;
     p << limite;
     return conn->consultar(sql, p);
 }

@@ -24,8 +24,9 @@ LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString
     l.resumen = db.resumen_periodo(desde, hasta);
     l.inventario = db.valor_inventario();
     l.turno_abierto = db.turno_abierto().has_value();
-    l.mas_vendidos = db.productos_mas_vendidos(desde, hasta, 10);
-    l.menos_vendidos = db.productos_menos_vendidos(desde, hasta, 10);
+    Database::VendidosDelPeriodo vendidos = db.productos_mas_y_menos_vendidos(desde, hasta, 10);
+    l.mas_vendidos = std::move(vendidos.mas_vendidos);
+    l.menos_vendidos = std::move(vendidos.menos_vendidos);
     // One more row than the page tells whether there is more; the export reads it all.
     l.stock_bajo = db.productos_stock_bajo(Database::FILAS_POR_PAGINA + 1);
     l.mas_stock_bajo = l.stock_bajo.size() > Database::FILAS_POR_PAGINA;

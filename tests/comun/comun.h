@@ -22,3 +22,12 @@ protected:
     QString ruta;
     std::unique_ptr<Database> db;
 };
+
+// The `id` of each row, in order.
+inline QList<qint64> ids_de(const Filas &filas)
+{
+    QList<qint64> r;
+    for (const Fila &f : filas)
+        r << f.entero("id");
+    return r;
+}

@@ -13,18 +13,6 @@
 #include <cstdio>
 #include <thread>
 
-namespace {
-
-QList<qint64> ids_de(const Filas &filas)
-{
-    QList<qint64> r;
-    for (const Fila &f : filas)
-        r << f.entero("id");
-    return r;
-}
-
-} // namespace
-
 class CopiaCompartida : public ConCatalogo
 {
 protected:

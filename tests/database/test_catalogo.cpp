@@ -657,18 +657,6 @@ TEST_F(Catalogo, DentroDeUnaOperacionDelTelefono)
     EXPECT_EQ(contar("auditoria"), 0);
 }
 
-namespace {
-
-QList<qint64> ids_de(const Filas &filas)
-{
-    QList<qint64> r;
-    for (const Fila &f : filas)
-        r << f.entero("id");
-    return r;
-}
-
-} // namespace
-
 class BusquedaRapida : public ConCatalogo
 {
 protected:

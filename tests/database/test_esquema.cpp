@@ -197,6 +197,11 @@ const QSet<QString> INDICES_ESPERADOS = {
     "idx_abonos_fecha",
     "idx_abonos_deuda_inicial_fecha",
     "idx_turnos_caja_fecha_cierre",
+    "idx_ventas_cliente_fecha",
+    "idx_ventas_empleado_fecha",
+    "idx_ventas_metodo_fecha",
+    "idx_venta_detalle_vendidos",
+    "idx_ventas_fecha_importes",
 };
 
 const QSet<QString> LLAVES_ESPERADAS = {
@@ -238,7 +243,7 @@ TEST_F(ConBaseDatos, ArchivoNuevoTieneLasTablasYLosIndicesDelFormato)
         esperadas.insert(it.key());
     ASSERT_EQ(esperadas.size(), 36);
     EXPECT_EQ(tablas(c), esperadas);
-    ASSERT_EQ(INDICES_ESPERADOS.size(), 38);
+    ASSERT_EQ(INDICES_ESPERADOS.size(), 43);
     EXPECT_EQ(indices_idx(c), INDICES_ESPERADOS);
     EXPECT_EQ(llaves_foraneas(c), LLAVES_ESPERADAS);
 

@@ -9,6 +9,11 @@
 
 namespace {
 
+double cent(double x)
+{
+    return redondear2(x);
+}
+
 struct Periodo
 {
     const char *desde;
@@ -57,21 +62,58 @@ protected:
             r << fila.entero("id");
         return r;
     }
-    static QList<qint64> ids_de(const Filas &filas)
+
+    // The best and worst sellers of the period and limit against the statements that totalled
+    // the lines straight from the sales: the same rows in the same order, the quantities of the
+    // same kind (whole or not) and value, the amounts to the cent.
+    void vendidos_como_antes(int limite)
     {
-        QList<qint64> r;
-        for (const Fila &f : filas)
-            r << f.entero("id");
-        return r;
+        SCOPED_TRACE(limite);
+        QVariantList p;
+        const QString fl = filtro("v.fecha", p);
+        QVariantList p2 = p;
+        p << limite;
+        const Filas mas = db->conn->consultar(
+            "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
+            "SUM(vd.subtotal) AS total_vendido, MAX(vd.unidad_venta) AS unidad_venta "
+            "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1" + fl +
+                " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, "
+                "LOWER(vd.nombre_producto) LIMIT ?",
+            p);
+        p2 << limite;
+        const Filas menos = db->conn->consultar(
+            "SELECT p.nombre AS nombre_producto, COALESCE(SUM(s.cantidad), 0) AS "
+            "cantidad_total, COALESCE(SUM(s.subtotal), 0) AS total_vendido FROM productos p "
+            "LEFT JOIN variantes va ON va.producto_id = p.id LEFT JOIN (SELECT vd.variante_id, "
+            "vd.cantidad, vd.subtotal FROM venta_detalle vd JOIN ventas v ON v.id = "
+            "vd.venta_id WHERE vd.variante_id IS NOT NULL" + fl +
+                ") s ON s.variante_id = va.id WHERE p.activo = 1 GROUP BY p.id ORDER BY "
+                "cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?",
+            p2);
+        const Database::VendidosDelPeriodo juntos =
+            db->productos_mas_y_menos_vendidos(desde, hasta, limite);
+        for (const auto &[viejas, nuevas] :
+             {std::pair{mas, db->productos_mas_vendidos(desde, hasta, limite)},
+              std::pair{mas, juntos.mas_vendidos},
+              std::pair{menos, db->productos_menos_vendidos(desde, hasta, limite)},
+              std::pair{menos, juntos.menos_vendidos}}) {
+            ASSERT_EQ(nuevas.size(), viejas.size());
+            for (int i = 0; i < viejas.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(nuevas[i].columnas(), viejas[i].columnas());
+                EXPECT_EQ(nuevas[i].texto("nombre_producto"), viejas[i].texto("nombre_producto"));
+                EXPECT_EQ(nuevas[i]["cantidad_total"].typeId(),
+                          viejas[i]["cantidad_total"].typeId());
+                EXPECT_EQ(nuevas[i].numero("cantidad_total"), viejas[i].numero("cantidad_total"));
+                EXPECT_EQ(cent(nuevas[i].numero("total_vendido")),
+                          cent(viejas[i].numero("total_vendido")));
+                EXPECT_EQ(nuevas[i]["unidad_venta"], viejas[i]["unidad_venta"]);
+            }
+        }
     }
 
     QString desde, hasta;
 };
-
-double cent(double x)
-{
-    return redondear2(x);
-}
 
 } // namespace
 
@@ -167,41 +209,9 @@ TEST_F(PeriodosComoAntes, CifrasYListasDeCadaPeriodo)
             }
         }
 
-        // Best and worst sellers, row by row.
-        {
-            QVariantList p;
-            const QString fl = filtro("v.fecha", p);
-            QVariantList p2 = p;
-            p << 10;
-            const Filas mas = db->conn->consultar(
-                "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
-                "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v "
-                "ON v.id = vd.venta_id WHERE 1 = 1" + fl +
-                    " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, "
-                    "LOWER(vd.nombre_producto) LIMIT ?",
-                p);
-            p2 << 10;
-            const Filas menos = db->conn->consultar(
-                "SELECT p.nombre AS nombre_producto, COALESCE(SUM(s.cantidad), 0) AS "
-                "cantidad_total, COALESCE(SUM(s.subtotal), 0) AS total_vendido FROM productos p "
-                "LEFT JOIN variantes va ON va.producto_id = p.id LEFT JOIN (SELECT vd.variante_id, "
-                "vd.cantidad, vd.subtotal FROM venta_detalle vd JOIN ventas v ON v.id = "
-                "vd.venta_id WHERE vd.variante_id IS NOT NULL" + fl +
-                    ") s ON s.variante_id = va.id WHERE p.activo = 1 GROUP BY p.id ORDER BY "
-                    "cantidad_total ASC, LOWER(p.nombre), p.id LIMIT ?",
-                p2);
-            for (const auto &[viejas, nuevas] :
-                 {std::pair{mas, db->productos_mas_vendidos(desde, hasta)},
-                  std::pair{menos, db->productos_menos_vendidos(desde, hasta)}}) {
-                ASSERT_EQ(nuevas.size(), viejas.size());
-                for (int i = 0; i < viejas.size(); ++i) {
-                    EXPECT_EQ(nuevas[i].texto("nombre_producto"), viejas[i].texto("nombre_producto"));
-                    EXPECT_EQ(nuevas[i].numero("cantidad_total"), viejas[i].numero("cantidad_total"));
-                    EXPECT_EQ(cent(nuevas[i].numero("total_vendido")),
-                              cent(viejas[i].numero("total_vendido")));
-                }
-            }
-        }
+        // Best and worst sellers, row by row: the first ten, and every one in its order.
+        vendidos_como_antes(10);
+        vendidos_como_antes(-1);
 
         // The lists of the period, in their order.
         const QString reciente = QStringLiteral(" ORDER BY fecha DESC, id DESC");
@@ -255,5 +265,74 @@ TEST_F(PeriodosComoAntes, LasSumasDelPeriodoUsanLosIndicesDeLaFecha)
                               paso.contains(QStringLiteral("INDEX %1 (").arg(c.indice)));
         }
         EXPECT_TRUE(busca) << plan.toStdString();
+    }
+}
+
+TEST_F(PeriodosComoAntes, VendidosConEmpatesYNombresCambiados)
+{
+    // Today, through the counter: three pieces each of an agenda (lower case), a ruler sold as
+    // two variants, the notebook, and the notebook again under the name it had on an older
+    // label; one and a half metres of ribbon.
+    db->conn->ejecutar("INSERT INTO empleados (usuario, password_hash, nombre_completo) "
+                       "VALUES ('ana', 'x', 'Ana López')");
+    db->conn->commit();
+    const qint64 agenda = producto("agenda", 30, 50);
+    const qint64 v_agenda = variante(agenda, 20);
+    const qint64 regla = producto("Regla", 5, 12);
+    Variante chica;
+    chica.stock = 20;
+    chica.talla = "15 cm";
+    const qint64 v_regla_chica = variante(regla, chica);
+    Variante grande = chica;
+    grande.talla = "30 cm";
+    const qint64 v_regla_grande = variante(regla, grande);
+    auto linea = [](qint64 v, qint64 p, const char *nombre, double cantidad, double precio,
+                    const char *unidad = "pieza") {
+        Registro r = Registro::object();
+        r["variante_id"] = v;
+        r["producto_id"] = p;
+        r["nombre"] = nombre;
+        r["variante_desc"] = "";
+        r["cantidad"] = cantidad;
+        r["unidad"] = unidad;
+        r["precio_unitario"] = precio;
+        r["costo_unitario"] = precio / 2;
+        return r;
+    };
+    db->registrar_venta({linea(v_agenda, agenda, "agenda", 3, 50),
+                         linea(v_regla_chica, regla, "Regla", 1, 12),
+                         linea(v_cuaderno, cuaderno, "Cuaderno", 3, 35),
+                         linea(v_liston, liston, "Listón", 1.5, 8, "metro")},
+                        "Efectivo", "", 500.0, "ana");
+    db->registrar_venta({linea(v_regla_grande, regla, "Regla", 2, 12),
+                         linea(v_cuaderno, cuaderno, "Cuaderno rayado", 3, 35)},
+                        "Tarjeta", "", 200.0, "ana");
+
+    // Ties on the quantity go by the name regardless of case; a line keeps the name it was
+    // sold under, while the worst sellers add up each product's variants under its name now.
+    desde = hasta = QDate::currentDate().toString(Qt::ISODate);
+    const auto nombres = [](const Filas &filas) {
+        QStringList r;
+        for (const Fila &f : filas)
+            r << f.texto("nombre_producto") + " " + QString::number(f.numero("cantidad_total"));
+        return r;
+    };
+    EXPECT_EQ(nombres(db->productos_mas_vendidos(desde, hasta)),
+              QStringList({"agenda 3", "Cuaderno 3", "Cuaderno rayado 3", "Regla 3",
+                           "Listón 1.5"}));
+    EXPECT_EQ(nombres(db->productos_menos_vendidos(desde, hasta)),
+              QStringList({"borrador 0", "Calculadora 0", "Mochila 0", "Listón 1.5", "agenda 3",
+                           "Regla 3", "Cuaderno 6"}));
+
+    // And as the statements over the sales gave them, over periods that take today's sales
+    // (the whole history, from March on) or leave them out.
+    for (const auto &[d, h] : {std::pair{desde, hasta}, std::pair{QString(), QString()},
+                               std::pair{QString("2026-03-12"), QString()},
+                               std::pair{QString("2026-03-10"), QString("2026-03-12")}}) {
+        desde = d;
+        hasta = h;
+        SCOPED_TRACE(QStringLiteral("%1 … %2").arg(desde, hasta).toStdString());
+        for (const int limite : {2, 4, 10, -1})
+            vendidos_como_antes(limite);
     }
 }

@@ -257,12 +257,7 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     for (QPushButton *b : {boton_quitar, boton_vaciar, boton_menos, boton_mas})
         pie->addWidget(b);
     pie->addStretch();
-    QString color_caja;
-    try {
-        color_caja = color_de_la_caja(db);
-    } catch (...) {
-        color_caja = QString(COLOR_VENTAS);
-    }
+    const QString color_caja = color_de_la_caja(db);
     boton_finalizar = boton(QStringLiteral("Finalizar venta"), color_caja, this, QString(TEXTO_VENTAS));
     boton_finalizar->setMinimumHeight(44);
     boton_finalizar->setStyleSheet(estilo_boton(color_caja, QString(TEXTO_VENTAS)) +
@@ -358,7 +353,9 @@ void TabVentas::refrescar_sucursal()
     try {
         sucursal->setText(caja_comun::linea_sucursal(db));
     } catch (...) {
-        sucursal->clear();
+        // An unreadable branch line says so in its place; the counter sells on.
+        sucursal->setText(QStringLiteral("⚠ No se pudo leer la sucursal: %1")
+                              .arg(texto_de_la_falla(std::current_exception())));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
@@ -114,10 +115,13 @@ void TabEmpleados::poner_botones(QHBoxLayout *barra_)
     boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO));
     boton_inactivos = boton(QStringLiteral("🗑 Inactivos"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO));
-    connect(boton_agregar, &QPushButton::clicked, this, &TabEmpleados::agregar);
-    connect(boton_editar, &QPushButton::clicked, this, &TabEmpleados::editar);
-    connect(boton_eliminar, &QPushButton::clicked, this, &TabEmpleados::eliminar);
-    connect(boton_inactivos, &QPushButton::clicked, this, &TabEmpleados::inactivos);
+    const QString no_se_guardo = QStringLiteral("No se pudo guardar");
+    connect(boton_agregar, &QPushButton::clicked, this, a_salvo(this, no_se_guardo, [this] { agregar(); }));
+    connect(boton_editar, &QPushButton::clicked, this, a_salvo(this, no_se_guardo, [this] { editar(); }));
+    connect(boton_eliminar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
+    connect(boton_inactivos, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Empleados inactivos"), [this] { inactivos(); }));
     for (QPushButton *b : {boton_agregar, boton_editar, boton_eliminar, boton_inactivos})
         barra_->addWidget(b);
 }
@@ -330,6 +334,7 @@ void DialogoEmpleadosInactivos::refrescar()
             if (!es_activo(e))
                 filas << e;
     } catch (const std::exception &) {
+        // By this window's rule a failure to read the inactive employees shows an empty table.
         filas.clear();
     }
     modelo->poner(filas);

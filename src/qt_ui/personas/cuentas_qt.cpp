@@ -407,7 +407,10 @@ void DialogoCuentasPorCobrar::abonar_al_total()
     };
     dialogo.exec();
     if (!dialogo.resultado) {
-        refrescar(); // a refusal may have come from figures that changed meanwhile
+        // A refusal may have come from figures that changed meanwhile; the customer stays chosen
+        // for the next try.
+        refrescar();
+        elegir(texto_de(*grupo, "clave"));
         return;
     }
     entregar_comprobante(*grupo, partes, dialogo.resultado->second);

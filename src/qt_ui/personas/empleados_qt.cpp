@@ -188,8 +188,12 @@ void TabEmpleados::eliminar()
         return;
     try {
         db.eliminar_empleado(elegido->entero(QStringLiteral("id")), usuario());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
+        // Nothing changed: the employee stays chosen for the next try.
         showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+        return;
     }
     tabla->clearSelection();
     recargar();
@@ -290,7 +294,7 @@ void FormularioEmpleado::guardar()
         if (e.es_unicidad() || e.mensaje().contains(QStringLiteral("UNIQUE")))
             showerror(QStringLiteral("Error"), QStringLiteral("Ya existe un empleado con ese usuario."), this);
         else
-            showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(e.mensaje()), this);
+            showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
@@ -359,8 +363,12 @@ void DialogoEmpleadosInactivos::eliminar_para_siempre()
     try {
         db_.eliminar_empleado_permanente(fila->entero(QStringLiteral("id")),
                                          empleado_getter_ ? empleado_getter_() : QString());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
+        // Nothing changed: the employee stays chosen for the next try.
         showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+        return;
     }
     refrescar();
 }

@@ -243,7 +243,9 @@ void TabClientes::eliminar()
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
+        // Nothing changed: the customer stays chosen for the next try.
         showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+        return;
     }
     tabla->clearSelection();
     recargar();
@@ -560,9 +562,13 @@ void DialogoClientesInactivos::reactivar()
     try {
         db_.reactivar_cliente(fila->entero(QStringLiteral("id")),
                               empleado_getter_ ? empleado_getter_() : QString());
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo reactivar"), texto_del_error(e), this);
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo reactivar"), e.mensaje(), this);
         refrescar();
+        return;
+    } catch (const std::exception &e) {
+        // Nothing changed: the customer stays chosen for the next try.
+        showerror(QStringLiteral("No se pudo reactivar"), texto_del_error(e), this);
         return;
     }
     refrescar();

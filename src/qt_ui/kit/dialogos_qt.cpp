@@ -64,6 +64,23 @@ void showinfo(const QString &titulo, const QString &mensaje, QWidget *parent)
             QMessageBox::Ok);
 }
 
+QMessageBox *avisar_sin_detener(const QString &titulo, const QString &mensaje, QWidget *parent)
+{
+    auto *caja = new QMessageBox(parent);
+    caja->setAttribute(Qt::WA_DeleteOnClose);
+    caja->setWindowModality(Qt::NonModal);
+    caja->setAttribute(Qt::WA_ShowWithoutActivating);
+    caja->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    caja->setWindowTitle(titulo);
+    caja->setText(mensaje);
+    caja->setIcon(QMessageBox::Information);
+    caja->setStandardButtons(QMessageBox::Ok);
+    poner_textos(*caja);
+    caja->setStyleSheet(hoja_de(parent));
+    caja->show();
+    return caja;
+}
+
 void showerror(const QString &titulo, const QString &mensaje, QWidget *parent)
 {
     mostrar(QMessageBox::Critical, titulo, mensaje, parent, QMessageBox::Ok, QMessageBox::Ok,

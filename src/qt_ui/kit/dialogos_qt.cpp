@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +79,10 @@ QMessageBox *avisar_sin_detener(const QString &titulo, const QString &mensaje, Q
     poner_textos(*caja);
     caja->setStyleSheet(hoja_de(parent));
     caja->show();
+    // Without a window manager that honours it, a new window takes the keyboard anyway: the
+    // window it belongs to gets it back as soon as the box is on screen.
+    if (QWidget *ventana = parent ? parent->window() : nullptr)
+        QTimer::singleShot(0, ventana, [ventana] { ventana->activateWindow(); });
     return caja;
 }
 

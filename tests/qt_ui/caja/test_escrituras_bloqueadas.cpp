@@ -70,6 +70,15 @@ struct Escritura
     QList<std::pair<QString, std::function<void(QWidget *)>>> respuestas = {};
 };
 
+// "Sí" to the questions of the action, and the answers it scripts for the dialogs it opens.
+void contestar(VigilanteDeModales &vigilante, const Escritura &e)
+{
+    for (const QString &p : e.preguntas)
+        vigilante.al_abrirse(p, responder_si);
+    for (const auto &[titulo, respuesta] : e.respuestas)
+        vigilante.al_abrirse(titulo, respuesta);
+}
+
 // A button of the window by its text, for windows that do not name theirs.
 QPushButton *boton_que_dice(QWidget *w, const QString &texto)
 {
@@ -526,10 +535,7 @@ TEST_F(EscriturasBloqueadas, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
         {
             CandadoAjeno candado(ruta);
             VigilanteDeModales vigilante;
-            for (const QString &p : e.preguntas)
-                vigilante.al_abrirse(p, responder_si);
-            for (const auto &[titulo, respuesta] : e.respuestas)
-                vigilante.al_abrirse(titulo, respuesta);
+            contestar(vigilante, e);
             QAbstractButton *boton = e.boton(ventana.get());
             ASSERT_NE(boton, nullptr);
             ASSERT_TRUE(boton->isEnabled());
@@ -546,10 +552,7 @@ TEST_F(EscriturasBloqueadas, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
         }
         // The lock is gone: the same window, as it was left, now writes.
         VigilanteDeModales vigilante;
-        for (const QString &p : e.preguntas)
-            vigilante.al_abrirse(p, responder_si);
-        for (const auto &[titulo, respuesta] : e.respuestas)
-            vigilante.al_abrirse(titulo, respuesta);
+        contestar(vigilante, e);
         e.boton(ventana.get())->click();
         EXPECT_EQ(vigilante.cuantas(e.titulo), 0) << vigilante.texto_de(e.titulo).toStdString();
         EXPECT_EQ(contar(e.tabla), antes + e.cambio);

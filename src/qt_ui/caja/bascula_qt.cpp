@@ -5,6 +5,7 @@
 #include "nucleo/fuentes.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -237,6 +238,7 @@ void DialogoBascula::buscar_puertos()
     try {
         puertos = puertos_disponibles();
     } catch (...) {
+        // A computer whose ports cannot be listed is told, as one without ports, to type weights.
         puertos.clear();
     }
     const QString antes = puerto->currentText();
@@ -344,7 +346,10 @@ void DialogoBascula::guardar()
     QString orden = comando->text();
     if (orden.isEmpty())
         orden = QStringLiteral("P");
+    // The eight settings are written together or not at all: a scale half configured would read
+    // the old port at the new speed.
     try {
+        EscrituraAgrupada juntas(db);
         db.set_config(QStringLiteral("bascula_activa"), activa->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         db.set_config(QStringLiteral("bascula_puerto"), puerto->currentText().trimmed());
         db.set_config(QStringLiteral("bascula_baudios"), baudios->currentText());
@@ -355,9 +360,12 @@ void DialogoBascula::guardar()
         db.set_config(QStringLiteral("bascula_paso_kg"), texto_corto(paso->currentData().toDouble(), true));
         db.set_config(QStringLiteral("bascula_redondeo_arriba"),
                       direccion->currentData().toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (const std::exception &e) {
+        juntas.commit();
+    } catch (...) {
         showerror(QStringLiteral("Báscula"),
-                  QStringLiteral("No se pudo guardar la báscula:\n%1").arg(texto_del_error(e)), this);
+                  QStringLiteral("No se pudo guardar la báscula:\n%1")
+                      .arg(texto_de_la_falla(std::current_exception())),
+                  this);
         return;
     }
     detener_prueba();

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -44,6 +45,35 @@ class AvisoEnSuLugar : public QLabel
 public:
     using QLabel::QLabel;
     bool hasHeightForWidth() const override { return false; }
+};
+
+// The total in its large type, drawn smaller when a six-figure sale leaves it less room beside the
+// buttons: the footer never grows wider than the page, so "Finalizar venta" stays in view.
+class TotalQueCabe : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        const QSize entero = QLabel::minimumSizeHint();
+        return {entero.width() * 3 / 5, entero.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *evento) override
+    {
+        const int necesita = QLabel::sizeHint().width();
+        if (necesita <= width()) {
+            QLabel::paintEvent(evento);
+            return;
+        }
+        QPainter pintor(this);
+        QFont letra = font();
+        letra.setPointSizeF(letra.pointSizeF() * width() / necesita);
+        pintor.setFont(letra);
+        pintor.setPen(palette().color(foregroundRole()));
+        pintor.drawText(contentsRect(), int(alignment()), text());
+    }
 };
 
 // Rows of the counter's two tables: lower than the kit's, so more of them fit a short screen.
@@ -247,7 +277,7 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
 
     auto *pie = new QHBoxLayout();
     pie->setSpacing(4);
-    total = new QLabel(QStringLiteral("TOTAL: $0.00"), this);
+    total = new TotalQueCabe(QStringLiteral("TOTAL: $0.00"), this);
     total->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: bold; background: transparent;"));
     pie->addWidget(total);
     pie->addStretch();
@@ -258,12 +288,7 @@ TabVentas::TabVentas(Database &db, EmpleadoGetter empleado_getter, bool oscuro,
     for (QPushButton *b : {boton_quitar, boton_vaciar, boton_menos, boton_mas})
         pie->addWidget(b);
     pie->addStretch();
-    QString color_caja;
-    try {
-        color_caja = color_de_la_caja(db);
-    } catch (...) {
-        color_caja = QString(COLOR_VENTAS);
-    }
+    const QString color_caja = color_de_la_caja(db);
     boton_finalizar = boton(QStringLiteral("Finalizar venta"), color_caja, this, QString(TEXTO_VENTAS));
     boton_finalizar->setMinimumHeight(44);
     boton_finalizar->setStyleSheet(estilo_boton(color_caja, QString(TEXTO_VENTAS)) +
@@ -365,7 +390,9 @@ void TabVentas::refrescar_sucursal()
     try {
         sucursal->setText(caja_comun::linea_sucursal(db));
     } catch (...) {
-        sucursal->clear();
+        // An unreadable branch line says so in its place; the counter sells on.
+        sucursal->setText(QStringLiteral("⚠ No se pudo leer la sucursal: %1")
+                              .arg(texto_de_la_falla(std::current_exception())));
     }
 }
 

@@ -8,12 +8,14 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "nucleo/sin_congelar.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <map>
 
@@ -27,6 +29,22 @@ const std::map<QString, QString> &estados_mp_texto()
         {QStringLiteral("action_required"), QStringLiteral("Esperando confirmación en la terminal...")},
     };
     return textos;
+}
+
+// The charge's final word in the log. The customer's money does not depend on it: a paid charge
+// the log could not take stays paid for the sale (its row is linked when the sale is recorded),
+// and the reason is kept for the cashier.
+QString anotar_final(CobradorTerminal &cobrador, CobroEnTerminal &fin, const QString &detalle,
+                     const std::optional<Registro> &respuesta)
+{
+    try {
+        return cobrador.anotar_final(fin.cobro_id, fin.pagado, detalle, respuesta);
+    } catch (...) {
+        fin.error = QStringLiteral("No se pudo anotar el final del cobro en el registro: ") +
+                    texto_de_la_falla(std::current_exception());
+        return QString::fromLatin1(fin.pagado ? cobros_comun::ESTADO_APROBADO
+                                              : cobros_comun::ESTADO_PENDIENTE);
+    }
 }
 
 } // namespace
@@ -194,10 +212,20 @@ CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, d
         if (bloqueado)
             bloqueado->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        inicio = cobrador.iniciar(total, QStringLiteral("Venta de %1 producto(s)").arg(lineas));
-        QApplication::restoreOverrideCursor();
-        if (bloqueado)
-            bloqueado->setEnabled(true);
+        const auto al_salir = qScopeGuard([&bloqueado] {
+            QApplication::restoreOverrideCursor();
+            if (bloqueado)
+                bloqueado->setEnabled(true);
+        });
+        try {
+            inicio = cobrador.iniciar(total, QStringLiteral("Venta de %1 producto(s)").arg(lineas));
+        } catch (...) {
+            // Only a failed start writes to the log before the charge exists: nothing was charged.
+            fin.error = QStringLiteral("No se pudo iniciar el cobro: ") +
+                        texto_de_la_falla(std::current_exception());
+            fin.estado = QString::fromLatin1(cobros_comun::ESTADO_ERROR);
+            return fin;
+        }
     }
     if (!inicio) {
         fin.error = cobrador.ultimo_error;
@@ -221,7 +249,7 @@ CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, d
     if (cobrador.pagado_al_iniciar()) {
         // An earlier attempt whose answer was lost had been paid: nothing to wait for.
         fin.pagado = true;
-        fin.estado = cobrador.anotar_final(fin.cobro_id, true, QString(), inicio->second);
+        fin.estado = anotar_final(cobrador, fin, QString(), inicio->second);
         return fin;
     }
     const auto [credencial, seguido] = cobrador.credencial_y_seguimiento(inicio->first);
@@ -231,7 +259,6 @@ CobroEnTerminal cobrar_en_terminal(QWidget *padre, CobradorTerminal &cobrador, d
         antes_de_esperar(espera);
     espera.exec();
     fin.pagado = espera.resultado.value_or(false);
-    fin.estado = cobrador.anotar_final(fin.cobro_id, fin.pagado, espera.detalle_error,
-                                       espera.respuesta_final);
+    fin.estado = anotar_final(cobrador, fin, espera.detalle_error, espera.respuesta_final);
     return fin;
 }

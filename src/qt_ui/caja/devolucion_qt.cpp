@@ -155,7 +155,8 @@ DialogoDevolucion::DialogoDevolucion(QWidget *padre, Database &db, EmpleadoGette
             a_salvo(this, sin_venta, [this] { buscar(); }));
     connect(boton_agregar, &QPushButton::clicked, this, &DialogoDevolucion::agregar);
     connect(boton_quitar, &QPushButton::clicked, this, &DialogoDevolucion::quitar);
-    connect(boton_registrar, &QPushButton::clicked, this, &DialogoDevolucion::registrar);
+    connect(boton_registrar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo registrar"), [this] { registrar(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
     ticket->setFocus();
 }

@@ -4,6 +4,7 @@
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/piezas_caja_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
 #include "qt_ui/kit/marco_dialogo_qt.h"
@@ -66,7 +67,8 @@ DialogoCantidad::DialogoCantidad(QWidget *padre, const QString &nombre, const QS
             try {
                 b = desde_config(*db);
             } catch (...) {
-                b = nullptr; // a damaged setting: weights are typed
+                // A scale that cannot be built counts as none: the weight is typed.
+                b = nullptr;
             }
         }
     }
@@ -161,7 +163,11 @@ void DialogoCantidad::mirar()
         try {
             para_vender = db ? peso_para_vender(estable->kg, *db) : redondear_peso(estable->kg);
         } catch (...) {
-            para_vender = redondear_peso(estable->kg);
+            // Not rounded some other way than the shop's: nothing is filled, and the line says why.
+            pintar_peso(QStringLiteral("⚠ No se pudo leer el redondeo del peso: %1")
+                            .arg(texto_de_la_falla(std::current_exception())),
+                        QString(PELIGRO));
+            return;
         }
         if (para_vender < cantidad->minimum())
             return; // an empty plate fills nothing

@@ -5,6 +5,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -100,9 +101,12 @@ void DialogoCobrosTerminal::refrescar()
     Filas filas;
     try {
         filas = db_.listar_cobros_terminal();
-    } catch (const std::exception &e) {
+    } catch (...) {
         showerror(QStringLiteral("Cobros con terminal"),
-                  QStringLiteral("No se pudo leer el registro de cobros: ") + texto_del_error(e), this);
+                  QStringLiteral("No se pudo leer el registro de cobros: ") +
+                      texto_de_la_falla(std::current_exception()),
+                  this);
+        return;
     }
     huerfanos = 0;
     for (const Fila &f : filas)

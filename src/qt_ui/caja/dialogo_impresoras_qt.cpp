@@ -68,7 +68,8 @@ DialogoImpresoras::DialogoImpresoras(QWidget *padre, Database &db_)
     pie->addWidget(boton_cerrar);
     cuerpo->addLayout(pie);
 
-    connect(boton_detectar, &QPushButton::clicked, this, &DialogoImpresoras::detectar);
+    connect(boton_detectar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Error al detectar"), [this] { detectar(); }));
     connect(boton_predeterminada, &QPushButton::clicked, this,
             a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { hacer_predeterminada(); }));
     connect(boton_eliminar, &QPushButton::clicked, this,

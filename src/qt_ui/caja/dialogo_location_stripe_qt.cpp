@@ -3,6 +3,7 @@
 #include "caja/terminal_stripe.h"
 #include "nucleo/paleta.h"
 #include "nucleo/sin_congelar.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 
 #include <QFormLayout>
@@ -32,7 +33,8 @@ DialogoCrearLocationStripe::DialogoCrearLocationStripe(QWidget *padre, const QSt
     pie->addWidget(boton_crear);
     pie->addWidget(boton_cancelar);
     cuerpo->addLayout(pie);
-    connect(boton_crear, &QPushButton::clicked, this, &DialogoCrearLocationStripe::crear);
+    connect(boton_crear, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Error"), [this] { crear(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,5 +1,7 @@
 #include "qt_ui/caja/dialogo_terminal_qt.h"
 
+#include "qt_ui/kit/a_salvo_qt.h"
+
 #include "caja/cobros_comun.h"
 #include "caja/terminal_mercadopago.h"
 #include "caja/terminal_stripe.h"
@@ -8,6 +10,7 @@
 #include "nucleo/paleta.h"
 #include "nucleo/sin_congelar.h"
 #include "qt_ui/caja/dialogo_location_stripe_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "tienda/seguridad.h"
@@ -85,8 +88,12 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
     try {
         config = integraciones_qt::leer_config(db_, QString::fromLatin1(cobros_comun::CLAVE_CONFIG),
                                                cobros_comun::CAMPOS_CIFRADOS);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // Empty fields saved over settings that could not be read would lose them: the dialog
+        // says why it is empty and saves nothing.
         config = Registro::object();
+        falla_al_leer = QStringLiteral("⚠ No se pudo leer la terminal guardada: %1")
+                            .arg(texto_de_la_falla(std::current_exception()));
     }
 
     auto *contenido = new QWidget(cuerpo);
@@ -180,10 +187,18 @@ DialogoTerminal::DialogoTerminal(QWidget *padre, Database &db, EnlacePrueba enla
     botonera(false);
 
     connect(proveedor, &QComboBox::currentIndexChanged, this, &DialogoTerminal::mostrar_grupo);
-    connect(boton_probar_conexion, &QPushButton::clicked, this, &DialogoTerminal::probar);
-    connect(boton_buscar, &QPushButton::clicked, this, &DialogoTerminal::buscar);
-    connect(boton_crear_location, &QPushButton::clicked, this, &DialogoTerminal::crear_location);
-    connect(boton_registrar, &QPushButton::clicked, this, &DialogoTerminal::registrar_reader);
+    const QString sin_conexion = QStringLiteral("Error de conexión");
+    connect(boton_probar_conexion, &QPushButton::clicked, this,
+            a_salvo(this, sin_conexion, [this] { probar(); }));
+    connect(boton_buscar, &QPushButton::clicked, this, a_salvo(this, sin_conexion, [this] { buscar(); }));
+    connect(boton_crear_location, &QPushButton::clicked, this,
+            a_salvo(this, sin_conexion, [this] { crear_location(); }));
+    connect(boton_registrar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo registrar"), [this] { registrar_reader(); }));
+    if (!falla_al_leer.isEmpty()) {
+        estado->setText(falla_al_leer);
+        estado->setStyleSheet(QStringLiteral("color: %1;").arg(QString(PELIGRO)));
+    }
     mostrar_grupo();
 }
 
@@ -384,6 +399,14 @@ void DialogoTerminal::registrar_reader()
 
 void DialogoTerminal::guardar()
 {
+    if (!falla_al_leer.isEmpty()) {
+        showerror(QStringLiteral("No se pudo guardar"),
+                  falla_al_leer.mid(2) +
+                      QStringLiteral("\n\nNo se guardó nada, para no perderla. Cierra y vuelve a abrir "
+                                     "esta ventana."),
+                  this);
+        return;
+    }
     Registro c = config_actual();
     auto vacio = [&c](const char *k) { return texto_de(c, k).isEmpty(); };
     if (es_stripe()) {
@@ -411,8 +434,10 @@ void DialogoTerminal::guardar()
     }
     try {
         db_.set_config(QString::fromLatin1(cobros_comun::CLAVE_CONFIG), de_std(c.dump()));
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"), QStringLiteral("No se pudo guardar: ") + texto_del_error(e), this);
+    } catch (...) {
+        showerror(QStringLiteral("No se pudo guardar"),
+                  QStringLiteral("No se pudo guardar: ") + texto_de_la_falla(std::current_exception()),
+                  this);
         return;
     }
     guardado = true;

@@ -68,4 +68,5 @@ private:
     Database &db_;
     EnlacePrueba enlace_;
     bool ocupado_ = false;
+    QString falla_al_leer; // why the stored settings could not be read, when they could not
 };

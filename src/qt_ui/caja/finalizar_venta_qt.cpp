@@ -74,6 +74,12 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
     estado_terminal = new QLabel(this);
     estado_terminal->setWordWrap(true);
     cuerpo->addWidget(estado_terminal);
+    falla_al_leer = new QLabel(this);
+    falla_al_leer->setWordWrap(true);
+    falla_al_leer->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(QString(PELIGRO)));
+    falla_al_leer->hide();
+    cuerpo->addWidget(falla_al_leer);
 
     monto = new CampoDinero(QStringLiteral("Monto con el que paga"), this);
     monto->poner_valor(0.0);
@@ -109,18 +115,24 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget *padre, Database &db, const
             };
         }
     } catch (...) {
-        cobrador.reset(); // unreadable settings: no terminal button
+        // Without its settings there is no terminal button; the cashier reads why.
+        cobrador.reset();
+        anotar_falla(QStringLiteral("No se pudo leer la terminal de cobro"));
     }
 
     cargar_clientes();
+    const QString no_se_cobro = QStringLiteral("No se pudo cobrar");
     connect(caja_cliente, &QComboBox::editTextChanged, this, [this] { recalcular(); });
     connect(caja_metodo, &QComboBox::currentTextChanged, this, [this] { al_cambiar_metodo(); });
     connect(monto, &QLineEdit::textChanged, this, [this] { pintar_cambio(); });
-    connect(monto, &QLineEdit::returnPressed, this, &DialogoFinalizarVenta::confirmar);
-    connect(boton_confirmar, &QPushButton::clicked, this, &DialogoFinalizarVenta::confirmar);
+    connect(monto, &QLineEdit::returnPressed, this, a_salvo(this, no_se_cobro, [this] { confirmar(); }));
+    connect(boton_confirmar, &QPushButton::clicked, this,
+            a_salvo(this, no_se_cobro, [this] { confirmar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &DialogoFinalizarVenta::reject);
-    connect(boton_nuevo, &QPushButton::clicked, this, &DialogoFinalizarVenta::nuevo_cliente);
-    connect(boton_terminal, &QPushButton::clicked, this, &DialogoFinalizarVenta::cobrar_en_terminal);
+    connect(boton_nuevo, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Error"), [this] { nuevo_cliente(); }));
+    connect(boton_terminal, &QPushButton::clicked, this,
+            a_salvo(this, no_se_cobro, [this] { cobrar_en_terminal(); }));
 
     // Sized by the main window's width, as the other counter dialogs.
     if (QWidget *principal = padre ? padre->window() : nullptr)
@@ -172,6 +184,8 @@ void DialogoFinalizarVenta::cargar_clientes()
         }
     } catch (...) {
         nombres.clear();
+        clientes.clear();
+        anotar_falla(QStringLiteral("No se pudo leer la lista de clientes"));
     }
     const QString texto = caja_cliente->currentText();
     QSignalBlocker bloqueo(caja_cliente);
@@ -257,6 +271,15 @@ void DialogoFinalizarVenta::pintar_cambio()
 {
     linea_cambio->setText(
         pago_comun::linea_cambio(monto->valor().value_or(0.0), total, a_credito()));
+}
+
+void DialogoFinalizarVenta::anotar_falla(const QString &que)
+{
+    const QString linea =
+        QStringLiteral("⚠ %1: %2").arg(que, texto_de_la_falla(std::current_exception()));
+    falla_al_leer->setText(falla_al_leer->text().isEmpty() ? linea
+                                                           : falla_al_leer->text() + u'\n' + linea);
+    falla_al_leer->show();
 }
 
 void DialogoFinalizarVenta::poner_estado(const QString &texto, const QString &color)

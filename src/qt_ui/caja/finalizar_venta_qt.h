@@ -65,6 +65,7 @@ public:
     QComboBox *caja_metodo = nullptr;
     QPushButton *boton_terminal = nullptr;
     QLabel *estado_terminal = nullptr;
+    QLabel *falla_al_leer = nullptr; // what could not be read when the dialog opened, and why
     QLabel *etiqueta_monto = nullptr;
     CampoDinero *monto = nullptr;
     QLabel *linea_cambio = nullptr;
@@ -77,6 +78,8 @@ private:
     void al_cambiar_metodo();
     void pintar_cambio();
     void poner_estado(const QString &texto, const QString &color);
+    // From inside a failed read's handler: the failure joins the dialog's warning line.
+    void anotar_falla(const QString &que);
 
     Database &db_;
     EmpleadoGetter empleado_getter_;

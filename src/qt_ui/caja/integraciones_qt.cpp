@@ -2,6 +2,7 @@
 
 #include "caja/cobros_comun.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,8 @@ void DialogoBase::botonera(bool con_prueba)
         boton_probar = boton_de_dialogo(QStringLiteral("Probar conexión"), QString(FONDO_ALT),
                                         QString(TEXTO_BOTON_NEUTRO), 34, cuerpo);
         fila->addWidget(boton_probar);
-        connect(boton_probar, &QPushButton::clicked, this, [this] { probar(); });
+        connect(boton_probar, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("Error de conexión"), [this] { probar(); }));
     }
     boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO), QStringLiteral("white"), 34, cuerpo);
     boton_cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
@@ -48,7 +50,8 @@ void DialogoBase::botonera(bool con_prueba)
     fila->addWidget(boton_guardar);
     fila->addWidget(boton_cancelar);
     v->addLayout(fila);
-    connect(boton_guardar, &QPushButton::clicked, this, [this] { guardar(); });
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -5,6 +5,7 @@
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/tipos_mostrador_qt.h"
 #include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/reportes/reporte_salida_qt.h"
@@ -118,9 +119,12 @@ void TabDeMostrador::armar()
     connect(filtro_, &QComboBox::currentIndexChanged, this, &TabDeMostrador::refrescar_historial);
     connect(monto_, &QLineEdit::textChanged, this, &TabDeMostrador::actualizar_total);
     connect(comision_, &QLineEdit::textChanged, this, &TabDeMostrador::actualizar_total);
-    connect(registrar_b, &QPushButton::clicked, this, &TabDeMostrador::registrar);
-    connect(gestionar, &QPushButton::clicked, this, &TabDeMostrador::gestionar_tipos);
-    connect(exportar_b, &QPushButton::clicked, this, &TabDeMostrador::exportar);
+    connect(registrar_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo registrar"), [this] { registrar(); }));
+    connect(gestionar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo leer la lista"), [this] { gestionar_tipos(); }));
+    connect(exportar_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo armar el reporte"), [this] { exportar(); }));
 
     refrescar();
 }

@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "nucleo/unidades.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 
@@ -101,7 +102,8 @@ void DialogoElegirServicio::pintar_precio()
         linea_precio->setText(
             linea_precio_servicio(db_, servicios[i], int(campo_cantidad->leer())));
     } catch (...) {
-        linea_precio->clear();
+        linea_precio->setText(QStringLiteral("⚠ No se pudo leer el precio: %1")
+                                  .arg(texto_de_la_falla(std::current_exception())));
     }
 }
 

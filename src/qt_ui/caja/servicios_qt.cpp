@@ -227,7 +227,8 @@ QList<Columna> TabServicios::columnas()
                         return texto_de_volumen(
                             base->precios_por_volumen(f.entero(QStringLiteral("id"))));
                     } catch (...) {
-                        return QStringLiteral("—");
+                        // Not "—", which says the service has no volume prices.
+                        return QStringLiteral("⚠ No se pudo leer");
                     }
                 },
                 .ancho = 300,

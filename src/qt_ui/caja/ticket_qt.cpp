@@ -7,6 +7,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
 #include "nucleo/rutas.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -81,12 +82,8 @@ QString nombre_del_negocio(Database &db, const QString &dado)
 {
     if (!dado.isEmpty())
         return dado;
-    try {
-        const QString n = db.get_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Mi Tienda"));
-        return n.isEmpty() ? QStringLiteral("Mi Tienda") : n;
-    } catch (...) {
-        return QStringLiteral("Mi Tienda");
-    }
+    const QString n = db.get_config(QStringLiteral("nombre_quelmora"), QStringLiteral("Mi Tienda"));
+    return n.isEmpty() ? QStringLiteral("Mi Tienda") : n;
 }
 
 std::optional<QString> impresora_predeterminada(Database &db)
@@ -104,7 +101,7 @@ using namespace ticket_qt;
 DialogoDePapel::DialogoDePapel(QWidget *padre, Database &db_, const QString &nombre)
     : DialogoConMarco(padre)
     , db(db_)
-    , nombre_negocio(nombre_del_negocio(db_, nombre))
+    , nombre_negocio(nombre)
     , carpeta_tickets(rutas::TICKETS_DIR())
 {
     elegir_archivo = [](QWidget *p, const QString &titulo, const QString &ruta,
@@ -123,13 +120,16 @@ void DialogoDePapel::armar(const QString &titulo, const QString &emoji)
     cuerpo->addWidget(area, 0, Qt::AlignHCenter);
 
     try {
+        // Read with the drawing: a name that cannot be read is a ticket that cannot be drawn,
+        // never one printed under another name.
+        nombre_negocio = nombre_del_negocio(db, nombre_negocio);
         const std::optional<QString> logo = utilidades::ruta_del_logo(db);
         const Registro config = db.get_ticket_config();
         imagen = _imagen(config, logo.value_or(QString()));
-    } catch (const std::exception &e) {
+    } catch (...) {
         imagen.reset();
         vista->setText(QStringLiteral("No se pudo generar %1:\n%2")
-                           .arg(que_es.toLower(), texto_del_error(e)));
+                           .arg(que_es.toLower(), texto_de_la_falla(std::current_exception())));
     }
     if (imagen)
         vista->setPixmap(ajustar_al_ancho(pixmap_de(*imagen), ancho_util(area)));
@@ -147,8 +147,10 @@ void DialogoDePapel::armar(const QString &titulo, const QString &emoji)
     pie->addWidget(boton_guardar);
     pie->addWidget(boton_cerrar);
     cuerpo->addLayout(pie);
-    connect(boton_imprimir, &QPushButton::clicked, this, &DialogoDePapel::imprimir);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoDePapel::guardar);
+    connect(boton_imprimir, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo imprimir"), [this] { imprimir(); }));
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { guardar(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::accept);
     // The size it asks for (Qt alone would stop at two thirds of the screen); the first showing
     // fits it into the screen.
@@ -159,12 +161,11 @@ void DialogoDePapel::imprimir()
 {
     if (!imagen)
         return;
+    // A register that cannot be read is not an empty one: the ticket is not sent elsewhere.
     std::optional<QString> nombre;
-    try {
-        nombre = impresora_predeterminada(db);
-    } catch (...) {
-        nombre.reset(); // the system's default printer, then
-    }
+    if (!intentar(this, QStringLiteral("No se pudo imprimir"),
+                  [&] { nombre = impresora_predeterminada(db); }))
+        return;
     const Resultado<bool> r = imprimir_imagen(*imagen, nombre.value_or(QString()));
     if (!r.ok) {
         showerror(QStringLiteral("No se pudo imprimir"),

@@ -54,7 +54,7 @@ public:
     bool guardar_en(const QString &ruta);
 
     Database &db;
-    const QString nombre_negocio;
+    QString nombre_negocio; // the one given, else read from the settings when drawing
     std::optional<QImage> imagen; // nothing when drawing failed
     QString que_es = QStringLiteral("El ticket");
     // Where "💾 Guardar…" proposes to save; created when missing.

@@ -1,8 +1,8 @@
 #include "qt_ui/caja/tipos_mostrador_qt.h"
 
-#include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -23,8 +23,9 @@ QString capitalizada(const QString &t)
 }
 } // namespace
 
-FormularioTipo::FormularioTipo(QWidget *padre, const QString &singular, const std::optional<Fila> &tipo)
-    : DialogoConMarco(padre)
+FormularioTipo::FormularioTipo(QWidget *padre, const QString &singular, const std::optional<Fila> &tipo,
+                               Escribir escribir, const QString &titulo_falla)
+    : DialogoConMarco(padre), escribir_(std::move(escribir)), titulo_falla_(titulo_falla)
 {
     const QString titulo = (tipo ? QStringLiteral("Editar ") : QStringLiteral("Agregar ")) + singular;
     QVBoxLayout *cuerpo = armar_marco(QStringLiteral("⚙"), titulo, 440);
@@ -40,8 +41,8 @@ FormularioTipo::FormularioTipo(QWidget *padre, const QString &singular, const st
     cuerpo->addSpacing(16);
     auto *fila = new QHBoxLayout();
     fila->addStretch();
-    QPushButton *guardar_b = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
-                                              QStringLiteral("white"), 34, this);
+    QPushButton *guardar_b = boton_guardar = boton_de_dialogo(QStringLiteral("Guardar"), QString(EXITO),
+                                                              QStringLiteral("white"), 34, this);
     QPushButton *cancelar = boton_de_dialogo(QStringLiteral("Cancelar"), QString(FONDO_ALT),
                                              QStringLiteral("black"), 34, this);
     connect(guardar_b, &QPushButton::clicked, this, &FormularioTipo::guardar);
@@ -58,8 +59,14 @@ void FormularioTipo::guardar()
         showerror(QStringLiteral("Falta un dato"), QStringLiteral("El nombre es obligatorio."), this);
         return;
     }
-    if (leer_o_avisar(*comision, this))
-        accept();
+    const std::optional<double> de_comision = leer_o_avisar(*comision, this);
+    if (!de_comision)
+        return;
+    if (escribir_ && !intentar(this, titulo_falla_, [&] {
+            escribir_(nombre->text().trimmed(), *de_comision);
+        }))
+        return;
+    accept();
 }
 
 DialogoTipos::DialogoTipos(QWidget *padre, const QString &titulo, const QString &icono,
@@ -112,11 +119,7 @@ DialogoTipos::DialogoTipos(QWidget *padre, const QString &titulo, const QString 
 
 void DialogoTipos::recargar()
 {
-    try {
-        modelo_->poner(listar_());
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo leer la lista"), texto_del_error(e), this);
-    }
+    intentar(this, QStringLiteral("No se pudo leer la lista"), [this] { modelo_->poner(listar_()); });
 }
 
 std::optional<Fila> DialogoTipos::actual() const
@@ -129,18 +132,9 @@ std::optional<Fila> DialogoTipos::actual() const
 
 void DialogoTipos::agregar()
 {
-    FormularioTipo f(this, singular_);
+    FormularioTipo f(this, singular_, std::nullopt, agregar_, QStringLiteral("No se pudo agregar"));
     if (f.exec() != QDialog::Accepted)
         return;
-    try {
-        agregar_(f.nombre->text().trimmed(), f.comision->leer());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo agregar"), e.mensaje(), this);
-        return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo agregar"), texto_del_error(e), this);
-        return;
-    }
     hubo_cambios = true;
     recargar();
 }
@@ -152,18 +146,13 @@ void DialogoTipos::editar()
         showinfo(QStringLiteral("Aviso"), QStringLiteral("Elige un %1 de la lista primero.").arg(singular_), this);
         return;
     }
-    FormularioTipo f(this, singular_, tipo);
+    const qint64 id = tipo->entero(QStringLiteral("id"));
+    FormularioTipo f(
+        this, singular_, tipo,
+        [this, id](const QString &nombre, double comision) { editar_(id, nombre, comision); },
+        QStringLiteral("No se pudo guardar"));
     if (f.exec() != QDialog::Accepted)
         return;
-    try {
-        editar_(tipo->entero(QStringLiteral("id")), f.nombre->text().trimmed(), f.comision->leer());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo guardar"), e.mensaje(), this);
-        return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo guardar"), texto_del_error(e), this);
-        return;
-    }
     hubo_cambios = true;
     recargar();
 }
@@ -178,15 +167,11 @@ void DialogoTipos::eliminar()
     if (!askyesno(QStringLiteral("Confirmar"),
                   QStringLiteral("¿Eliminar '%1'?").arg(tipo->texto(QStringLiteral("nombre"))), this))
         return;
-    try {
-        eliminar_(tipo->entero(QStringLiteral("id")), empleado_getter_ ? empleado_getter_() : QString());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
+    if (!intentar(this, QStringLiteral("No se pudo eliminar"), [&] {
+            eliminar_(tipo->entero(QStringLiteral("id")),
+                      empleado_getter_ ? empleado_getter_() : QString());
+        }))
         return;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
-        return;
-    }
     hubo_cambios = true;
     recargar();
 }

@@ -9,6 +9,7 @@
 
 class CampoDinero;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class ModeloTabla;
 class OrdenNatural;
@@ -17,12 +18,20 @@ class FormularioTipo : public DialogoConMarco
 {
     Q_OBJECT
 public:
-    FormularioTipo(QWidget *padre, const QString &singular, const std::optional<Fila> &tipo = {});
+    // `escribir` stores the name and the commission; its failure is shown under `titulo_falla` and
+    // the form stays open with what was typed.
+    using Escribir = std::function<void(const QString &, double)>;
+    FormularioTipo(QWidget *padre, const QString &singular, const std::optional<Fila> &tipo = {},
+                   Escribir escribir = {}, const QString &titulo_falla = {});
     QLineEdit *nombre;
     CampoDinero *comision;
+    QPushButton *boton_guardar;
 
 private:
     void guardar();
+
+    Escribir escribir_;
+    QString titulo_falla_;
 };
 
 class DialogoTipos : public DialogoConMarco

@@ -34,19 +34,18 @@ bool abrir_turno(QWidget *padre, Database &db, const QString &usuario)
             return false;
         const QString titulo = QStringLiteral("No se pudo abrir el turno");
         try {
+            // The shift and its remembered amount (the balance's starting cash) are one write.
+            EscrituraAgrupada juntas(db);
             db.abrir_turno(usuario, monto);
+            db.set_config(QStringLiteral("monto_caja_inicial"),
+                          turno_comun::texto_monto_inicial(monto));
+            juntas.commit();
         } catch (const ErrorValidacion &e) {
             showerror(titulo, e.mensaje(), padre);
             return false;
         } catch (...) {
             mostrar_falla(titulo, std::current_exception(), padre);
             continue;
-        }
-        try {
-            db.set_config(QStringLiteral("monto_caja_inicial"),
-                          turno_comun::texto_monto_inicial(monto));
-        } catch (...) {
-            // The shift is open; the remembered amount only feeds the balance's starting cash.
         }
         return true;
     }
@@ -168,7 +167,8 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget *padre, Database &db, const Fila 
     cuerpo->addLayout(pie);
 
     connect(contado, &QLineEdit::textChanged, this, [this] { pintar_diferencia(); });
-    connect(boton_cerrar, &QPushButton::clicked, this, &DialogoCerrarTurno::cerrar);
+    connect(boton_cerrar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo cerrar"), [this] { cerrar(); }));
     connect(boton_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     pintar_diferencia();
     contado->setFocus();

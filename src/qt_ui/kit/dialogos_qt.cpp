@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +63,27 @@ void showinfo(const QString &titulo, const QString &mensaje, QWidget *parent)
 {
     mostrar(QMessageBox::Information, titulo, mensaje, parent, QMessageBox::Ok, QMessageBox::Ok,
             QMessageBox::Ok);
+}
+
+QMessageBox *avisar_sin_detener(const QString &titulo, const QString &mensaje, QWidget *parent)
+{
+    auto *caja = new QMessageBox(parent);
+    caja->setAttribute(Qt::WA_DeleteOnClose);
+    caja->setWindowModality(Qt::NonModal);
+    caja->setAttribute(Qt::WA_ShowWithoutActivating);
+    caja->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    caja->setWindowTitle(titulo);
+    caja->setText(mensaje);
+    caja->setIcon(QMessageBox::Information);
+    caja->setStandardButtons(QMessageBox::Ok);
+    poner_textos(*caja);
+    caja->setStyleSheet(hoja_de(parent));
+    caja->show();
+    // Without a window manager that honours it, a new window takes the keyboard anyway: the
+    // window it belongs to gets it back as soon as the box is on screen.
+    if (QWidget *ventana = parent ? parent->window() : nullptr)
+        QTimer::singleShot(0, ventana, [ventana] { ventana->activateWindow(); });
+    return caja;
 }
 
 void showerror(const QString &titulo, const QString &mensaje, QWidget *parent)

@@ -22,6 +22,11 @@ void showinfo(const QString &titulo, const QString &mensaje, QWidget *parent = n
 void showerror(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr);
 void showwarning(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr);
 
+// A notice that does not stop the counter: shown beside the window, it takes neither the keyboard
+// nor the next Enter (a barcode reader may be typing), and goes when "Aceptar" is clicked. The box
+// deletes itself on closing.
+QMessageBox *avisar_sin_detener(const QString &titulo, const QString &mensaje, QWidget *parent);
+
 // "Sí" / "No"; "No" answers Enter unless `si_por_omision`; Escape and closing answer "No".
 // True only for "Sí".
 bool askyesno(const QString &titulo, const QString &mensaje, QWidget *parent = nullptr,

@@ -256,12 +256,20 @@ QScrollArea *desplazar_lo_que_no_cabe(QDialog *dialogo)
     area->setObjectName(QStringLiteral("area_del_cuerpo"));
     columna->insertWidget(inicio, area, 1);
     raiz->activate();
-    // As wide as the body wants, when the screen allows; as high as the screen allows.
+    // As wide as the body wants beside the vertical bar, when the screen allows (a body narrower
+    // than it needs gets a horizontal bar too, which cuts the right end of every figure); as
+    // high as the screen allows. The layouts moved into the area are measured afresh (one may
+    // still hold the narrower sizes it cached before its labels got the style sheet's fonts), and
+    // the room around the area is the column's: before the first showing the area has not been
+    // given its own width yet.
+    for (QLayout *l : interior->findChildren<QLayout *>())
+        l->invalidate();
+    const int alrededor = dialogo->width() - columna->contentsRect().width();
     const int ancho = std::min(dialogo->maximumWidth(),
                                std::max(dialogo->width(),
                                         interior->minimumSizeHint().width()
                                             + area->verticalScrollBar()->sizeHint().width()
-                                            + dialogo->width() - area->width()));
+                                            + alrededor));
     dialogo->setMinimumHeight(std::min(dialogo->minimumHeight(), limite));
     dialogo->resize(ancho, limite);
     return area;

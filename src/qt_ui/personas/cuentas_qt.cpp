@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/ticket_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -254,6 +255,8 @@ void DialogoRegistrarAbono::registrar()
             return;
         }
     }
+    if (escribir && !escribir(monto, combo_metodo->currentText(), this))
+        return;
     resultado = std::pair{monto, combo_metodo->currentText()};
     accept();
 }
@@ -273,7 +276,8 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget *padre, Database &db,
 
     modelo_ = new ModeloTabla(columnas_de_cuentas(), {}, {}, {}, this);
     const TablaArmada armada = armar_tabla(
-        modelo_, [this] { abonar_al_total(); }, {}, true, this);
+        modelo_, a_salvo(this, QStringLiteral("No se pudo abonar"), [this] { abonar_al_total(); }),
+        {}, true, this);
     tabla = armada.tabla;
     proxy_ = armada.proxy;
     cuerpo->addWidget(tabla, 1);
@@ -310,13 +314,18 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget *padre, Database &db,
     otros->addWidget(boton_cerrar);
     cuerpo->addLayout(otros);
 
-    connect(boton_abonar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::abonar_al_total);
-    connect(boton_notificar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::notificar);
+    connect(boton_abonar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo abonar"), [this] { abonar_al_total(); }));
+    connect(boton_notificar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Notificación"), [this] { notificar(); }));
     connect(boton_historial_cliente, &QPushButton::clicked, this,
-            &DialogoCuentasPorCobrar::historial_del_cliente);
-    connect(boton_historial, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::historial_de_pagos);
-    connect(boton_modificar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::modificar_deuda);
-    connect(boton_capturar, &QPushButton::clicked, this, &DialogoCuentasPorCobrar::capturar_deudas);
+            a_salvo(this, QStringLiteral("Historial del cliente"), [this] { historial_del_cliente(); }));
+    connect(boton_historial, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Historial de pagos"), [this] { historial_de_pagos(); }));
+    connect(boton_modificar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { modificar_deuda(); }));
+    connect(boton_capturar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo guardar"), [this] { capturar_deudas(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::reject);
 
     refrescar();
@@ -331,9 +340,14 @@ void DialogoCuentasPorCobrar::refrescar()
 {
     try {
         grupos = cuentas_por_cliente(db_);
-    } catch (const std::exception &e) {
+    } catch (...) {
+        // Not "0 clientes, $0.00 en la calle": the footer says the list could not be read.
         grupos.clear();
-        showerror(QStringLiteral("Cuentas por cobrar"), texto_del_error(e), this);
+        modelo_->poner({});
+        const QString motivo = texto_de_la_falla(std::current_exception());
+        pie->setText(QStringLiteral("⚠ No se pudo leer las cuentas por cobrar: %1").arg(motivo));
+        showerror(QStringLiteral("Cuentas por cobrar"), motivo, this);
+        return;
     }
     Filas filas;
     int n_cuentas = 0;
@@ -386,10 +400,40 @@ void DialogoCuentasPorCobrar::abonar_al_total()
     }
     DialogoRegistrarAbono dialogo(this, texto_de(*grupo, "cliente"), numero_de(*grupo, "saldo"),
                                   QStringLiteral("Abonar al total"), cuentas_del_grupo(*grupo));
+    // Recorded from inside the amount dialog, which stays open with the amount when it fails.
+    QList<Registro> partes;
+    dialogo.escribir = [this, &grupo, &partes](double monto, const QString &metodo, QWidget *donde) {
+        return escribir_abono(*grupo, monto, metodo, donde, partes);
+    };
     dialogo.exec();
-    if (!dialogo.resultado)
+    if (!dialogo.resultado) {
+        // A refusal may have come from figures that changed meanwhile; the customer stays chosen
+        // for the next try.
+        refrescar();
+        elegir(texto_de(*grupo, "clave"));
         return;
-    cobrar_al_total(*grupo, dialogo.resultado->first, dialogo.resultado->second);
+    }
+    entregar_comprobante(*grupo, partes, dialogo.resultado->second);
+}
+
+bool DialogoCuentasPorCobrar::escribir_abono(const Registro &grupo, double monto,
+                                             const QString &metodo, QWidget *donde,
+                                             QList<Registro> &partes)
+{
+    try {
+        partes = db_.abonar_al_total(cuentas_del_grupo(grupo), monto, metodo, usuario());
+        return true;
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo abonar"), e.mensaje(), donde);
+    } catch (const ErrorBaseDatos &e) {
+        showerror(QStringLiteral("No se pudo abonar"),
+                  e.es_bloqueo() ? BD_OCUPADA + QStringLiteral("\n\nDetalle: ") + e.mensaje()
+                                 : texto_del_error(e),
+                  donde);
+    } catch (...) {
+        mostrar_falla(QStringLiteral("No se pudo abonar"), std::current_exception(), donde);
+    }
+    return false;
 }
 
 // The group is taken by value: refrescar() replaces the rows it may have come from.
@@ -398,25 +442,17 @@ std::optional<Registro> DialogoCuentasPorCobrar::cobrar_al_total(Registro grupo,
                                                                  const QString &metodo)
 {
     QList<Registro> partes;
-    try {
-        partes = db_.abonar_al_total(cuentas_del_grupo(grupo), monto, metodo, usuario());
-    } catch (const ErrorValidacion &e) {
-        showerror(QStringLiteral("No se pudo abonar"), e.mensaje(), this);
-        refrescar();
-        return std::nullopt;
-    } catch (const ErrorBaseDatos &e) {
-        showerror(QStringLiteral("No se pudo abonar"),
-                  e.es_bloqueo() ? BD_OCUPADA + QStringLiteral("\n\nDetalle: ") + e.mensaje()
-                                 : texto_del_error(e),
-                  this);
-        refrescar();
-        return std::nullopt;
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo abonar"), texto_del_error(e), this);
+    if (!escribir_abono(grupo, monto, metodo, this, partes)) {
         refrescar();
         return std::nullopt;
     }
+    return entregar_comprobante(grupo, partes, metodo);
+}
 
+Registro DialogoCuentasPorCobrar::entregar_comprobante(const Registro &grupo,
+                                                       const QList<Registro> &partes,
+                                                       const QString &metodo)
+{
     refrescar();
     double queda = 0.0;
     const QString clave = texto_de(grupo, "clave");
@@ -428,6 +464,7 @@ std::optional<Registro> DialogoCuentasPorCobrar::cobrar_al_total(Registro grupo,
     try {
         cobro = nombre_de_quien_cobra(db_, usuario());
     } catch (const std::exception &) {
+        // The payment is recorded: its receipt names the login when the full name is unreadable.
         cobro = usuario();
     }
     const Registro comprobante = armar_comprobante(grupo, partes, metodo, cobro, queda);

@@ -41,6 +41,9 @@ public:
 
     // Nothing when cancelled, else (amount, method).
     std::optional<std::pair<double, QString>> resultado;
+    // When set, "Registrar" records the payment through it before closing: false (the failure
+    // already shown over the dialog given) keeps the dialog open with what was typed.
+    std::function<bool(double monto, const QString &metodo, QWidget *donde)> escribir;
 
     CampoDinero *campo_monto = nullptr;
     QComboBox *combo_metodo = nullptr;
@@ -100,6 +103,12 @@ public:
 
 private:
     QString usuario() const;
+    // Records the payment to the group's total into `partes`; a failure is shown over `donde`.
+    bool escribir_abono(const Registro &grupo, double monto, const QString &metodo, QWidget *donde,
+                        QList<Registro> &partes);
+    // After a payment was recorded: the list again, and the receipt.
+    Registro entregar_comprobante(const Registro &grupo, const QList<Registro> &partes,
+                                  const QString &metodo);
 
     Database &db_;
     EmpleadoGetter empleado_getter_;

@@ -5,6 +5,7 @@
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
 #include "qt_ui/caja/cliente_rapido_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -187,13 +188,15 @@ DialogoModificarDeuda::DialogoModificarDeuda(QWidget *padre, Database &db, const
     try {
         sin_abonos = db_.listar_abonos_deuda_inicial(entero_de(deuda_, "id")).isEmpty();
     } catch (const std::exception &) {
+        // A debt whose payments cannot be read counts as having some: it is not offered for removal.
         sin_abonos = false;
     }
     if (sin_abonos) {
         boton_quitar = boton_de_dialogo(QStringLiteral("Quitar deuda"), QString(PELIGRO),
                                         QStringLiteral("white"), 36, this);
         pie->addWidget(boton_quitar);
-        connect(boton_quitar, &QPushButton::clicked, this, &DialogoModificarDeuda::quitar);
+        connect(boton_quitar, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se quitó"), [this] { quitar(); }));
     }
     pie->addStretch();
     boton_guardar = boton_de_dialogo(QStringLiteral("Guardar corrección"), QString(EXITO),
@@ -203,7 +206,8 @@ DialogoModificarDeuda::DialogoModificarDeuda(QWidget *padre, Database &db, const
     pie->addWidget(boton_guardar);
     pie->addWidget(cancelar);
     cuerpo->addLayout(pie);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoModificarDeuda::guardar);
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se corrigió"), [this] { guardar(); }));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     monto->setFocus();
 }
@@ -452,11 +456,13 @@ DialogoCapturarDeudas::DialogoCapturarDeudas(QWidget *padre, Database &db,
     botones->addWidget(boton_cerrar);
     cuerpo->addLayout(botones);
 
-    connect(nuevo, &QPushButton::clicked, this, &DialogoCapturarDeudas::cliente_nuevo);
+    connect(nuevo, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Capturar deudas anteriores"), [this] { cliente_nuevo(); }));
     connect(agregar_b, &QPushButton::clicked, this, &DialogoCapturarDeudas::agregar);
     connect(nota, &QLineEdit::returnPressed, this, &DialogoCapturarDeudas::agregar);
     connect(quitar_b, &QPushButton::clicked, this, &DialogoCapturarDeudas::quitar_de_la_lista);
-    connect(boton_guardar, &QPushButton::clicked, this, &DialogoCapturarDeudas::guardar_todo);
+    connect(boton_guardar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se guardó nada"), [this] { guardar_todo(); }));
     connect(boton_cerrar, &QPushButton::clicked, this, &DialogoCapturarDeudas::reject);
     cargar_clientes();
     refrescar();
@@ -585,8 +591,8 @@ void DialogoCapturarDeudas::guardar_todo()
         return;
     try {
         db_.registrar_deudas_iniciales(pendientes, empleado_getter_ ? empleado_getter_() : QString());
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se guardó nada"), texto_del_error(e), this);
+    } catch (...) {
+        mostrar_falla(QStringLiteral("No se guardó nada"), std::current_exception(), this);
         return;
     }
     const qsizetype n = pendientes.size();

@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/pie_guardar_qt.h"
@@ -114,10 +115,13 @@ void TabEmpleados::poner_botones(QHBoxLayout *barra_)
     boton_editar = boton(QStringLiteral("Editar"), QString(AZUL_SUAVE), PRIMARIO_OSCURO());
     boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO));
     boton_inactivos = boton(QStringLiteral("🗑 Inactivos"), QString(FONDO_ALT), QString(TEXTO_BOTON_NEUTRO));
-    connect(boton_agregar, &QPushButton::clicked, this, &TabEmpleados::agregar);
-    connect(boton_editar, &QPushButton::clicked, this, &TabEmpleados::editar);
-    connect(boton_eliminar, &QPushButton::clicked, this, &TabEmpleados::eliminar);
-    connect(boton_inactivos, &QPushButton::clicked, this, &TabEmpleados::inactivos);
+    const QString no_se_guardo = QStringLiteral("No se pudo guardar");
+    connect(boton_agregar, &QPushButton::clicked, this, a_salvo(this, no_se_guardo, [this] { agregar(); }));
+    connect(boton_editar, &QPushButton::clicked, this, a_salvo(this, no_se_guardo, [this] { editar(); }));
+    connect(boton_eliminar, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
+    connect(boton_inactivos, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Empleados inactivos"), [this] { inactivos(); }));
     poner_botones_en_la_barra(barra_,
                               {boton_agregar, boton_editar, boton_eliminar, boton_inactivos},
                               pantalla_estrecha());
@@ -185,8 +189,12 @@ void TabEmpleados::eliminar()
         return;
     try {
         db.eliminar_empleado(elegido->entero(QStringLiteral("id")), usuario());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
+        // Nothing changed: the employee stays chosen for the next try.
         showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+        return;
     }
     tabla->clearSelection();
     recargar();
@@ -287,7 +295,7 @@ void FormularioEmpleado::guardar()
         if (e.es_unicidad() || e.mensaje().contains(QStringLiteral("UNIQUE")))
             showerror(QStringLiteral("Error"), QStringLiteral("Ya existe un empleado con ese usuario."), this);
         else
-            showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(e.mensaje()), this);
+            showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
         return;
     } catch (const std::exception &e) {
         showerror(QStringLiteral("Error"), QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
@@ -331,6 +339,7 @@ void DialogoEmpleadosInactivos::refrescar()
             if (!es_activo(e))
                 filas << e;
     } catch (const std::exception &) {
+        // By this window's rule a failure to read the inactive employees shows an empty table.
         filas.clear();
     }
     modelo->poner(filas);
@@ -355,8 +364,12 @@ void DialogoEmpleadosInactivos::eliminar_para_siempre()
     try {
         db_.eliminar_empleado_permanente(fila->entero(QStringLiteral("id")),
                                          empleado_getter_ ? empleado_getter_() : QString());
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
+        // Nothing changed: the employee stays chosen for the next try.
         showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+        return;
     }
     refrescar();
 }

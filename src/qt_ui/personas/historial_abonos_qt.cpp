@@ -4,6 +4,7 @@
 #include "database/funciones.h"
 #include "nucleo/errores.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -154,12 +155,16 @@ DialogoHistorialAbonos::DialogoHistorialAbonos(QWidget *padre, Database &db,
             for (const Registro &c : cliente_->at("cuentas"))
                 cuentas_actuales << c;
         Filas correcciones;
+        QString falla_correcciones;
         try {
             for (const Registro &c : historial_abonos::filas_de_correcciones(
                      db_.listar_correcciones_deuda(entero_de(*cliente_, "cliente_id")), cuentas_actuales))
                 correcciones << fila_de(c);
-        } catch (const std::exception &) {
+        } catch (...) {
+            // Not "sin correcciones": the line under the table says they could not be read.
             correcciones.clear();
+            falla_correcciones = QStringLiteral("⚠ No se pudo leer las correcciones: %1")
+                                     .arg(texto_de_la_falla(std::current_exception()));
         }
         modelo_correcciones = new ModeloTabla(
             {Columna{.etiqueta = QStringLiteral("Fecha"), .dibujar = fecha_corta, .ancho = 140,
@@ -175,7 +180,8 @@ DialogoHistorialAbonos::DialogoHistorialAbonos(QWidget *padre, Database &db,
         tabla_c->setMinimumHeight(110);
         cuerpo->addWidget(tabla_c);
         ayuda_correcciones = texto_con_rol(
-            correcciones.isEmpty()
+            !falla_correcciones.isEmpty() ? falla_correcciones
+            : correcciones.isEmpty()
                 ? QStringLiteral("Sin correcciones: sus deudas siguen como se capturaron.")
                 : QStringLiteral("%1 corrección(es).").arg(correcciones.size()),
             QStringLiteral("ayuda"), this);
@@ -190,7 +196,8 @@ DialogoHistorialAbonos::DialogoHistorialAbonos(QWidget *padre, Database &db,
     botones->addStretch();
     botones->addWidget(cerrar);
     cuerpo->addLayout(botones);
-    connect(imprimir_b, &QPushButton::clicked, this, &DialogoHistorialAbonos::imprimir);
+    connect(imprimir_b, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo armar el historial"), [this] { imprimir(); }));
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     refrescar();
 }
@@ -245,8 +252,13 @@ void DialogoHistorialAbonos::refrescar()
     QList<Registro> filas;
     try {
         filas = pagos();
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("Historial de pagos"), texto_del_error(e), this);
+    } catch (...) {
+        // Not "0 pago(s)": the footer says the history could not be read.
+        const QString motivo = texto_de_la_falla(std::current_exception());
+        modelo->poner({});
+        pie->setText(QStringLiteral("⚠ No se pudo leer el historial de pagos: %1").arg(motivo));
+        showerror(QStringLiteral("Historial de pagos"), motivo, this);
+        return;
     }
     Filas vista;
     for (const Registro &r : filas)

@@ -5,6 +5,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/celdas_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -153,16 +154,20 @@ void TabClientes::poner_botones(QHBoxLayout *)
         boton_eliminar = boton(QStringLiteral("Eliminar"), QString(PELIGRO));
     boton_bajas = boton(QStringLiteral("🗑 Dados de baja"), QString(FONDO_ALT),
                         QString(TEXTO_BOTON_NEUTRO));
-    connect(boton_agregar, &QPushButton::clicked, this, &TabClientes::agregar);
-    connect(boton_editar, &QPushButton::clicked, this, &TabClientes::editar);
-    connect(boton_historial, &QPushButton::clicked, this, &TabClientes::historial);
-    connect(boton_bajas, &QPushButton::clicked, this, &TabClientes::dados_de_baja);
+    const QString no_se_guardo = QStringLiteral("No se pudo guardar");
+    connect(boton_agregar, &QPushButton::clicked, this, a_salvo(this, no_se_guardo, [this] { agregar(); }));
+    connect(boton_editar, &QPushButton::clicked, this, a_salvo(this, no_se_guardo, [this] { editar(); }));
+    connect(boton_historial, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Historial de compras"), [this] { historial(); }));
+    connect(boton_bajas, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("Clientes dados de baja"), [this] { dados_de_baja(); }));
     // Beside the search box the five buttons would not fit: they go in the rows below it
     // (placed in tras_preparar, once the bar sits in the screen's layout), three to a row on a
     // netbook.
     QList<QPushButton *> botones{boton_agregar, boton_editar, boton_historial};
     if (boton_eliminar) {
-        connect(boton_eliminar, &QPushButton::clicked, this, &TabClientes::eliminar);
+        connect(boton_eliminar, &QPushButton::clicked, this,
+                a_salvo(this, QStringLiteral("No se pudo eliminar"), [this] { eliminar(); }));
         botones << boton_eliminar;
     }
     botones << boton_bajas;
@@ -238,7 +243,9 @@ void TabClientes::eliminar()
     } catch (const ErrorValidacion &e) {
         showerror(QStringLiteral("No se pudo eliminar"), e.mensaje(), this);
     } catch (const std::exception &e) {
+        // Nothing changed: the customer stays chosen for the next try.
         showerror(QStringLiteral("No se pudo eliminar"), texto_del_error(e), this);
+        return;
     }
     tabla->clearSelection();
     recargar();
@@ -419,7 +426,8 @@ void FormularioCliente::guardar()
         showerror(QStringLiteral("Error de validación"), e.mensaje(), this);
         return;
     } catch (const std::exception &e) {
-        showerror(QStringLiteral("Error de validación"), texto_del_error(e), this);
+        // Not a broken rule: the store itself failed (another register holding the file).
+        showerror(QStringLiteral("No se pudo guardar"), texto_del_error(e), this);
         return;
     }
     guardado = true;
@@ -441,6 +449,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
     Filas ventas;
     qint64 num = 0;
     double total = 0.0;
+    QString falla;
     try {
         const Registro h = db.historial_compras_cliente(cliente.entero(QStringLiteral("id")));
         if (h.contains("ventas") && h.at("ventas").is_array())
@@ -452,15 +461,17 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
             }
         num = entero_de(h, "num_compras");
         total = numero_de(h, "total_gastado");
-    } catch (const std::exception &) {
+    } catch (...) {
+        // Not "0 compras, $0.00": the summary says the history could not be read.
         ventas.clear();
-        num = 0;
-        total = 0.0;
+        falla = texto_de_la_falla(std::current_exception());
     }
-    resumen = texto_con_rol(QStringLiteral("%1 compras registradas · %2 gastados en total")
-                                .arg(num)
-                                .arg(formato_dinero(total)),
-                            QStringLiteral("etiqueta"), this);
+    resumen = texto_con_rol(
+        falla.isEmpty() ? QStringLiteral("%1 compras registradas · %2 gastados en total")
+                              .arg(num)
+                              .arg(formato_dinero(total))
+                        : QStringLiteral("⚠ No se pudo leer el historial de compras: %1").arg(falla),
+        QStringLiteral("etiqueta"), this);
     cuerpo->addWidget(resumen);
     modelo = new ModeloTabla(
         {Columna{.etiqueta = QStringLiteral("Fecha"),
@@ -484,7 +495,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget *padre, Database &db, c
         QStringLiteral("Este cliente no tiene compras asociadas todavía. Solo se vinculan las ventas "
                        "hechas eligiéndolo por su nombre al momento de cobrar."),
         QStringLiteral("ayuda"), this);
-    sin_compras->setVisible(ventas.isEmpty());
+    sin_compras->setVisible(ventas.isEmpty() && falla.isEmpty());
     cuerpo->addWidget(sin_compras);
     cuerpo->addSpacing(12);
     auto *pie = new QHBoxLayout();
@@ -528,6 +539,7 @@ void DialogoClientesInactivos::refrescar()
     try {
         filas = db_.listar_clientes_inactivos();
     } catch (const std::exception &) {
+        // By this window's rule a failure to read the deactivated customers shows an empty table.
         filas.clear();
     }
     modelo->poner(filas);
@@ -550,9 +562,13 @@ void DialogoClientesInactivos::reactivar()
     try {
         db_.reactivar_cliente(fila->entero(QStringLiteral("id")),
                               empleado_getter_ ? empleado_getter_() : QString());
-    } catch (const std::exception &e) {
-        showerror(QStringLiteral("No se pudo reactivar"), texto_del_error(e), this);
+    } catch (const ErrorValidacion &e) {
+        showerror(QStringLiteral("No se pudo reactivar"), e.mensaje(), this);
         refrescar();
+        return;
+    } catch (const std::exception &e) {
+        // Nothing changed: the customer stays chosen for the next try.
+        showerror(QStringLiteral("No se pudo reactivar"), texto_del_error(e), this);
         return;
     }
     refrescar();

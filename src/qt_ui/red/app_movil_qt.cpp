@@ -5,6 +5,7 @@
 #include "nucleo/paleta.h"
 #include "red/movil.h"
 #include "red/servidor_movil.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
@@ -187,11 +188,13 @@ TabAppMovil::TabAppMovil(Database &db, servidor_movil::ServidorMovil *servidor, 
     estado = ayuda(QString(), grupo);
     g->addWidget(estado);
     boton_principal = boton(QString(), PRIMARIO(), QStringLiteral("white"), 34, grupo);
-    connect(boton_principal, &QPushButton::clicked, this, &TabAppMovil::_alternar_codigo);
+    connect(boton_principal, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo mostrar el código"), [this] { _alternar_codigo(); }));
     g->addWidget(boton_principal);
     boton_desvincular = boton(QStringLiteral("Desvincular todos los teléfonos…"), QString(FONDO_ALT),
                               QString(TEXTO_BOTON_NEUTRO), 34, grupo);
-    connect(boton_desvincular, &QPushButton::clicked, this, &TabAppMovil::_desvincular_todos);
+    connect(boton_desvincular, &QPushButton::clicked, this,
+            a_salvo(this, QStringLiteral("No se pudo desvincular"), [this] { _desvincular_todos(); }));
     g->addWidget(boton_desvincular);
     izquierda->addWidget(grupo);
 

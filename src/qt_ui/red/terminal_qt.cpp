@@ -7,6 +7,7 @@
 #include "nucleo/registro.h"
 #include "nucleo/unidades.h"
 #include "qt_ui/caja/dialogo_cantidad_qt.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -149,10 +150,11 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
     etiqueta_buscar->setObjectName(QStringLiteral("etiqueta"));
     buscador = new QLineEdit(cuerpo);
     buscador->setPlaceholderText(QStringLiteral("Pasa el lector, o teclea el nombre y Enter"));
-    connect(buscador, &QLineEdit::returnPressed, this, [this] { _buscar(); });
+    const QString no_se_busco = QStringLiteral("No se pudo buscar");
+    connect(buscador, &QLineEdit::returnPressed, this, a_salvo(this, no_se_busco, [this] { _buscar(); }));
     fila_busqueda->addWidget(etiqueta_buscar);
     fila_busqueda->addWidget(buscador, 1);
-    fila_busqueda->addWidget(_boton(QStringLiteral("Buscar"), PRIMARIO(), [this] { _buscar(); }, this));
+    fila_busqueda->addWidget(_boton(QStringLiteral("Buscar"), PRIMARIO(), a_salvo(this, no_se_busco, [this] { _buscar(); }), this));
     col->addLayout(fila_busqueda);
 
     const QList<Columna> columnas_resultados{
@@ -192,7 +194,8 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
 
     auto *fila_agregar = new QHBoxLayout;
     fila_agregar->addWidget(
-        _boton(QStringLiteral("Agregar al ticket"), PRIMARIO(), [this] { _agregar_elegido(); }, this));
+        _boton(QStringLiteral("Agregar al ticket"), PRIMARIO(),
+               a_salvo(this, QStringLiteral("No se pudo agregar"), [this] { _agregar_elegido(); }), this));
     nota_sin_red = new QLabel(cuerpo);
     nota_sin_red->setObjectName(QStringLiteral("ayuda"));
     nota_sin_red->setWordWrap(true);
@@ -243,7 +246,8 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
     const QString neutro = QString(TEXTO_BOTON_NEUTRO);
     pie->addWidget(_boton(QStringLiteral("Quitar"), QString(FONDO_ALT), [this] { _quitar(); }, this, neutro));
     pie->addWidget(_boton(QStringLiteral("Vaciar"), QString(FONDO_ALT), [this] { _vaciar(); }, this, neutro));
-    boton_cobrar = _boton(QStringLiteral("COBRAR"), QString(EXITO), [this] { _cobrar(); }, this);
+    boton_cobrar = _boton(QStringLiteral("COBRAR"), QString(EXITO),
+                          a_salvo(this, QStringLiteral("No se cobró"), [this] { _cobrar(); }), this);
     pie->addWidget(boton_cobrar);
     col->addLayout(pie);
 
@@ -252,11 +256,13 @@ VentanaTerminal::VentanaTerminal(std::shared_ptr<cliente_caja::Terminal> termina
     aviso_pendientes->setObjectName(QStringLiteral("ayuda"));
     aviso_pendientes->setWordWrap(true);
     abajo->addWidget(aviso_pendientes, 1);
-    boton_entregar = _boton(QStringLiteral("Entregar ahora"), QString(FONDO_ALT), [this] { _entregar(); },
+    boton_entregar = _boton(QStringLiteral("Entregar ahora"), QString(FONDO_ALT),
+                            a_salvo(this, QStringLiteral("No se pudo entregar"), [this] { _entregar(); }),
                             this, neutro);
     abajo->addWidget(boton_entregar);
     abajo->addWidget(
-        _boton(QStringLiteral("Vincular…"), QString(FONDO_ALT), [this] { _vincular(); }, this, neutro));
+        _boton(QStringLiteral("Vincular…"), QString(FONDO_ALT),
+               a_salvo(this, QStringLiteral("No se pudo vincular"), [this] { _vincular(); }), this, neutro));
     col->addLayout(abajo);
 
     setCentralWidget(central);

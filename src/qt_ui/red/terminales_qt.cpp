@@ -4,6 +4,7 @@
 #include "nucleo/errores.h"
 #include "nucleo/numeros.h"
 #include "nucleo/paleta.h"
+#include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -166,10 +168,15 @@ DialogoTerminales::DialogoTerminales(QWidget *padre, Database &db,
     try {
         casilla->setChecked(servidor_cobranza::terminales_activas(db_));
     } catch (...) {
+        // An unreadable switch is not "off": the box cannot be trusted, nor clicked over it.
+        falla_del_interruptor_ = QStringLiteral("⚠ No se pudo leer si está encendido: %1")
+                                     .arg(texto_de_la_falla(std::current_exception()));
+        casilla->setEnabled(false);
     }
     connect(casilla, &QCheckBox::toggled, this, &DialogoTerminales::_alternar);
-    connect(boton_generar, &QPushButton::clicked, this, &DialogoTerminales::_generar);
-    connect(nombre, &QLineEdit::returnPressed, this, &DialogoTerminales::_generar);
+    const auto generar = a_salvo(this, QStringLiteral("No se pudo generar"), [this] { _generar(); });
+    connect(boton_generar, &QPushButton::clicked, this, generar);
+    connect(nombre, &QLineEdit::returnPressed, this, generar);
     connect(boton_copiar, &QPushButton::clicked, this, &DialogoTerminales::_copiar);
     connect(boton_cerrar, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -185,9 +192,17 @@ void DialogoTerminales::_alternar(bool marcado)
         servidor_cobranza::activar_terminales(db_, marcado);
         if (servidor_)
             servidor_->set_modo(servidor_cobranza::modo_de(db_));
-    } catch (const std::exception &e) {
+    } catch (...) {
+        // The box shows what is stored, not what was asked for.
+        {
+            const QSignalBlocker quieta(casilla);
+            casilla->setChecked(!marcado);
+        }
         showerror(QStringLiteral("No se pudo guardar"),
-                  QStringLiteral("No se pudo guardar: %1").arg(texto_del_error(e)), this);
+                  QStringLiteral("No se pudo guardar: %1").arg(texto_de_la_falla(std::current_exception())),
+                  this);
+        _pintar();
+        return;
     }
     if (!marcado)
         _esconder_codigo();
@@ -199,7 +214,9 @@ void DialogoTerminales::_pintar()
     const bool encendido = casilla->isChecked();
     nombre->setEnabled(encendido);
     boton_generar->setEnabled(encendido);
-    if (!encendido)
+    if (!falla_del_interruptor_.isEmpty())
+        estado->setText(falla_del_interruptor_);
+    else if (!encendido)
         estado->setText(QStringLiteral("Apagado. Ninguna otra computadora puede cobrar contra esta "
                                        "base, ni aunque tenga un código viejo."));
     else if (!servidor_ || !servidor_->encendido())
@@ -231,9 +248,10 @@ void DialogoTerminales::_generar()
             negocio, servidor_cobranza::clave_de_vinculacion(db_), QString(),
             servidor_cobranza::PUERTO_MOSTRADOR, quien, servidor_cobranza::MODO_CAJA);
         codigo->setPlainText(texto);
-    } catch (const std::exception &e) {
+    } catch (...) {
         showerror(QStringLiteral("No se pudo generar"),
-                  QStringLiteral("No se pudo generar el código: %1").arg(texto_del_error(e)),
+                  QStringLiteral("No se pudo generar el código: %1")
+                      .arg(texto_de_la_falla(std::current_exception())),
                   this);
         return;
     }
@@ -261,6 +279,7 @@ void DialogoTerminales::_refrescar_tabla()
     try {
         modelo->poner(ventas_por_terminal(db_));
     } catch (...) {
+        // By the dialog's own rule a failing sales query leaves the table empty, without a message.
         modelo->poner({});
     }
 }

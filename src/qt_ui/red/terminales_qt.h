@@ -55,4 +55,5 @@ private:
     QWidget *encabezado_ = nullptr;
     QWidget *cuerpo_ = nullptr;
     QVBoxLayout *capa_cuerpo_ = nullptr;
+    QString falla_del_interruptor_; // why the switch could not be read, when it could not
 };

@@ -123,13 +123,15 @@ void VentanaPrincipal::avisar_del_respaldo_externo()
     }
     if (!toca)
         return;
-    showinfo(QStringLiteral("Recordatorio de respaldo"),
-             QStringLiteral("El sistema hace copias de seguridad automáticas, pero todas quedan "
-                            "guardadas en esta misma computadora (carpeta «respaldos»).\n\nDe vez "
-                            "en cuando copia esa carpeta a una memoria USB, a un disco externo o a "
-                            "la nube — así no las pierdes si algo le llegara a pasar a este "
-                            "equipo."),
-             this);
+    // Right after login: the cashier's first scan goes to the counter, not to this notice.
+    avisar_sin_detener(
+        QStringLiteral("Recordatorio de respaldo"),
+        QStringLiteral("El sistema hace copias de seguridad automáticas, pero todas quedan "
+                       "guardadas en esta misma computadora (carpeta «respaldos»).\n\nDe vez "
+                       "en cuando copia esa carpeta a una memoria USB, a un disco externo o a "
+                       "la nube — así no las pierdes si algo le llegara a pasar a este "
+                       "equipo."),
+        this);
 }
 
 // ---- Closing ------------------------------------------------------------------------------

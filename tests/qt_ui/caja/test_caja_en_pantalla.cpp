@@ -46,9 +46,10 @@ protected:
     void SetUp() override
     {
         ConCaja::SetUp();
+        // Six figures in the total: its large type must not push "Finalizar venta" aside.
         for (int i = 0; i < 8; ++i)
-            articulo(QStringLiteral("Cuaderno profesional de raya %1").arg(i + 1), 35.0 + i, 50,
-                     QStringLiteral("7500%1").arg(i));
+            articulo(QStringLiteral("Cuaderno profesional de raya %1").arg(i + 1),
+                     11500.0 + 1111.0 * i, 50, QStringLiteral("7500%1").arg(i));
         abrir();
     }
     void TearDown() override

@@ -13,7 +13,22 @@
 #include "qt_ui/comun/modales.h"
 #include "qt_ui/kit/a_salvo_qt.h"
 #include "qt_ui/reportes/administracion_qt.h"
+#include "comun/secretos_prueba.h"
+#include "qt_ui/caja/bascula_qt.h"
+#include "qt_ui/caja/dialogo_config_ticket_qt.h"
+#include "qt_ui/caja/dialogo_impresoras_qt.h"
+#include "qt_ui/caja/dialogo_terminal_qt.h"
+#include "qt_ui/caja/mostrador_qt.h"
+#include "qt_ui/caja/tipos_mostrador_qt.h"
+#include "qt_ui/personas/cuentas_qt.h"
+#include "qt_ui/personas/deudas_qt.h"
+#include "qt_ui/personas/empleados_qt.h"
+#include "qt_ui/personas/personas_qt.h"
+#include "qt_ui/red/terminales_qt.h"
+#include "tienda/cuentas_comun.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -43,13 +58,35 @@ struct Escritura
 {
     const char *nombre;
     std::function<QWidget *()> abrir;
-    std::function<QPushButton *(QWidget *)> boton;
+    std::function<QAbstractButton *(QWidget *)> boton;
     QStringList preguntas;
     QString titulo;
     QString tabla;
     // What the window kept of what was typed, checked after the failure.
     std::function<bool(QWidget *)> conserva;
+    // How the rows counted in `tabla` change once it writes (a removal takes one away).
+    int cambio = 1;
+    // A dialog the action opens on top, answered by hand (its title, what to do with it).
+    QList<std::pair<QString, std::function<void(QWidget *)>>> respuestas = {};
 };
+
+// "Sí" to the questions of the action, and the answers it scripts for the dialogs it opens.
+void contestar(VigilanteDeModales &vigilante, const Escritura &e)
+{
+    for (const QString &p : e.preguntas)
+        vigilante.al_abrirse(p, responder_si);
+    for (const auto &[titulo, respuesta] : e.respuestas)
+        vigilante.al_abrirse(titulo, respuesta);
+}
+
+// A button of the window by its text, for windows that do not name theirs.
+QPushButton *boton_que_dice(QWidget *w, const QString &texto)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == texto)
+            return b;
+    return nullptr;
+}
 
 } // namespace
 
@@ -65,6 +102,28 @@ protected:
                             QStringLiteral("Efectivo"), CLIENTE_MOSTRADOR, 20.0,
                             QStringLiteral("beto"));
         db->agregar_servicio(QStringLiteral("Copia"), 1.5);
+        db->agregar_tipo_recarga(QStringLiteral("Telcel"), 5.0);
+        db->agregar_impresora(QStringLiteral("Caja"), QStringLiteral("termica_caja"), true);
+        db->agregar_impresora(QStringLiteral("Bodega"), QStringLiteral("laser_bodega"), false);
+        ana = db->agregar_cliente(QStringLiteral("Ana Ruiz"), QStringLiteral("5512340001"));
+        luis = db->agregar_cliente(QStringLiteral("Luis Mora"), QStringLiteral("5512340002"));
+        const qint64 olga = db->agregar_cliente(QStringLiteral("Olga Paz"), QStringLiteral("5512340003"));
+        db->eliminar_cliente(olga, QStringLiteral("beto"));
+        const auto deuda = [](qint64 cliente, double monto, const char *nota) {
+            Registro r = Registro::object();
+            r["cliente_id"] = cliente;
+            r["monto"] = monto;
+            r["fecha"] = "2026-01-05 10:00:00";
+            r["nota"] = nota;
+            return r;
+        };
+        db->registrar_deudas_iniciales({deuda(ana, 300.0, "Útiles de enero"),
+                                        deuda(luis, 80.0, "Copias")},
+                                       QStringLiteral("beto"));
+        const qint64 rosa = db->crear_empleado(QStringLiteral("rosa"), QStringLiteral("secreta3"),
+                                               QStringLiteral("Rosa Luna"), false);
+        db->editar_empleado(rosa, QStringLiteral("Rosa Luna"), false, false, QString(),
+                            QStringLiteral("beto"));
         // The store gives up on a held lock at once; the outcome is the same after 5 s.
         db->conn->ejecutar_script(QStringLiteral("PRAGMA busy_timeout = 20"));
     }
@@ -72,6 +131,7 @@ protected:
     QList<Escritura> escrituras()
     {
         Database &d = *db;
+        auto quedo = std::make_shared<bool>(false);
         return {
             {"devolución",
              [&d] {
@@ -161,6 +221,278 @@ protected:
                  return static_cast<TabMovimientos *>(w)->concepto->text() ==
                         QStringLiteral("Cambio del banco");
              }},
+            {"servicio editado",
+             [&d] {
+                 auto *w = new FormularioServicio(nullptr, d, d.listar_servicios().first());
+                 w->show();
+                 w->nombre->setText(QStringLiteral("Copia doble"));
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<FormularioServicio *>(w)->boton_guardar; }, {},
+             QStringLiteral("No se pudo guardar"), QStringLiteral("servicios WHERE nombre = 'Copia doble'"),
+             [](QWidget *w) {
+                 auto *f = static_cast<FormularioServicio *>(w);
+                 return f->nombre->text() == QStringLiteral("Copia doble") && !f->guardado;
+             }},
+            {"recarga",
+             [&d] {
+                 auto *w = new TabRecargas(d, [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->campo_monto()->poner_valor(100.0);
+                 w->campo_telefono()->setText(QStringLiteral("5512345678"));
+                 w->campo_confirmacion()->setText(QStringLiteral("5512345678"));
+                 return w;
+             },
+             [](QWidget *w) { return boton_que_dice(w, QStringLiteral("Registrar recarga")); },
+             {QStringLiteral("Confirmar recarga")}, QStringLiteral("No se pudo registrar"),
+             QStringLiteral("recargas"),
+             [](QWidget *w) {
+                 auto *t = static_cast<TabRecargas *>(w);
+                 return t->campo_telefono()->text() == QStringLiteral("5512345678") &&
+                        t->campo_monto()->valor() == 100.0;
+             }},
+            {"compañía de recarga nueva",
+             [&d] {
+                 auto *w = new FormularioTipo(
+                     nullptr, QStringLiteral("compañía"), std::nullopt,
+                     [&d](const QString &n, double c) { d.agregar_tipo_recarga(n, c); },
+                     QStringLiteral("No se pudo agregar"));
+                 w->show();
+                 w->nombre->setText(QStringLiteral("Bait"));
+                 w->comision->poner_valor(3.0);
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<FormularioTipo *>(w)->boton_guardar; }, {},
+             QStringLiteral("No se pudo agregar"), QStringLiteral("tipos_recarga"),
+             [](QWidget *w) {
+                 auto *f = static_cast<FormularioTipo *>(w);
+                 return f->nombre->text() == QStringLiteral("Bait") && f->comision->valor() == 3.0;
+             }},
+            {"báscula",
+             [&d] {
+                 auto *w = new DialogoBascula(nullptr, d);
+                 w->show();
+                 w->activa->setChecked(false);
+                 w->capacidad->setText(QStringLiteral("35"));
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoBascula *>(w)->boton_guardar; }, {},
+             QStringLiteral("Báscula"), QStringLiteral("config WHERE clave LIKE 'bascula_%'"),
+             [](QWidget *w) {
+                 return static_cast<DialogoBascula *>(w)->capacidad->text() == QStringLiteral("35");
+             },
+             8},
+            {"ticket",
+             [&d] {
+                 auto *w = new DialogoConfigTicket(nullptr, d);
+                 w->show();
+                 w->negrita->setChecked(!w->negrita->isChecked());
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoConfigTicket *>(w)->boton_guardar; }, {},
+             QStringLiteral("No se pudo guardar"), QStringLiteral("config WHERE clave = 'ticket_config'"),
+             [](QWidget *w) { return !static_cast<DialogoConfigTicket *>(w)->guardado; }},
+            {"impresora predeterminada",
+             [&d] {
+                 auto *w = new DialogoImpresoras(nullptr, d);
+                 w->show();
+                 w->tabla->selectRow(0); // "Bodega", first by name
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoImpresoras *>(w)->boton_predeterminada; }, {},
+             QStringLiteral("No se pudo guardar"),
+             QStringLiteral("impresoras WHERE predeterminada = 1 AND alias = 'Bodega'"),
+             [](QWidget *w) {
+                 return static_cast<DialogoImpresoras *>(w)->tabla->model()->rowCount() == 2;
+             }},
+            {"impresora eliminada",
+             [&d] {
+                 auto *w = new DialogoImpresoras(nullptr, d);
+                 w->show();
+                 w->tabla->selectRow(1);
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoImpresoras *>(w)->boton_eliminar; },
+             {QStringLiteral("Confirmar")}, QStringLiteral("No se pudo eliminar"),
+             QStringLiteral("impresoras"),
+             [](QWidget *w) {
+                 return static_cast<DialogoImpresoras *>(w)->tabla->model()->rowCount() == 2;
+             },
+             -1},
+            {"terminal de cobro",
+             [&d] {
+                 auto *w = new DialogoTerminal(nullptr, d);
+                 w->show();
+                 w->mp_token->setText(QStringLiteral("APP_USR-123"));
+                 w->mp_terminal->setText(QStringLiteral("PAX_A910__1"));
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoTerminal *>(w)->boton_guardar; }, {},
+             QStringLiteral("No se pudo guardar"), QStringLiteral("config WHERE clave = 'config_terminal'"),
+             [](QWidget *w) {
+                 auto *t = static_cast<DialogoTerminal *>(w);
+                 return t->mp_token->text() == QStringLiteral("APP_USR-123") && !t->guardado;
+             }},
+            {"cobrar desde otras computadoras",
+             [&d] {
+                 auto *w = new DialogoTerminales(nullptr, d, nullptr);
+                 w->show();
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoTerminales *>(w)->casilla; }, {},
+             QStringLiteral("No se pudo guardar"),
+             QStringLiteral("config WHERE clave = 'terminales_de_caja' AND valor = '1'"),
+             // The box shows what is stored, not what was clicked.
+             [](QWidget *w) { return !static_cast<DialogoTerminales *>(w)->casilla->isChecked(); }},
+            {"abono al total",
+             [&d, this] {
+                 auto *w = new DialogoCuentasPorCobrar(nullptr, d, [] { return QStringLiteral("beto"); });
+                 w->show();
+                 EXPECT_TRUE(w->elegir(texto_de(grupo_de(QStringLiteral("Ana Ruiz")), "clave")));
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoCuentasPorCobrar *>(w)->boton_abonar; }, {},
+             QStringLiteral("No se pudo abonar"), QStringLiteral("abonos_deuda_inicial"),
+             [quedo](QWidget *) { return *quedo; }, 1,
+             {{QStringLiteral("Abonar al total"), [quedo](QWidget *w) {
+                   auto *a = qobject_cast<DialogoRegistrarAbono *>(w);
+                   ASSERT_NE(a, nullptr);
+                   a->campo_monto->poner_valor(50.0);
+                   // Pressed once the watcher is free to answer the failure's box.
+                   QTimer::singleShot(0, a, [a, quedo] {
+                       a->boton_registrar->click();
+                       // A failure keeps the amount dialog open with the amount; it is then closed.
+                       if (a->isVisible()) {
+                           *quedo = a->campo_monto->valor() == 50.0;
+                           a->reject();
+                       }
+                   });
+               }}}},
+            {"corrección de una deuda",
+             [&d, this] {
+                 const Registro g = grupo_de(QStringLiteral("Ana Ruiz"));
+                 auto *w = new DialogoModificarDeuda(nullptr, d, g, g.at("cuentas")[0],
+                                                     [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->monto->poner_valor(350.0);
+                 w->motivo->setText(QStringLiteral("Faltaban unas copias"));
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoModificarDeuda *>(w)->boton_guardar; },
+             {QStringLiteral("Confirmar corrección")}, QStringLiteral("No se corrigió"),
+             QStringLiteral("correcciones_deuda"),
+             [](QWidget *w) {
+                 auto *m = static_cast<DialogoModificarDeuda *>(w);
+                 return m->motivo->text() == QStringLiteral("Faltaban unas copias") &&
+                        m->monto->valor() == 350.0 && !m->resultado;
+             }},
+            {"deuda quitada",
+             [&d, this] {
+                 const Registro g = grupo_de(QStringLiteral("Luis Mora"));
+                 auto *w = new DialogoModificarDeuda(nullptr, d, g, g.at("cuentas")[0],
+                                                     [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->motivo->setText(QStringLiteral("Se capturó dos veces"));
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoModificarDeuda *>(w)->boton_quitar; },
+             {QStringLiteral("Quitar deuda")}, QStringLiteral("No se quitó"),
+             QStringLiteral("deudas_iniciales"),
+             [](QWidget *w) {
+                 auto *m = static_cast<DialogoModificarDeuda *>(w);
+                 return m->motivo->text() == QStringLiteral("Se capturó dos veces") && !m->quitada;
+             },
+             -1},
+            {"deudas anteriores capturadas",
+             [&d] {
+                 auto *w = new DialogoCapturarDeudas(nullptr, d, [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->cliente->setCurrentIndex(w->cliente->findText(QStringLiteral("Luis Mora")));
+                 w->monto->poner_valor(45.0);
+                 w->nota->setText(QStringLiteral("Cartulinas"));
+                 w->agregar();
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<DialogoCapturarDeudas *>(w)->boton_guardar; },
+             {QStringLiteral("Confirmar")}, QStringLiteral("No se guardó nada"),
+             QStringLiteral("deudas_iniciales"),
+             [](QWidget *w) { return static_cast<DialogoCapturarDeudas *>(w)->pendientes.size() == 1; }},
+            {"cliente nuevo",
+             [&d] {
+                 auto *w = new FormularioCliente(nullptr, d);
+                 w->show();
+                 w->campos[0]->setText(QStringLiteral("Marta Gil"));
+                 w->campos[1]->setText(QStringLiteral("5512340009"));
+                 return w;
+             },
+             [](QWidget *w) { return boton_que_dice(w, QStringLiteral("Guardar")); }, {},
+             QStringLiteral("No se pudo guardar"), QStringLiteral("clientes"),
+             [](QWidget *w) {
+                 auto *f = static_cast<FormularioCliente *>(w);
+                 return f->campos[0]->text() == QStringLiteral("Marta Gil") && !f->guardado;
+             }},
+            {"cliente dado de baja",
+             [&d] {
+                 auto *w = new TabClientes(d, [] { return QStringLiteral("beto"); }, false, true);
+                 w->show();
+                 w->refrescar();
+                 w->tabla->selectRow(0);
+                 return w;
+             },
+             [](QWidget *w) { return static_cast<TabClientes *>(w)->boton_eliminar; },
+             {QStringLiteral("Confirmar")}, QStringLiteral("No se pudo eliminar"),
+             QStringLiteral("clientes WHERE activo = 0"),
+             [&d](QWidget *w) {
+                 // Still listed, and still chosen.
+                 auto *t = static_cast<TabClientes *>(w);
+                 return t->fila_elegida().has_value() &&
+                        t->tabla->model()->rowCount() ==
+                            d.conn->escalar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE activo = 1"))
+                                .toInt();
+             }},
+            {"cliente reactivado",
+             [&d] {
+                 auto *w = new DialogoClientesInactivos(nullptr, d, [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->tabla->selectRow(0);
+                 return w;
+             },
+             [](QWidget *w) { return boton_que_dice(w, QStringLiteral("Reactivar")); },
+             {QStringLiteral("Confirmar")}, QStringLiteral("No se pudo reactivar"),
+             QStringLiteral("clientes WHERE activo = 1"),
+             [](QWidget *w) {
+                 return static_cast<DialogoClientesInactivos *>(w)->modelo->rowCount() >= 1;
+             }},
+            {"empleado nuevo",
+             [&d] {
+                 auto *w = new FormularioEmpleado(nullptr, d, std::nullopt,
+                                                  [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->nombre->setText(QStringLiteral("Iván Sol"));
+                 w->usuario->setText(QStringLiteral("ivan"));
+                 w->contrasena->setText(QStringLiteral("secreta4"));
+                 w->repetida->setText(QStringLiteral("secreta4"));
+                 return w;
+             },
+             [](QWidget *w) { return boton_que_dice(w, QStringLiteral("Guardar")); }, {},
+             QStringLiteral("Error"), QStringLiteral("empleados"),
+             [](QWidget *w) {
+                 return static_cast<FormularioEmpleado *>(w)->usuario->text() == QStringLiteral("ivan");
+             }},
+            {"empleado borrado para siempre",
+             [&d] {
+                 auto *w = new DialogoEmpleadosInactivos(nullptr, d, [] { return QStringLiteral("beto"); });
+                 w->show();
+                 w->tabla->selectRow(0);
+                 return w;
+             },
+             [](QWidget *w) { return boton_que_dice(w, QStringLiteral("Eliminar para siempre")); },
+             {QStringLiteral("Eliminar permanentemente")}, QStringLiteral("No se pudo eliminar"),
+             QStringLiteral("empleados"),
+             [](QWidget *w) {
+                 return static_cast<DialogoEmpleadosInactivos *>(w)->modelo->rowCount() == 1;
+             },
+             -1},
             {"cierre de turno",
              [&d] {
                  auto *w = new DialogoCerrarTurno(nullptr, d, *d.turno_abierto());
@@ -178,7 +510,20 @@ protected:
         };
     }
 
+    // The group of the receivables that holds the customer, as the window lists it.
+    Registro grupo_de(const QString &cliente)
+    {
+        for (const Registro &g : cuentas::cuentas_por_cliente(*db))
+            if (texto_de(g, "cliente") == cliente)
+                return g;
+        ADD_FAILURE() << "sin cuentas de " << cliente.toStdString();
+        return Registro::object();
+    }
+
     qint64 lapiz = 0;
+    qint64 ana = 0;
+    qint64 luis = 0;
+    CarpetaDeSecretos secretos; // the terminal's token is protected under a key of the test's own
 };
 
 TEST_F(EscriturasBloqueadas, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
@@ -190,10 +535,14 @@ TEST_F(EscriturasBloqueadas, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
         {
             CandadoAjeno candado(ruta);
             VigilanteDeModales vigilante;
-            for (const QString &p : e.preguntas)
-                vigilante.al_abrirse(p, responder_si);
-            e.boton(ventana.get())->click();
-            EXPECT_EQ(vigilante.cuantas(e.titulo), 1) << vigilante.titulos().join(u'|').toStdString();
+            contestar(vigilante, e);
+            QAbstractButton *boton = e.boton(ventana.get());
+            ASSERT_NE(boton, nullptr);
+            ASSERT_TRUE(boton->isEnabled());
+            boton->click();
+            EXPECT_EQ(vigilante.cuantas(e.titulo), 1)
+                << vigilante.titulos().join(u'|').toStdString() << ": "
+                << vigilante.texto_de(vigilante.titulos().value(0)).toStdString();
             EXPECT_TRUE(vigilante.texto_de(e.titulo).contains(OCUPADA))
                 << vigilante.texto_de(e.titulo).toStdString();
             EXPECT_TRUE(ventana->isVisible());
@@ -203,11 +552,10 @@ TEST_F(EscriturasBloqueadas, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
         }
         // The lock is gone: the same window, as it was left, now writes.
         VigilanteDeModales vigilante;
-        for (const QString &p : e.preguntas)
-            vigilante.al_abrirse(p, responder_si);
+        contestar(vigilante, e);
         e.boton(ventana.get())->click();
         EXPECT_EQ(vigilante.cuantas(e.titulo), 0) << vigilante.texto_de(e.titulo).toStdString();
-        EXPECT_EQ(contar(e.tabla), antes + 1);
+        EXPECT_EQ(contar(e.tabla), antes + e.cambio);
     }
 }
 

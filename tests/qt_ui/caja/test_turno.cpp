@@ -1,6 +1,7 @@
 #include "caja/carrito.h"
 #include "qt_ui/caja/tienda_caja.h"
 #include "qt_ui/kit/campos_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/caja/turno_qt.h"
 
 #include <QDoubleSpinBox>
@@ -222,3 +223,47 @@ TEST_F(Turno, ElEfectivoQueDejanLasVentasACreditoTieneSuRenglon)
     d.contado->poner_valor(130.0);
     EXPECT_TRUE(d.cuadra());
 }
+
+// Every figure of the close-shift window whole on both screens and themes, with amounts of five
+// digits and more in each row: a label narrower than its text shows "$11,500.0(".
+class TurnoEnPantalla : public Turno, public ::testing::WithParamInterface<PantallaYTema>
+{
+};
+
+TEST_P(TurnoEnPantalla, ConCifrasGrandesCadaMontoSeVeEntero)
+{
+    const auto [pantalla, oscuro] = GetParam();
+    abrir(11500.0);
+    venta_en_efectivo(118750.0);
+    venta_en_efectivo(12345.0, QStringLiteral("Tarjeta"));
+    venta_en_efectivo(23456.0, QStringLiteral("Transferencia"));
+    const qint64 ana = db->agregar_cliente(QStringLiteral("Ana"), QStringLiteral("5512345678"));
+    const qint64 credito = venta_en_efectivo(45678.0, QStringLiteral("Abonos"), 11500.0, ana);
+    db->registrar_abono(credito, 11500.0, QStringLiteral("beto"));
+    db->registrar_movimiento_caja(QStringLiteral("ENTRADA"), 11500.0, QStringLiteral("Cambio del banco"),
+                                  QStringLiteral("beto"));
+    db->registrar_movimiento_caja(QStringLiteral("SALIDA"), 98765.43, QStringLiteral("Depósito"),
+                                  QStringLiteral("beto"));
+    const qint64 tipo = db->agregar_tipo_recarga(QStringLiteral("Telcel"), 2.0);
+    db->registrar_recarga(tipo, QStringLiteral("5511112222"), 11500.0, 120.0, QStringLiteral("beto"));
+
+    QWidget principal;
+    principal.setStyleSheet(hoja(oscuro));
+    ConPantalla con(pantalla);
+    DialogoCerrarTurno d(&principal, *db, *db->turno_abierto());
+    d.contado->poner_valor(d.esperado - 11500.55);
+    EXPECT_TRUE(d.linea_diferencia->text().startsWith(QStringLiteral("Faltan $11,500.55")))
+        << d.linea_diferencia->text().toStdString();
+    EXPECT_TRUE(cabe_en_pantalla(&d, pantalla));
+    int montos = 0;
+    for (const QLabel *l : d.findChildren<QLabel *>()) {
+        if (!l->isVisible() || !l->text().contains(u'$') || l->wordWrap())
+            continue;
+        ++montos;
+        EXPECT_LE(l->sizeHint().width(), l->width()) << l->text().toStdString();
+        EXPECT_LE(l->sizeHint().height(), l->height()) << l->text().toStdString();
+    }
+    EXPECT_GE(montos, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TurnoEnPantalla, pantallas_y_temas(), nombre_de_pantalla_y_tema);

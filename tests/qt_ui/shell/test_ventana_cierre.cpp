@@ -4,6 +4,7 @@
 #include "qt_ui/shell/barra_superior_qt.h"
 #include "qt_ui/shell/avisos_qt.h"
 #include "qt_ui/shell/login_qt.h"
+#include "qt_ui/caja/caja_qt.h"
 #include "tienda/respaldos.h"
 
 #include <QCloseEvent>
@@ -12,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -274,21 +277,68 @@ TEST_F(CierreTest, RespaldoPeriodicoDejaCorrerLosRelojesDeLaVentana)
     EXPECT_EQ(copia.contar_auditoria(), db->contar_auditoria());
 }
 
+// The backup reminders the window shows beside it: they stop nothing, so no modal watcher sees them.
+QList<QMessageBox *> recordatorios(VentanaPrincipal *v)
+{
+    QList<QMessageBox *> r;
+    for (QMessageBox *c : v->findChildren<QMessageBox *>())
+        if (c->isVisible() && c->windowTitle() == QStringLiteral("Recordatorio de respaldo"))
+            r << c;
+    return r;
+}
+
 TEST_F(CierreTest, RecordatorioDeRespaldoExternoCadaTreintaDias)
 {
     VentanaPrincipal *v = ventana(admin);
     v->avisar_del_respaldo_externo();
-    ASSERT_EQ(cajas.titulos(), QStringList{QStringLiteral("Recordatorio de respaldo")});
-    EXPECT_TRUE(cajas.texto_de(QStringLiteral("Recordatorio de respaldo"))
-                    .startsWith(QStringLiteral("El sistema hace copias de seguridad automáticas, "
-                                               "pero todas quedan guardadas en esta misma "
-                                               "computadora (carpeta «respaldos»).\n\n")));
+    ASSERT_EQ(recordatorios(v).size(), 1);
+    EXPECT_TRUE(recordatorios(v)[0]->text().startsWith(
+        QStringLiteral("El sistema hace copias de seguridad automáticas, pero todas quedan "
+                       "guardadas en esta misma computadora (carpeta «respaldos»).\n\n")));
+    EXPECT_TRUE(cajas.titulos().isEmpty());
     v->avisar_del_respaldo_externo();
-    EXPECT_EQ(cajas.titulos().size(), 1);
+    EXPECT_EQ(recordatorios(v).size(), 1);
     // A database that cannot be asked shows nothing.
     db->close();
     v->avisar_del_respaldo_externo();
-    EXPECT_EQ(cajas.titulos().size(), 1);
+    EXPECT_EQ(recordatorios(v).size(), 1);
+    // "Aceptar" takes it away.
+    recordatorios(v)[0]->button(QMessageBox::Ok)->click();
+    dejar_correr();
+    EXPECT_TRUE(recordatorios(v).isEmpty());
+}
+
+TEST_F(CierreTest, ElPrimerCodigoTrasEntrarVaALaCajaAunqueSalgaElRecordatorio)
+{
+    // The real counter, with an article whose code the reader sends.
+    ConFabrica caja_real{QStringLiteral("ventas"), [](const ArgumentosPantalla &a) -> QWidget * {
+                             return new TabVentas(a.db, a.empleado_getter, a.oscuro,
+                                                  a.on_venta_realizada);
+                         }};
+    Registro v7501 = Registro::object();
+    v7501["stock"] = 10.0;
+    v7501["codigo"] = "7501";
+    const qint64 lapiz = db->agregar_producto_con_variantes(
+        QStringLiteral("Lápiz HB"), QString(), QStringLiteral("Escritura"), 5.0, 8.0, QString(), {v7501});
+    const qint64 variante = db->listar_variantes_producto(lapiz).first().entero(QStringLiteral("id"));
+    abrir_turno();
+    // As the program starts once the login let the cashier in.
+    VentanaPrincipal *v = ventana(cajero);
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    v->avisar_del_respaldo_externo();
+    ASSERT_EQ(recordatorios(v).size(), 1);
+    auto *caja = qobject_cast<TabVentas *>(v->_pagina(QStringLiteral("ventas")));
+    ASSERT_NE(caja, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == caja->busqueda; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nadie");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7501"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(caja->carrito().size(), 1);
+    EXPECT_EQ(entero_de(caja->carrito()[0], "variante_id"), variante);
+    // The notice is still there to be read.
+    EXPECT_EQ(recordatorios(v).size(), 1);
 }
 
 // ---- User switch --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // typed, writes nothing, and works once the file is free again.
 #include "caja/carrito.h"
 #include "comun/candado_ajeno.h"
+#include "qt_ui/comun/escrituras_bloqueadas.h"
 #include "qt_ui/caja/cliente_rapido_qt.h"
 #include "qt_ui/caja/devolucion_qt.h"
 #include "qt_ui/caja/finalizar_venta_qt.h"
@@ -42,42 +43,6 @@
 #include <memory>
 
 namespace {
-
-const QString OCUPADA = QStringLiteral("La base de datos está ocupada");
-
-void responder_si(QWidget *w)
-{
-    if (auto *caja = qobject_cast<QMessageBox *>(w); caja && caja->button(QMessageBox::Yes))
-        caja->button(QMessageBox::Yes)->click();
-}
-
-// One writing action (in an order where each finds what it needs: the shift closes last): the
-// window with its fields filled, the button, what it asks first, the
-// title of its failure and the rows it would write.
-struct Escritura
-{
-    const char *nombre;
-    std::function<QWidget *()> abrir;
-    std::function<QAbstractButton *(QWidget *)> boton;
-    QStringList preguntas;
-    QString titulo;
-    QString tabla;
-    // What the window kept of what was typed, checked after the failure.
-    std::function<bool(QWidget *)> conserva;
-    // How the rows counted in `tabla` change once it writes (a removal takes one away).
-    int cambio = 1;
-    // A dialog the action opens on top, answered by hand (its title, what to do with it).
-    QList<std::pair<QString, std::function<void(QWidget *)>>> respuestas = {};
-};
-
-// "Sí" to the questions of the action, and the answers it scripts for the dialogs it opens.
-void contestar(VigilanteDeModales &vigilante, const Escritura &e)
-{
-    for (const QString &p : e.preguntas)
-        vigilante.al_abrirse(p, responder_si);
-    for (const auto &[titulo, respuesta] : e.respuestas)
-        vigilante.al_abrirse(titulo, respuesta);
-}
 
 // A button of the window by its text, for windows that do not name theirs.
 QPushButton *boton_que_dice(QWidget *w, const QString &texto)
@@ -528,35 +493,7 @@ protected:
 
 TEST_F(EscriturasBloqueadas, CadaEscrituraDiceQueNoPudoYSeQuedaComoEstaba)
 {
-    for (const Escritura &e : escrituras()) {
-        SCOPED_TRACE(e.nombre);
-        std::unique_ptr<QWidget> ventana(e.abrir());
-        const qint64 antes = contar(e.tabla);
-        {
-            CandadoAjeno candado(ruta);
-            VigilanteDeModales vigilante;
-            contestar(vigilante, e);
-            QAbstractButton *boton = e.boton(ventana.get());
-            ASSERT_NE(boton, nullptr);
-            ASSERT_TRUE(boton->isEnabled());
-            boton->click();
-            EXPECT_EQ(vigilante.cuantas(e.titulo), 1)
-                << vigilante.titulos().join(u'|').toStdString() << ": "
-                << vigilante.texto_de(vigilante.titulos().value(0)).toStdString();
-            EXPECT_TRUE(vigilante.texto_de(e.titulo).contains(OCUPADA))
-                << vigilante.texto_de(e.titulo).toStdString();
-            EXPECT_TRUE(ventana->isVisible());
-            EXPECT_TRUE(e.conserva(ventana.get()));
-            EXPECT_EQ(contar(e.tabla), antes);
-            EXPECT_FALSE(db->conn->en_transaccion());
-        }
-        // The lock is gone: the same window, as it was left, now writes.
-        VigilanteDeModales vigilante;
-        contestar(vigilante, e);
-        e.boton(ventana.get())->click();
-        EXPECT_EQ(vigilante.cuantas(e.titulo), 0) << vigilante.texto_de(e.titulo).toStdString();
-        EXPECT_EQ(contar(e.tabla), antes + e.cambio);
-    }
+    comprobar_escrituras(escrituras(), ruta, *db, [this](const QString &t) { return contar(t); });
 }
 
 TEST_F(EscriturasBloqueadas, AbrirElTurnoVuelveAPedirloConElMontoEscrito)
@@ -591,7 +528,7 @@ TEST_F(EscriturasBloqueadas, AbrirElTurnoVuelveAPedirloConElMontoEscrito)
     EXPECT_TRUE(abrir_turno(nullptr, *db, QStringLiteral("beto")));
     ASSERT_EQ(guion.vistos().size(), 4);
     EXPECT_EQ(guion.vistos()[2].titulo, QStringLiteral("No se pudo abrir el turno"));
-    EXPECT_TRUE(guion.vistos()[2].texto.contains(OCUPADA));
+    EXPECT_TRUE(guion.vistos()[2].texto.contains(TEXTO_DE_BASE_OCUPADA));
     EXPECT_DOUBLE_EQ(visto_la_segunda_vez, 300.0);
     EXPECT_DOUBLE_EQ(db->turno_abierto()->numero(QStringLiteral("monto_apertura")), 300.0);
 }
@@ -614,6 +551,6 @@ TEST(RedFinal, UnaFallaQueNadieAtendioSeMuestraYElProgramaSigue)
     EXPECT_FALSE(entregado);
     EXPECT_EQ(anidadas, 1);
     ASSERT_EQ(vigilante.cuantas(QStringLiteral("No se pudo completar la acción")), 1);
-    EXPECT_TRUE(vigilante.texto_de(QStringLiteral("No se pudo completar la acción")).contains(OCUPADA));
+    EXPECT_TRUE(vigilante.texto_de(QStringLiteral("No se pudo completar la acción")).contains(TEXTO_DE_BASE_OCUPADA));
     EXPECT_TRUE(entregar_sin_caer([] { return true; }));
 }

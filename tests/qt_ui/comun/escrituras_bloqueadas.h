@@ -8,6 +8,8 @@
 #include "database/database.h"
 #include "qt_ui/comun/modales.h"
 
+#include <QAbstractButton>
+#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 inline const QString TEXTO_DE_BASE_OCUPADA = QStringLiteral("La base de datos está ocupada");
 
@@ -26,17 +29,30 @@ struct Escritura
 {
     const char *nombre;
     std::function<QWidget *()> abrir;
-    std::function<QPushButton *(QWidget *)> boton;
+    std::function<QAbstractButton *(QWidget *)> boton;
     QStringList preguntas;
     QString titulo;
     QString tabla;
     std::function<bool(QWidget *)> conserva;
+    // How the rows counted in `tabla` change once it writes (a removal takes one away).
+    int cambio = 1;
+    // A dialog the action opens on top, answered by hand (its title, what to do with it).
+    QList<std::pair<QString, std::function<void(QWidget *)>>> respuestas = {};
 };
 
 inline void responder_si(QWidget *w)
 {
     if (auto *caja = qobject_cast<QMessageBox *>(w); caja && caja->button(QMessageBox::Yes))
         caja->button(QMessageBox::Yes)->click();
+}
+
+// "Sí" to the questions of the action, and the answers it scripts for the dialogs it opens.
+inline void contestar(VigilanteDeModales &vigilante, const Escritura &e)
+{
+    for (const QString &p : e.preguntas)
+        vigilante.al_abrirse(p, responder_si);
+    for (const auto &[titulo, respuesta] : e.respuestas)
+        vigilante.al_abrirse(titulo, respuesta);
 }
 
 // Every row in order, on the shop file at `ruta` whose store is `db`; `contar` counts rows.
@@ -47,17 +63,18 @@ inline void comprobar_escrituras(const QList<Escritura> &escrituras, const QStri
         SCOPED_TRACE(e.nombre);
         std::unique_ptr<QWidget> ventana(e.abrir());
         ventana->show();
-        QPushButton *boton = e.boton(ventana.get());
-        ASSERT_NE(boton, nullptr);
         const qint64 antes = contar(e.tabla);
         {
             CandadoAjeno candado(ruta);
             VigilanteDeModales vigilante;
-            for (const QString &p : e.preguntas)
-                vigilante.al_abrirse(p, responder_si);
+            contestar(vigilante, e);
+            QAbstractButton *boton = e.boton(ventana.get());
+            ASSERT_NE(boton, nullptr);
+            ASSERT_TRUE(boton->isEnabled());
             boton->click();
             EXPECT_EQ(vigilante.cuantas(e.titulo), 1)
-                << vigilante.titulos().join(u'|').toStdString();
+                << vigilante.titulos().join(u'|').toStdString() << ": "
+                << vigilante.texto_de(vigilante.titulos().value(0)).toStdString();
             EXPECT_TRUE(vigilante.texto_de(e.titulo).contains(TEXTO_DE_BASE_OCUPADA))
                 << vigilante.texto_de(e.titulo).toStdString();
             EXPECT_TRUE(ventana->isVisible());
@@ -65,11 +82,11 @@ inline void comprobar_escrituras(const QList<Escritura> &escrituras, const QStri
             EXPECT_EQ(contar(e.tabla), antes);
             EXPECT_FALSE(db.conn->en_transaccion());
         }
+        // The lock is gone: the same window, as it was left, now writes.
         VigilanteDeModales vigilante;
-        for (const QString &p : e.preguntas)
-            vigilante.al_abrirse(p, responder_si);
-        boton->click();
+        contestar(vigilante, e);
+        e.boton(ventana.get())->click();
         EXPECT_EQ(vigilante.cuantas(e.titulo), 0) << vigilante.texto_de(e.titulo).toStdString();
-        EXPECT_EQ(contar(e.tabla), antes + 1);
+        EXPECT_EQ(contar(e.tabla), antes + e.cambio);
     }
 }

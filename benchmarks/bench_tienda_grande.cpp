@@ -125,10 +125,19 @@ struct Abierta
     std::unique_ptr<VentanaPrincipal> ventana = entrar(db);
 };
 
+// Made on first use and closed before the application ends: a window outliving QApplication
+// would crash the run at exit.
+std::unique_ptr<Abierta> &abierta_guardada()
+{
+    static std::unique_ptr<Abierta> a;
+    return a;
+}
+
 Abierta &abierta()
 {
-    static Abierta a;
-    return a;
+    if (!abierta_guardada())
+        abierta_guardada() = std::make_unique<Abierta>();
+    return *abierta_guardada();
 }
 
 std::pair<QString, QString> anio()
@@ -395,5 +404,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    abierta_guardada().reset();
     return 0;
 }

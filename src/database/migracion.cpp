@@ -143,6 +143,10 @@ template <typename Rescate> bool recorrer(Conexion &cur, bool aplicar, Rescate r
     p.columnas("variantes", {{"controla_stock", "INTEGER NOT NULL DEFAULT 1"},
                              {"alerta_stock", "INTEGER NOT NULL DEFAULT 1"},
                              {"caducidad", "TEXT"}});
+    // Only the variants low on stock, in the order the list shows them: the list and its count
+    // read these few instead of every variant.
+    p.indice("idx_variantes_stock_bajo", "variantes (stock, id) WHERE activo = 1 "
+                                         "AND alerta_stock = 1 AND stock <= stock_minimo");
     p.columnas("proveedores", {{"es_ejemplo", "INTEGER NOT NULL DEFAULT 0"}});
     p.columnas("servicios", {{"es_ejemplo", "INTEGER NOT NULL DEFAULT 0"}});
     p.columnas("empleados", {{"permisos_json", "TEXT"}});

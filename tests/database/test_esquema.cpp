@@ -202,6 +202,7 @@ const QSet<QString> INDICES_ESPERADOS = {
     "idx_ventas_metodo_fecha",
     "idx_venta_detalle_vendidos",
     "idx_ventas_fecha_importes",
+    "idx_variantes_stock_bajo",
 };
 
 const QSet<QString> LLAVES_ESPERADAS = {
@@ -243,7 +244,7 @@ TEST_F(ConBaseDatos, ArchivoNuevoTieneLasTablasYLosIndicesDelFormato)
         esperadas.insert(it.key());
     ASSERT_EQ(esperadas.size(), 36);
     EXPECT_EQ(tablas(c), esperadas);
-    ASSERT_EQ(INDICES_ESPERADOS.size(), 43);
+    ASSERT_EQ(INDICES_ESPERADOS.size(), 44);
     EXPECT_EQ(indices_idx(c), INDICES_ESPERADOS);
     EXPECT_EQ(llaves_foraneas(c), LLAVES_ESPERADAS);
 

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -241,12 +242,26 @@ void TecleoEnTickets(benchmark::State &estado)
     teclear(estado, pagina, textos, i);
 }
 
+// Adds up the time the window's connection spends in the store's statements (the sale's commit,
+// waiting on the disk, included) while a sale is being measured.
+int sumar_sentencia(unsigned, void *suma, void *, void *ns)
+{
+    if (suma)
+        *static_cast<qint64 *>(suma) += *static_cast<const qint64 *>(ns);
+    return 0;
+}
+
 // A sale of one line: from the cashier's "Sí" to "Confirmar venta" until the counter is ready
-// for the next scan (the sale recorded, the cart emptied, the search and the top bar recounted).
-// The ticket preview that may follow waits on the cashier, and is left out.
+// for the next scan (the sale recorded, the cart emptied, the search cleared). The top bar is
+// recounted at the event loop's next turn, and the ticket preview that may follow waits on the
+// cashier: both are left out.
 void VentaHastaLaCaja(benchmark::State &estado)
 {
     Abierta &a = abierta();
+    // The store's part of each sale is reported beside the whole: a disk slow to confirm a write
+    // shows there, not as the windows' work.
+    qint64 en_la_tienda = 0;
+    sqlite3_trace_v2(a.db.conn->handle(), SQLITE_TRACE_PROFILE, sumar_sentencia, &en_la_tienda);
     auto *caja = qobject_cast<TabVentas *>(a.ventana->_pagina(QStringLiteral("ventas")));
     caja->mostrar_ticket = nullptr;
     const Fila variante = *a.db.variante_por_codigo(QStringLiteral("75") +
@@ -254,6 +269,7 @@ void VentaHastaLaCaja(benchmark::State &estado)
     QElapsedTimer reloj;
     for (auto _ : estado) {
         caja->agregar_variante(variante);
+        qint64 antes_de_confirmar = 0;
         // Answers the payment dialog and its confirmation as the cashier would.
         QTimer vigia;
         QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -268,6 +284,7 @@ void VentaHastaLaCaja(benchmark::State &estado)
                 for (QAbstractButton *b : caja_msg->buttons())
                     if (b->text() == QStringLiteral("Sí") || caja_msg->buttons().size() == 1) {
                         reloj.start();
+                        antes_de_confirmar = en_la_tienda;
                         b->click();
                         break;
                     }
@@ -278,7 +295,10 @@ void VentaHastaLaCaja(benchmark::State &estado)
         const qint64 ns = reloj.nsecsElapsed();
         vigia.stop();
         estado.SetIterationTime(double(ns) / 1e9);
+        estado.counters["ms_en_la_tienda"] = double(en_la_tienda - antes_de_confirmar) / 1e6;
+        estado.counters["ms_en_la_ventana"] = double(ns - (en_la_tienda - antes_de_confirmar)) / 1e6;
     }
+    sqlite3_trace_v2(a.db.conn->handle(), 0, nullptr, nullptr);
 }
 
 // The store's own part of that sale: registrar_venta alone, its commit waiting on the disk

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -336,6 +337,13 @@ void TecleoEnInventario(benchmark::State &estado)
     teclear(estado, pagina, textos, i);
 }
 
+void hasta_el_disco(const QString &ruta)
+{
+    QFile archivo(ruta);
+    if (archivo.open(QIODevice::ReadWrite))
+        ::fsync(archivo.handle());
+}
+
 qint64 memoria_residente_kb()
 {
     QFile estado(QStringLiteral("/proc/self/status"));
@@ -402,6 +410,9 @@ int main(int argc, char **argv)
         guardada.isEmpty() ? carpeta.filePath(QStringLiteral("tienda.db")) : guardada;
     if (!QFile::exists(ruta_de_la_tienda()))
         tienda_grande::construir(ruta_de_la_tienda());
+    // A shop's file is on the disk when the counter starts; one just written (or copied) is
+    // still in the system's cache, and the first commit would wait for all of it to be written.
+    hasta_el_disco(ruta_de_la_tienda());
 
     registrar("LoginHastaLaVentana", LoginHastaLaVentana, 7);
     for (const char *id : {"inventario", "paquetes", "proveedores", "compras", "clientes",

@@ -5,11 +5,13 @@
 // Over a year of a busy shop the lines are hundreds of thousands while the totals are as many as
 // the variants sold, and sorting the lines themselves is what took the time.
 #include "database/database.h"
+#include "database/lectura_repartida.h"
 #include "database/movimientos_internos.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -115,6 +117,56 @@ struct Producto
     Suma cantidad, subtotal;
 };
 
+// The totals of one variant, name and unit of sale, as the lines were read.
+struct GrupoLeido
+{
+    bool con_variante = false; // service lines have none
+    qint64 variante = 0;
+    QByteArray nombre, unidad; // unidad is null when the lines have none
+    Totales totales;
+};
+
+// Compares a text kept with a column of the row, byte by byte as GROUP BY does.
+bool igual(const QByteArray &guardado, sqlite3_stmt *s, int i)
+{
+    const int n = sqlite3_column_bytes(s, i);
+    return guardado.size() == n &&
+           std::memcmp(guardado.constData(), sqlite3_column_text(s, i), size_t(n)) == 0;
+}
+
+// The totals of a row of (variante_id, nombre_producto, unidad_venta, cantidad, subtotal): its
+// key; the sums are added by whoever reads it.
+GrupoLeido clave_de(sqlite3_stmt *s)
+{
+    GrupoLeido g;
+    g.con_variante = sqlite3_column_type(s, 0) != SQLITE_NULL;
+    g.variante = g.con_variante ? sqlite3_column_int64(s, 0) : 0;
+    g.nombre = texto_de(s, 1);
+    if (sqlite3_column_type(s, 2) != SQLITE_NULL)
+        g.unidad = texto_de(s, 2);
+    return g;
+}
+
+// Whether the row is one more line of the run `g` (NULL alike with NULL).
+bool es_del_grupo(const GrupoLeido &g, sqlite3_stmt *s)
+{
+    const bool con_variante = sqlite3_column_type(s, 0) != SQLITE_NULL;
+    if (con_variante != g.con_variante || (con_variante && sqlite3_column_int64(s, 0) != g.variante))
+        return false;
+    if (!igual(g.nombre, s, 1))
+        return false;
+    const bool sin_unidad = sqlite3_column_type(s, 2) == SQLITE_NULL;
+    return sin_unidad == g.unidad.isNull() && (sin_unidad || igual(g.unidad, s, 2));
+}
+
+// What the worst sellers need of the catalogue: every variant's product, in the order of the
+// products and their variants, and the active products with their names.
+struct Catalogo
+{
+    std::vector<std::pair<qint64, qint64>> variantes; // (producto_id, id)
+    std::vector<std::pair<qint64, QByteArray>> productos;
+};
+
 // The first `limite` of `v` by `antes`, in order; a negative limit keeps them all (SQLite's
 // LIMIT -1).
 template <typename T, typename Antes>
@@ -163,51 +215,132 @@ Database::VendidosDelPeriodo Database::productos_mas_y_menos_vendidos(const QStr
     const qint64 primera = periodo.entero(QStringLiteral("primera"));
     const qint64 ultima = periodo.entero(QStringLiteral("ultima"));
 
-    QHash<QByteArray, PorNombre> por_nombre;
-    QHash<qint64, Totales> por_variante;
-    // Totals by variant, name and unit of sale (a variant keeps one unit as a rule): grouping by
-    // the unit costs less than taking its greatest value line by line.
-    auto total = [&](sqlite3_stmt *s) {
-        PorNombre &n = por_nombre[texto_de(s, 1)];
-        n.cantidad.sumar(s, 3);
-        n.subtotal.sumar(s, 4);
-        if (sqlite3_column_type(s, 2) != SQLITE_NULL) {
-            const QByteArray unidad = texto_de(s, 2);
-            if (n.unidad.isNull() || n.unidad < unidad)
-                n.unidad = unidad;
-        }
-        // Service lines have no variant, and no product among the worst sellers.
-        if (sqlite3_column_type(s, 0) != SQLITE_NULL) {
-            Totales &v = por_variante[sqlite3_column_int64(s, 0)];
-            v.cantidad.sumar(s, 3);
-            v.subtotal.sumar(s, 4);
-        }
-    };
-    static const QString TOTALES = QStringLiteral(
-        "SELECT vd.variante_id, vd.nombre_producto, vd.unidad_venta, SUM(vd.cantidad), "
-        "SUM(vd.subtotal) ");
-    static const QString POR_VARIANTE =
-        QStringLiteral(" GROUP BY vd.variante_id, vd.nombre_producto, vd.unidad_venta");
-    const FiltroPeriodo fv = filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
+    // The pieces read at once: the period's lines (one piece, or several spans of the lines'
+    // ranking index) and, beside them, the catalogue.
+    std::vector<std::vector<GrupoLeido>> lineas;
+    Catalogo catalogo;
+    std::function<void(Conexion &, std::vector<GrupoLeido> &, int)> leer_lineas;
+    int piezas_de_lineas = 0;
     if (ventas > 0) {
-        const qint64 todas = c.escalar(QStringLiteral("SELECT MAX(id) - MIN(id) + 1 FROM ventas"))
-                                 .toLongLong();
+        const qint64 todas =
+            c.escalar(QStringLiteral("SELECT (SELECT MAX(id) FROM ventas) - "
+                                     "(SELECT MIN(id) FROM ventas) + 1"))
+                .toLongLong();
         // The index holds every line of the shop, the period's sales only theirs: reading the
         // whole index pays when the period holds a good part of the history (sorting a line
         // costs about three times reading one).
-        if (ultima - primera + 1 == ventas && 3 * ventas >= todas)
-            c.recorrer(TOTALES +
-                           QStringLiteral("FROM venta_detalle vd "
-                                          "WHERE +vd.venta_id BETWEEN ? AND ?") +
-                           POR_VARIANTE,
-                       {primera, ultima}, total);
-        else
-            c.recorrer(TOTALES +
-                           QStringLiteral("FROM ventas v CROSS JOIN venta_detalle vd "
-                                          "ON vd.venta_id = v.id WHERE 1 = 1") +
-                           fv.sql + POR_VARIANTE,
-                       fv.parametros, total);
+        if (ultima - primera + 1 == ventas && 3 * ventas >= todas) {
+            // The index gives the lines in the order of their totals, so each total is a run of
+            // lines alike, added here as SUM adds them, in the same order: grouping them in
+            // SQLite cost twice reading them. It is read in spans of variants at once (the lines
+            // without a variant first), and the runs are taken in the index's order, so the
+            // answer is the same however many spans it was read in.
+            const Fila extremos = *c.uno(QStringLiteral(
+                "SELECT (SELECT MIN(variante_id) FROM venta_detalle) AS menor, "
+                "(SELECT MAX(variante_id) FROM venta_detalle) AS mayor"));
+            const qint64 menor = extremos.entero(QStringLiteral("menor"));
+            const qint64 mayor = extremos.entero(QStringLiteral("mayor"));
+            const int n = extremos.es_nulo(QStringLiteral("menor")) || mayor - menor < 64
+                              ? 1
+                              : lectura_repartida::piezas();
+            piezas_de_lineas = n;
+            leer_lineas = [primera, ultima, menor, mayor, n](Conexion &cx,
+                                                            std::vector<GrupoLeido> &grupos, int i) {
+                auto corte = [&](int k) { return menor + (mayor - menor + 1) * k / n; };
+                auto leer = [&](const QString &donde, QVariantList parametros) {
+                    parametros << primera << ultima;
+                    bool abierto = false;
+                    cx.recorrer(QStringLiteral("SELECT vd.variante_id, vd.nombre_producto, "
+                                               "vd.unidad_venta, vd.cantidad, vd.subtotal "
+                                               "FROM venta_detalle vd WHERE ") +
+                                    donde +
+                                    QStringLiteral(" AND +vd.venta_id BETWEEN ? AND ? "
+                                                   "ORDER BY vd.variante_id, vd.nombre_producto, "
+                                                   "vd.unidad_venta"),
+                                parametros, [&](sqlite3_stmt *s) {
+                                    if (!abierto || !es_del_grupo(grupos.back(), s)) {
+                                        grupos.push_back(clave_de(s));
+                                        abierto = true;
+                                    }
+                                    grupos.back().totales.cantidad.sumar(s, 3);
+                                    grupos.back().totales.subtotal.sumar(s, 4);
+                                });
+                };
+                if (n == 1)
+                    return leer(QStringLiteral("1 = 1"), {});
+                if (i == 0)
+                    leer(QStringLiteral("vd.variante_id IS NULL"), {});
+                if (i == n - 1)
+                    leer(QStringLiteral("vd.variante_id >= ?"), {corte(i)});
+                else if (i == 0)
+                    leer(QStringLiteral("vd.variante_id < ?"), {corte(1)});
+                else
+                    leer(QStringLiteral("vd.variante_id >= ? AND vd.variante_id < ?"),
+                         {corte(i), corte(i + 1)});
+            };
+        } else {
+            const FiltroPeriodo fv =
+                filtro_periodo(QStringLiteral("v.fecha"), fecha_inicio, fecha_fin);
+            piezas_de_lineas = 1;
+            leer_lineas = [fv](Conexion &cx, std::vector<GrupoLeido> &grupos, int) {
+                cx.recorrer(QStringLiteral("SELECT vd.variante_id, vd.nombre_producto, "
+                                           "vd.unidad_venta, SUM(vd.cantidad), SUM(vd.subtotal) "
+                                           "FROM ventas v CROSS JOIN venta_detalle vd "
+                                           "ON vd.venta_id = v.id WHERE 1 = 1") +
+                                fv.sql +
+                                QStringLiteral(" GROUP BY vd.variante_id, vd.nombre_producto, "
+                                               "vd.unidad_venta"),
+                            fv.parametros, [&](sqlite3_stmt *s) {
+                                GrupoLeido g = clave_de(s);
+                                g.totales.cantidad.sumar(s, 3);
+                                g.totales.subtotal.sumar(s, 4);
+                                grupos.push_back(std::move(g));
+                            });
+            };
+        }
     }
+    lineas.resize(size_t(piezas_de_lineas));
+    lectura_repartida::repartir(c, piezas_de_lineas + 1, [&](Conexion &cx, int i) {
+        if (i < piezas_de_lineas) {
+            lineas[size_t(i)].clear();
+            leer_lineas(cx, lineas[size_t(i)], i);
+            return;
+        }
+        catalogo = Catalogo();
+        cx.recorrer(QStringLiteral("SELECT producto_id, id FROM variantes "
+                                   "ORDER BY producto_id, id"),
+                    {}, [&](sqlite3_stmt *s) {
+                        catalogo.variantes.emplace_back(sqlite3_column_int64(s, 0),
+                                                        sqlite3_column_int64(s, 1));
+                    });
+        cx.recorrer(QStringLiteral("SELECT id, nombre FROM productos WHERE activo = 1"), {},
+                    [&](sqlite3_stmt *s) {
+                        catalogo.productos.emplace_back(sqlite3_column_int64(s, 0),
+                                                        texto_de(s, 1));
+                    });
+    });
+
+    // Each total into both rankings' totals, in the order the lines were read.
+    QHash<QByteArray, PorNombre> por_nombre;
+    QHash<qint64, Totales> por_variante;
+    size_t grupos = 0;
+    for (const std::vector<GrupoLeido> &pieza : lineas)
+        grupos += pieza.size();
+    por_variante.reserve(qsizetype(grupos));
+    for (const std::vector<GrupoLeido> &pieza : lineas)
+        for (const GrupoLeido &g : pieza) {
+            PorNombre &n = por_nombre[g.nombre];
+            n.cantidad.sumar(g.totales.cantidad);
+            n.subtotal.sumar(g.totales.subtotal);
+            if (!g.unidad.isNull() && (n.unidad.isNull() || n.unidad < g.unidad))
+                n.unidad = g.unidad;
+            // Service lines have no variant, and no product among the worst sellers.
+            if (g.con_variante) {
+                Totales &v = por_variante[g.variante];
+                v.cantidad.sumar(g.totales.cantidad);
+                v.subtotal.sumar(g.totales.subtotal);
+            }
+        }
 
     VendidosDelPeriodo r;
 
@@ -243,23 +376,20 @@ Database::VendidosDelPeriodo Database::productos_mas_y_menos_vendidos(const QStr
     // by number.
     {
         QHash<qint64, Totales> por_producto;
-        c.recorrer(QStringLiteral("SELECT producto_id, id FROM variantes "
-                                  "ORDER BY producto_id, id"),
-                   {}, [&](sqlite3_stmt *s) {
-                       const auto v = por_variante.constFind(sqlite3_column_int64(s, 1));
-                       if (v == por_variante.cend())
-                           return;
-                       Totales &t = por_producto[sqlite3_column_int64(s, 0)];
-                       t.cantidad.sumar(v->cantidad);
-                       t.subtotal.sumar(v->subtotal);
-                   });
+        for (const auto &[producto, variante] : catalogo.variantes) {
+            const auto v = por_variante.constFind(variante);
+            if (v == por_variante.cend())
+                continue;
+            Totales &t = por_producto[producto];
+            t.cantidad.sumar(v->cantidad);
+            t.subtotal.sumar(v->subtotal);
+        }
         std::vector<Producto> productos;
-        c.recorrer(QStringLiteral("SELECT id, nombre FROM productos WHERE activo = 1"), {},
-                   [&](sqlite3_stmt *s) {
-                       const qint64 id = sqlite3_column_int64(s, 0);
-                       const Totales t = por_producto.value(id);
-                       productos.push_back({id, texto_de(s, 1), {}, t.cantidad, t.subtotal});
-                   });
+        productos.reserve(catalogo.productos.size());
+        for (auto &[id, nombre] : catalogo.productos) {
+            const Totales t = por_producto.value(id);
+            productos.push_back({id, std::move(nombre), {}, t.cantidad, t.subtotal});
+        }
         // Only the products up to the last one kept by quantity, and those tied with it, can be
         // in the answer: their names alone are compared.
         if (limite >= 0 && size_t(limite) < productos.size()) {

@@ -4,8 +4,15 @@
 // with the bounds gave: those statements are written out here as the reference.
 #include "comun/tienda_de_marzo.h"
 
+#include "database/conexion.h"
+#include "database/lectura_repartida.h"
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -29,6 +36,23 @@ const Periodo PERIODOS[] = {
     {"2026-03-10 23:59:59", "2026-03-12 00:00:00"},
     {"2026-02-28", "2026-03-01"}, {"2025-12-31", "2026-01-15"},
 };
+
+// A cart line as the counter hands it to the sale; a variant of 0 is a line without one (a
+// service).
+Registro linea_de_venta(qint64 v, qint64 p, const char *nombre, double cantidad, double precio,
+                        const char *unidad = "pieza")
+{
+    Registro r = Registro::object();
+    r["variante_id"] = v > 0 ? Registro(v) : Registro();
+    r["producto_id"] = p > 0 ? Registro(p) : Registro();
+    r["nombre"] = nombre;
+    r["variante_desc"] = "";
+    r["cantidad"] = cantidad;
+    r["unidad"] = unidad;
+    r["precio_unitario"] = precio;
+    r["costo_unitario"] = precio / 2;
+    return r;
+}
 
 class PeriodosComoAntes : public TiendaDeMarzo
 {
@@ -286,26 +310,13 @@ TEST_F(PeriodosComoAntes, VendidosConEmpatesYNombresCambiados)
     Variante grande = chica;
     grande.talla = "30 cm";
     const qint64 v_regla_grande = variante(regla, grande);
-    auto linea = [](qint64 v, qint64 p, const char *nombre, double cantidad, double precio,
-                    const char *unidad = "pieza") {
-        Registro r = Registro::object();
-        r["variante_id"] = v;
-        r["producto_id"] = p;
-        r["nombre"] = nombre;
-        r["variante_desc"] = "";
-        r["cantidad"] = cantidad;
-        r["unidad"] = unidad;
-        r["precio_unitario"] = precio;
-        r["costo_unitario"] = precio / 2;
-        return r;
-    };
-    db->registrar_venta({linea(v_agenda, agenda, "agenda", 3, 50),
-                         linea(v_regla_chica, regla, "Regla", 1, 12),
-                         linea(v_cuaderno, cuaderno, "Cuaderno", 3, 35),
-                         linea(v_liston, liston, "Listón", 1.5, 8, "metro")},
+    db->registrar_venta({linea_de_venta(v_agenda, agenda, "agenda", 3, 50),
+                         linea_de_venta(v_regla_chica, regla, "Regla", 1, 12),
+                         linea_de_venta(v_cuaderno, cuaderno, "Cuaderno", 3, 35),
+                         linea_de_venta(v_liston, liston, "Listón", 1.5, 8, "metro")},
                         "Efectivo", "", 500.0, "ana");
-    db->registrar_venta({linea(v_regla_grande, regla, "Regla", 2, 12),
-                         linea(v_cuaderno, cuaderno, "Cuaderno rayado", 3, 35)},
+    db->registrar_venta({linea_de_venta(v_regla_grande, regla, "Regla", 2, 12),
+                         linea_de_venta(v_cuaderno, cuaderno, "Cuaderno rayado", 3, 35)},
                         "Tarjeta", "", 200.0, "ana");
 
     // Ties on the quantity go by the name regardless of case; a line keeps the name it was
@@ -335,4 +346,158 @@ TEST_F(PeriodosComoAntes, VendidosConEmpatesYNombresCambiados)
         for (const int limite : {2, 4, 10, -1})
             vendidos_como_antes(limite);
     }
+}
+
+namespace {
+
+// The March shop with a catalogue wide enough for the best and worst sellers of a long period
+// to be read in spans of variants at once: 150 products of one variant each, then a second
+// variant of the first one (far from its first in number, so the two fall in different spans).
+// Today's sales are most of the shop's sales: the lines are read from their ranking index.
+class VendidosEnPiezas : public PeriodosComoAntes
+{
+protected:
+    void SetUp() override
+    {
+        PeriodosComoAntes::SetUp();
+        db->conn->ejecutar("INSERT INTO empleados (usuario, password_hash, nombre_completo) "
+                           "VALUES ('ana', 'x', 'Ana López')");
+        db->conn->commit();
+        for (int i = 0; i < 150; ++i) {
+            const QString nombre = QStringLiteral("%1 modelo %2")
+                                       .arg(i % 3 ? QStringLiteral("Lápiz") : QStringLiteral("goma"))
+                                       .arg(i % 40);
+            productos << producto(nombre, 3 + i % 7, 6 + i % 11);
+            variantes << variante(productos.last(), 500);
+        }
+        lejana = variante(productos[0], 500);
+        // 30 sales of four lines: spread over the variants, a service line in every third, the
+        // far variant of the first product, whole and fractional quantities, cents.
+        for (int k = 0; k < 30; ++k) {
+            QList<Registro> lineas;
+            for (int j = 0; j < 3; ++j) {
+                const int i = (k * 37 + j * 53) % 150;
+                lineas << linea_de_venta(variantes[i], productos[i],
+                                         qPrintable(QStringLiteral("Artículo %1").arg(i % 40)),
+                                         (k + j) % 4 ? 1 + (k + j) % 3 : 0.25, 3.35 + i % 9);
+            }
+            if (k % 3 == 0)
+                lineas << linea_de_venta(0, 0, "Copias", 10 + k, 1.5);
+            else
+                lineas << linea_de_venta(lejana, productos[0], "Artículo 0", 1, 7.15);
+            db->registrar_venta(lineas, "Efectivo", "", 10000.0, "ana");
+        }
+        desde = hasta = QDate::currentDate().toString(Qt::ISODate);
+    }
+
+    // What the best sellers of today give for a name.
+    double vendido_hoy(const QString &nombre)
+    {
+        for (const Fila &f : db->productos_mas_vendidos(desde, hasta, -1))
+            if (f.texto("nombre_producto") == nombre)
+                return f.numero("cantidad_total");
+        return 0.0;
+    }
+
+    QList<qint64> productos, variantes;
+    qint64 lejana = 0;
+};
+
+// While a read lock is held: how the rest of the process sees the file. `true` when another
+// connection could start reading it at once (no writer waiting for the readers to go).
+bool se_puede_leer_a_la_vez(const QString &ruta)
+{
+    Conexion otra(ruta);
+    try {
+        otra.ejecutar_script(QStringLiteral("BEGIN"));
+        otra.escalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        otra.ejecutar_script(QStringLiteral("ROLLBACK"));
+        return true;
+    } catch (const ErrorBaseDatos &) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST_F(VendidosEnPiezas, LeidosAPiezasComoAntes)
+{
+    if (lectura_repartida::piezas() < 2)
+        GTEST_SKIP() << "una sola CPU: se lee entero";
+    const long long antes = lectura_repartida::piezas_leidas_aparte();
+    for (const int limite : {3, 10, 200, -1})
+        vendidos_como_antes(limite);
+    EXPECT_GT(lectura_repartida::piezas_leidas_aparte(), antes);
+
+    // The names total across the spans: the first product's two variants, sold under one name.
+    const Filas mas = db->productos_mas_vendidos(desde, hasta, -1);
+    const auto articulo0 = std::find_if(mas.begin(), mas.end(), [](const Fila &f) {
+        return f.texto("nombre_producto") == QStringLiteral("Artículo 0");
+    });
+    ASSERT_NE(articulo0, mas.end());
+    EXPECT_GE(articulo0->numero("cantidad_total"), 20.0);
+}
+
+// Inside a write of our own not yet committed, the other connections could not see it: the
+// rankings must count it all the same.
+TEST_F(VendidosEnPiezas, CuentanLoQueLaEscrituraAunNoConfirma)
+{
+    const double antes = vendido_hoy("Artículo 0");
+    EscrituraAgrupada grupo(*db);
+    db->registrar_venta({linea_de_venta(lejana, productos[0], "Artículo 0", 40, 7.15),
+                         linea_de_venta(variantes[149], productos[149], "Artículo 29", 35, 3.35)},
+                        "Efectivo", "", 10000.0, "ana");
+    for (const int limite : {3, -1})
+        vendidos_como_antes(limite);
+    EXPECT_EQ(vendido_hoy("Artículo 0"), antes + 40);
+}
+
+// A sale waiting to commit keeps new readers out until the readers already in leave. Read while
+// it waits, the rankings neither wait for it (it waits for them) nor miss a piece: they give the
+// file as it was, and the sale then commits.
+TEST_F(VendidosEnPiezas, UnaVentaEsperandoNoLasDetieneNiLesQuitaPiezas)
+{
+    const QString hoy = desde;
+    const double vendido = vendido_hoy("Artículo 0");
+    const Filas antes_mas = db->productos_mas_vendidos(desde, hasta, -1);
+    const Filas antes_menos = db->productos_menos_vendidos(desde, hasta, -1);
+    std::optional<LecturaFija> lectura(std::in_place, *db);
+    db->conn->escalar("SELECT COUNT(*) FROM ventas");
+
+    std::atomic<bool> vendida{false};
+    QString fallo;
+    std::thread caja([&] {
+        try {
+            Database otra(ruta);
+            otra.registrar_venta({linea_de_venta(lejana, productos[0], "Artículo 0", 50, 7.15)},
+                                 "Efectivo", "", 10000.0, "ana");
+            vendida = true;
+        } catch (const std::exception &e) {
+            fallo = QString::fromUtf8(e.what());
+        }
+    });
+    // Until the sale holds its place in the queue (no new reader can come in), or gave up.
+    for (int i = 0; i < 400 && se_puede_leer_a_la_vez(ruta) && fallo.isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(se_puede_leer_a_la_vez(ruta)) << fallo.toStdString();
+
+    const long long aparte = lectura_repartida::piezas_leidas_aparte();
+    const Database::VendidosDelPeriodo ahora = db->productos_mas_y_menos_vendidos(hoy, hoy, -1);
+    EXPECT_EQ(lectura_repartida::piezas_leidas_aparte(), aparte);
+    const auto iguales = [](const Filas &a, const Filas &b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (int i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].texto("nombre_producto"), b[i].texto("nombre_producto"));
+            EXPECT_EQ(a[i]["cantidad_total"], b[i]["cantidad_total"]);
+            EXPECT_EQ(a[i]["total_vendido"], b[i]["total_vendido"]);
+        }
+    };
+    iguales(ahora.mas_vendidos, antes_mas);
+    iguales(ahora.menos_vendidos, antes_menos);
+    EXPECT_FALSE(vendida);
+
+    lectura.reset();
+    caja.join();
+    EXPECT_TRUE(vendida) << fallo.toStdString();
+    EXPECT_EQ(vendido_hoy("Artículo 0"), vendido + 50);
 }

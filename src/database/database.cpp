@@ -5,6 +5,7 @@
 #include "database/cambios_publicados.h"
 #include "database/conexion_sin_confirmar.h"
 #include "database/espera_breve.h"
+#include "database/lectura_repartida.h"
 
 #include <QDateTime>
 #include <exception>
@@ -44,8 +45,30 @@ void Database::reabrir()
         _buscador_variantes->olvidar();
 }
 
+Database::Database(const QString &nombre, Conexion &prestada)
+    : db_name(nombre)
+    , conn(std::shared_ptr<Conexion>(), &prestada)
+    , conexion_prestada_(true)
+{}
+
+void Database::leer_a_la_vez(const std::vector<std::function<void(Database &)>> &lecturas)
+{
+    LecturaFija lectura(*this);
+    // The read lock is taken now, so that every other connection reads what this one does.
+    conn->escalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    Conexion &propia = *conn;
+    lectura_repartida::repartir(propia, int(lecturas.size()), [&](Conexion &c, int i) {
+        if (&c == &propia)
+            return lecturas[size_t(i)](*this);
+        Database lector(db_name, c);
+        lecturas[size_t(i)](lector);
+    });
+}
+
 Database::~Database()
 {
+    if (conexion_prestada_)
+        return;
     try {
         close();
     } catch (...) {

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -119,6 +120,11 @@ public:
     std::shared_ptr<Conexion> conn;
 
     void close();
+    // Reads every one of `lecturas` at once, each through a Database of its own on a connection
+    // of its own, all of them seeing the file as this one does (one snapshot, as LecturaFija);
+    // a reading that could not be done apart is done through this one after the others. Each
+    // reading starts its answer afresh and writes nothing; only a failure here is thrown.
+    void leer_a_la_vez(const std::vector<std::function<void(Database &)>> &lecturas);
     // Whether the connection is there and open (a closed object answers every call with an error).
     bool abierta() const;
     // The path the connection opened, as it was given (the servers open their own from it).
@@ -868,6 +874,10 @@ public:
 private:
     // Opens `db_name` and brings it up to date; shared by the constructor and reabrir().
     void abrir();
+    // A reader over a connection lent for one reading of leer_a_la_vez: neither opened nor
+    // closed here.
+    Database(const QString &nombre, Conexion &prestada);
+    bool conexion_prestada_ = false;
 };
 
 // Optional integer as a bindable value (NULL when empty).

@@ -19,24 +19,35 @@ void fusionar(Registro &destino, const Registro &origen)
 
 LecturaDelBalance leer_balance(Database &db, const QString &desde, const QString &hasta)
 {
-    LecturaFija lectura(db);
     LecturaDelBalance l;
-    l.resumen = db.resumen_periodo(desde, hasta);
-    l.inventario = db.valor_inventario();
-    l.turno_abierto = db.turno_abierto().has_value();
-    Database::VendidosDelPeriodo vendidos = db.productos_mas_y_menos_vendidos(desde, hasta, 10);
-    l.mas_vendidos = std::move(vendidos.mas_vendidos);
-    l.menos_vendidos = std::move(vendidos.menos_vendidos);
-    // One more row than the page tells whether there is more; the export reads it all.
-    l.stock_bajo = db.productos_stock_bajo(Database::FILAS_POR_PAGINA + 1);
-    l.mas_stock_bajo = l.stock_bajo.size() > Database::FILAS_POR_PAGINA;
-    if (l.mas_stock_bajo)
-        l.stock_bajo.resize(Database::FILAS_POR_PAGINA);
-    // The screen shows the newest page of the period's sales; the export reads them all.
-    l.ventas = db.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA);
-    l.turnos = db.listar_turnos_caja(20);
-    l.resumen_abonos = db.resumen_abonos_periodo(desde, hasta);
-    l.abonos = db.historial_abonos(desde, hasta);
+    // Read at once, each group on a connection of its own, all from the same snapshot: the
+    // rankings (the longest) first.
+    db.leer_a_la_vez({
+        [&](Database &d) {
+            Database::VendidosDelPeriodo vendidos = d.productos_mas_y_menos_vendidos(desde, hasta, 10);
+            l.mas_vendidos = std::move(vendidos.mas_vendidos);
+            l.menos_vendidos = std::move(vendidos.menos_vendidos);
+        },
+        [&](Database &d) { l.resumen = d.resumen_periodo(desde, hasta); },
+        [&](Database &d) {
+            l.inventario = d.valor_inventario();
+            l.turno_abierto = d.turno_abierto().has_value();
+            l.turnos = d.listar_turnos_caja(20);
+        },
+        [&](Database &d) {
+            // One more row than the page tells whether there is more; the export reads it all.
+            l.stock_bajo = d.productos_stock_bajo(Database::FILAS_POR_PAGINA + 1);
+            l.mas_stock_bajo = l.stock_bajo.size() > Database::FILAS_POR_PAGINA;
+            if (l.mas_stock_bajo)
+                l.stock_bajo.resize(Database::FILAS_POR_PAGINA);
+            // The screen shows the newest page of the period's sales; the export reads them all.
+            l.ventas = d.historial_ventas(desde, hasta, QString(), Database::FILAS_POR_PAGINA);
+        },
+        [&](Database &d) {
+            l.resumen_abonos = d.resumen_abonos_periodo(desde, hasta);
+            l.abonos = d.historial_abonos(desde, hasta);
+        },
+    });
     return l;
 }
 

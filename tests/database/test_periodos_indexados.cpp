@@ -2,6 +2,7 @@
 // dates' indexes are used. On the March shop, whose rows fall on both sides of every bound, each
 // figure and list of a period must be exactly what the statements that compared date(column)
 // with the bounds gave: those statements are written out here as the reference.
+#include "comun/escritura_en_espera.h"
 #include "comun/tienda_de_marzo.h"
 
 #include "database/conexion.h"
@@ -9,10 +10,7 @@
 #include "database/periodos.h"
 #include "nucleo/numeros.h"
 
-#include <atomic>
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -403,21 +401,6 @@ protected:
     qint64 lejana = 0;
 };
 
-// While a read lock is held: how the rest of the process sees the file. `true` when another
-// connection could start reading it at once (no writer waiting for the readers to go).
-bool se_puede_leer_a_la_vez(const QString &ruta)
-{
-    Conexion otra(ruta);
-    try {
-        otra.ejecutar_script(QStringLiteral("BEGIN"));
-        otra.escalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-        otra.ejecutar_script(QStringLiteral("ROLLBACK"));
-        return true;
-    } catch (const ErrorBaseDatos &) {
-        return false;
-    }
-}
-
 } // namespace
 
 TEST_F(VendidosEnPiezas, LeidosAPiezasComoAntes)
@@ -464,22 +447,11 @@ TEST_F(VendidosEnPiezas, UnaVentaEsperandoNoLasDetieneNiLesQuitaPiezas)
     std::optional<LecturaFija> lectura(std::in_place, *db);
     db->conn->escalar("SELECT COUNT(*) FROM ventas");
 
-    std::atomic<bool> vendida{false};
-    QString fallo;
-    std::thread caja([&] {
-        try {
-            Database otra(ruta);
-            otra.registrar_venta({linea_de_venta(lejana, productos[0], "Artículo 0", 50, 7.15)},
-                                 "Efectivo", "", 10000.0, "ana");
-            vendida = true;
-        } catch (const std::exception &e) {
-            fallo = QString::fromUtf8(e.what());
-        }
+    EscrituraEnEspera caja(ruta, [&](Database &otra) {
+        otra.registrar_venta({linea_de_venta(lejana, productos[0], "Artículo 0", 50, 7.15)},
+                             "Efectivo", "", 10000.0, "ana");
     });
-    // Until the sale holds its place in the queue (no new reader can come in), or gave up.
-    for (int i = 0; i < 400 && se_puede_leer_a_la_vez(ruta) && fallo.isEmpty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(se_puede_leer_a_la_vez(ruta)) << fallo.toStdString();
+    ASSERT_TRUE(caja.esperando()) << caja.fallo().toStdString();
 
     const long long aparte = lectura_repartida::piezas_leidas_aparte();
     const Database::VendidosDelPeriodo ahora = db->productos_mas_y_menos_vendidos(hoy, hoy, -1);
@@ -494,10 +466,9 @@ TEST_F(VendidosEnPiezas, UnaVentaEsperandoNoLasDetieneNiLesQuitaPiezas)
     };
     iguales(ahora.mas_vendidos, antes_mas);
     iguales(ahora.menos_vendidos, antes_menos);
-    EXPECT_FALSE(vendida);
+    EXPECT_FALSE(caja.hecha());
 
     lectura.reset();
-    caja.join();
-    EXPECT_TRUE(vendida) << fallo.toStdString();
+    EXPECT_TRUE(caja.terminar()) << caja.fallo().toStdString();
     EXPECT_EQ(vendido_hoy("Artículo 0"), vendido + 50);
 }

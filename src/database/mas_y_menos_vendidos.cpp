@@ -1,9 +1,10 @@
 // The best and the worst sellers of a period. Both rank the same thing, the period's sale lines
 // totalled by variant and by the name stored on the line, so the lines are read once for both:
-// SQLite totals them by variant, name and unit, and the two rankings are folded here from those
+// they are totalled by variant, name and unit, and the two rankings are folded here from those
 // totals.
 // Over a year of a busy shop the lines are hundreds of thousands while the totals are as many as
-// the variants sold, and sorting the lines themselves is what took the time.
+// the variants sold: the lines are read in the order of an index that keeps them by variant,
+// name and unit, in several spans at once, and each total is a run of lines alike.
 #include "database/database.h"
 #include "database/lectura_repartida.h"
 #include "database/movimientos_internos.h"

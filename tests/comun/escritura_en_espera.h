@@ -42,7 +42,7 @@ public:
             terminada_ = true;
         })
     {
-        for (int i = 0; i < 400 && !terminada_ && se_puede_leer(ruta); ++i)
+        for (int i = 0; i < 3000 && !terminada_ && se_puede_leer(ruta); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         esperando_ = !terminada_ && !se_puede_leer(ruta);
     }

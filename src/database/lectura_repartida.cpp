@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,8 +70,14 @@ void repartir(Conexion &principal, int n, const std::function<void(Conexion &, i
     {
         std::vector<std::jthread> hilos;
         hilos.reserve(size_t(n - 1));
-        for (int i = 1; i < n; ++i)
-            hilos.emplace_back([&, i] { leida[size_t(i)] = leer_aparte(ruta, cabecera, i, pieza); });
+        for (int i = 1; i < n; ++i) {
+            try {
+                hilos.emplace_back(
+                    [&, i] { leida[size_t(i)] = leer_aparte(ruta, cabecera, i, pieza); });
+            } catch (const std::system_error &) {
+                // No thread to be had: the piece is read here with the others left.
+            }
+        }
         // Piece 0 here meanwhile; leaving by its failure still waits for the other threads.
         pieza(principal, 0);
     }

@@ -54,8 +54,6 @@ Database::Database(const QString &nombre, Conexion &prestada)
 void Database::leer_a_la_vez(const std::vector<std::function<void(Database &)>> &lecturas)
 {
     LecturaFija lectura(*this);
-    // The read lock is taken now, so that every other connection reads what this one does.
-    conn->escalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
     Conexion &propia = *conn;
     lectura_repartida::repartir(propia, int(lecturas.size()), [&](Conexion &c, int i) {
         if (&c == &propia)

@@ -16,11 +16,22 @@ namespace {
 
 std::atomic<long long> leidas_aparte{0};
 
-// Whether another connection that takes its read lock now sees what `principal` sees.
+// Takes the file's read lock (a transaction begun reads nothing until its first statement).
+void tomar_lectura(Conexion &c)
+{
+    c.escalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+}
+
+// Whether another connection that takes its read lock now sees what `principal` sees; takes
+// `principal`'s own read lock first when its transaction has read nothing yet.
 bool se_puede_repartir(Conexion &principal)
 {
     sqlite3 *db = principal.handle();
-    if (!db || sqlite3_txn_state(db, "main") != SQLITE_TXN_READ)
+    if (!db || !principal.en_transaccion())
+        return false;
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE)
+        tomar_lectura(principal);
+    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_READ)
         return false;
     const QString ruta = principal.ruta();
     if (ruta.isEmpty() || ruta.startsWith(QLatin1Char(':')) || ruta.startsWith(QLatin1String("file:")) ||
@@ -37,7 +48,7 @@ bool leer_aparte(const QString &ruta, const CabeceraDeArchivo &cabecera, int i,
         // Opened in this thread, which is the only one that uses it; it never waits for the lock.
         Conexion c(ruta);
         c.ejecutar_script(QStringLiteral("BEGIN"));
-        c.escalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        tomar_lectura(c);
         // The same file and the same state of it: the same change counter and schema.
         if (!(leer_cabecera(c.handle()) == cabecera))
             return false;

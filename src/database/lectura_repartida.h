@@ -20,8 +20,9 @@ int piezas();
 // once on connections of their own in threads of their own. A piece that could not be read on
 // its own connection (not the same snapshot to be had, a failure while reading) is read again on
 // `principal`, so `pieza` must start its piece's answer afresh each time it is called. Only a
-// failure on `principal` is thrown. Without a read transaction open on `principal`, inside a
-// write, with the file in WAL mode or not a file on disk, every piece is read on `principal`.
+// failure on `principal` is thrown. Without a transaction open on `principal` (its read lock is
+// taken here when it has read nothing yet), inside a write, with the file in WAL mode or not a
+// file on disk, every piece is read on `principal`.
 void repartir(Conexion &principal, int n, const std::function<void(Conexion &, int)> &pieza);
 
 // How many pieces this process has read on connections of their own so far.
